@@ -1,0 +1,2 @@
+-- placeholder, replaced by the full schema
+CREATE TABLE benutzer (id INTEGER PRIMARY KEY AUTOINCREMENT);
