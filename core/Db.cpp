@@ -131,22 +131,49 @@ bool Db::openSqlite(const QString &name, const QString &file, QString *error, bo
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
     db.setDatabaseName(fi.absoluteFilePath());
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs));
-    if (!db.open())
-        return fail(QStringLiteral("Die Datenbank \"%1\" konnte nicht geöffnet werden: %2")
-                        .arg(file, db.lastError().text()));
     QString err;
-    // A file that is not a database only shows itself on the first read.
-    if (!exec(db, QStringLiteral("PRAGMA journal_mode=WAL"), {}, &err) ||
-        !exec(db, QStringLiteral("PRAGMA foreign_keys=OFF"), {}, &err) ||
-        !exec(db, QStringLiteral("PRAGMA synchronous=NORMAL"), {}, &err) ||
-        !exec(db, QStringLiteral("SELECT count(*) FROM sqlite_master"), {}, &err))
-        return fail(QStringLiteral("Die Datenbank \"%1\" konnte nicht geöffnet werden: %2").arg(file, err));
-    return true;
+    if (!db.open()) {
+        err = db.lastError().text();
+    } else if (!exec(db, QStringLiteral("PRAGMA journal_mode=WAL"), {}, &err) ||
+               !exec(db, QStringLiteral("PRAGMA foreign_keys=OFF"), {}, &err) ||
+               !exec(db, QStringLiteral("PRAGMA synchronous=NORMAL"), {}, &err) ||
+               !exec(db, QStringLiteral("SELECT count(*) FROM sqlite_master"), {}, &err)) {
+        // A file that is not a database only shows itself on the first read.
+        db.close();
+    } else {
+        return true;
+    }
+    db = QSqlDatabase(); // release the handle before the connection is removed
+    return fail(QStringLiteral("Die Datenbank \"%1\" konnte nicht geöffnet werden: %2").arg(file, err));
+}
+
+bool Db::isPostgresPath(const QString &dbPath)
+{
+    const QString p = dbPath.trimmed();
+    return p.startsWith(QLatin1String("postgresql://"), Qt::CaseInsensitive) ||
+           p.startsWith(QLatin1String("postgres://"), Qt::CaseInsensitive) ||
+           p.startsWith(QLatin1String("service="), Qt::CaseInsensitive);
+}
+
+bool Db::openDatabase(const QString &name, const QString &dbPath, QString *error)
+{
+    if (isPostgresPath(dbPath)) {
+        if (error)
+            *error = QStringLiteral("PostgreSQL-Datenbanken werden von dieser Ausgabe noch nicht unterstützt.");
+        return false;
+    }
+    return openSqlite(name, dbPath, error);
 }
 
 Dialect Db::dialect(const QSqlDatabase &db)
 {
     return db.driverName() == QLatin1String("QPSQL") ? Dialect::PostgreSQL : Dialect::SQLite;
+}
+
+QString Db::exactEquals(const QSqlDatabase &db, const QString &expr)
+{
+    return dialect(db) == Dialect::PostgreSQL ? QStringLiteral("(%1)::text = ?::text").arg(expr)
+                                              : QStringLiteral("%1 = ? COLLATE BINARY").arg(expr);
 }
 
 QString Db::translate(const QString &sql, Dialect)
@@ -220,7 +247,7 @@ bool Db::exec(QSqlDatabase db, const QString &sql, const QVariantList &params, Q
     if (!ok && error)
         *error = q.lastError().text();
     if (out)
-        *out = q;
+        *out = std::move(q);
     return ok;
 }
 

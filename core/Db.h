@@ -33,11 +33,20 @@ constexpr int BusyTimeoutMs = 10000;
 bool openSqlite(const QString &name, const QString &file, QString *error, bool create = false,
                 int busyTimeoutMs = BusyTimeoutMs);
 
+// Opens the work-record or user database named by a configured path: a SQLite file, or a
+// PostgreSQL database given as a connection URI ("postgresql://host/dbname") or "service=name".
+bool openDatabase(const QString &name, const QString &dbPath, QString *error);
+bool isPostgresPath(const QString &dbPath);
+
 // True when `path` (a file or folder) lies on NFS, SMB/CIFS or a similar network file system;
 // `fsName` receives a readable name of it.
 bool isOnNetworkFileSystem(const QString &path, QString *fsName = nullptr);
 
 Dialect dialect(const QSqlDatabase &db);
+
+// A condition "expr equals the next parameter" that respects letter case, although text columns
+// compare without case on both engines.
+QString exactEquals(const QSqlDatabase &db, const QString &expr);
 
 // Rewrites program-made SQL text for the connection's engine: Jet date literals (#mm/dd/yyyy#)
 // become the stored form, the Jet words true/false become 1/0. Text inside quotes is left alone.

@@ -18,7 +18,11 @@ public:
 
     QString path() const;
     bool exists() const;  // the file existed when loaded
-    QString error() const; // empty when loading worked
+    QString error() const; // empty when loading worked; after a failed Save() why that failed
+    // Loading failed for another reason than a missing file; Save() then refuses to overwrite the file.
+    bool loadFailed() const;
+    // Lines that are no entry (no "=", an unclosed "["): not read, but kept in the file on save.
+    QStringList warnings() const;
 
     QString ReadString(const QString &section, const QString &key, const QString &def = {}) const;
     int ReadInteger(const QString &section, const QString &key, int def = 0) const;

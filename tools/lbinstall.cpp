@@ -1,10 +1,12 @@
 // Installation tool: prepares a program folder with both databases, the program ini file and a
-// first administrator for the account that runs it.
+// first administrator for the account that runs it; maintains users, passwords and rights.
 #include "core/Account.h"
 #include "core/Db.h"
 #include "core/IniFile.h"
 #include "core/Ptools.h"
+#include "core/Rights.h"
 #include "core/Schema.h"
+#include "core/UserAdmin.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -13,13 +15,24 @@
 #include <QSqlDatabase>
 #include <QTextStream>
 
+#include <csignal>
 #include <cstdio>
+#include <iostream>
+#include <string>
+#include <termios.h>
+#include <unistd.h>
 
 namespace {
 
 QTextStream &err()
 {
     static QTextStream s(stderr);
+    return s;
+}
+
+QTextStream &out()
+{
+    static QTextStream s(stdout);
     return s;
 }
 
@@ -51,44 +64,19 @@ QString initialsFor(const QString &account)
     for (QChar c : account)
         if (c.isLetterOrNumber())
             s += c.toUpper();
-    return s.left(5);
+    return s.left(lb::UserAdmin::MaxInitials);
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+// The default action: a new program folder.
+int setUpFolder(const QString &dir, const QString &dbFile, const QString &givenInitials)
 {
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("lbinstall"));
-    QCommandLineParser p;
-    p.setApplicationDescription(QStringLiteral("Richtet einen Programmordner ein: Datenbanken, Programm-ini, "
-                                               "erster Administrator."));
-    p.addHelpOption();
-    QCommandLineOption folder(QStringLiteral("folder"), QStringLiteral("Programmordner (Vorgabe: Ordner dieses Werkzeugs)."),
-                              QStringLiteral("dir"));
-    QCommandLineOption database(QStringLiteral("database"),
-                                QStringLiteral("Datei der Leistungsdatenbank (Vorgabe: <Programmordner>/daten/leistungsbogen.db)."),
-                                QStringLiteral("path"));
-    QCommandLineOption program(QStringLiteral("program"), QStringLiteral("Name der Programmdatei (Vorgabe: leistungsbogen)."),
-                               QStringLiteral("name"), QStringLiteral("leistungsbogen"));
-    QCommandLineOption initials(QStringLiteral("initials"), QStringLiteral("Kürzel des ersten Administrators."),
-                                QStringLiteral("kuerzel"));
-    p.addOptions({folder, database, program, initials});
-    p.process(app);
-
-    const QString dir = QDir(p.isSet(folder) ? p.value(folder) : QCoreApplication::applicationDirPath()).absolutePath();
-    lb::SetProgramFolder(dir);
-    lb::SetProgramIniName(p.value(program));
-    const QString dbFile = p.isSet(database) ? QFileInfo(p.value(database)).absoluteFilePath()
-                                             : dir + QStringLiteral("/daten/leistungsbogen.db");
     const QString userDb = dir + QStringLiteral("/system/user.db");
-
     const QString account = lb::WindowsUserName();
     if (account.isEmpty()) {
         err() << "Das Benutzerkonto dieses Prozesses ist nicht bekannt.\n";
         return 1;
     }
-    const QString kuerzel = p.isSet(initials) ? p.value(initials).left(5) : initialsFor(account);
+    const QString kuerzel = givenInitials.isEmpty() ? initialsFor(account) : givenInitials.left(lb::UserAdmin::MaxInitials);
     if (kuerzel.isEmpty()) {
         err() << "Bitte ein Kürzel mit --initials angeben.\n";
         return 1;
@@ -117,10 +105,10 @@ int main(int argc, char **argv)
         const QString uc = QStringLiteral("lbinstall-user"), wc = QStringLiteral("lbinstall-work");
         if (lb::Db::openSqlite(uc, userDb, &error) && lb::Db::openSqlite(wc, dbFile, &error)) {
             QSqlDatabase udb = QSqlDatabase::database(uc), wdb = QSqlDatabase::database(wc);
-            ok = lb::Db::exec(udb,
-                              QStringLiteral("INSERT INTO benutzer (\"user\", RealName, Initialien, NTUser, Admin) "
-                                             "VALUES (?, ?, ?, ?, 1)"),
-                              {account.left(20), account.left(50), kuerzel, account.left(25)}, &error) &&
+            ok = lb::UserAdmin::addUser(udb,
+                                        {account.left(lb::UserAdmin::MaxLogin), account.left(lb::UserAdmin::MaxRealName),
+                                         kuerzel, account.left(lb::UserAdmin::MaxAccount), true},
+                                        &error) &&
                  lb::Db::exec(wdb,
                               QStringLiteral("INSERT INTO System_MA (Name, Vorname, Kuerzel, NrKreisvon, NrKreisbis, "
                                              "Aktiv, PManager) VALUES (?, '', ?, 100000, 199999, 1, 1)"),
@@ -147,8 +135,256 @@ int main(int argc, char **argv)
         err() << "Die Programm-ini " << lb::ProgramIni() << " konnte nicht geschrieben werden: " << ini.error() << '\n';
         return 1;
     }
-    QTextStream(stdout) << "Programmordner eingerichtet: " << dir << "\nLeistungsdatenbank: " << dbFile
-                        << "\nBenutzerdatenbank: " << userDb << "\nAdministrator: " << account << " (" << kuerzel
-                        << ")\n";
+    out() << "Programmordner eingerichtet: " << dir << "\nLeistungsdatenbank: " << dbFile
+          << "\nBenutzerdatenbank: " << userDb << "\nAdministrator: " << account << " (" << kuerzel
+          << "), ohne Passwort: meldet sich über das Benutzerkonto an; für den Anmeldedialog mit\n  lbinstall --folder "
+          << dir << " password " << account.left(lb::UserAdmin::MaxLogin) << "\nein Passwort setzen.\n";
     return 0;
+}
+
+// ---- password input -----------------------------------------------------------------------------
+
+termios g_savedTerminal;
+
+void restoreTerminal(int sig)
+{
+    tcsetattr(STDIN_FILENO, TCSAFLUSH, &g_savedTerminal);
+    _exit(128 + sig);
+}
+
+bool readLine(QString *line)
+{
+    std::string s;
+    if (!std::getline(std::cin, s))
+        return false;
+    if (!s.empty() && s.back() == '\r')
+        s.pop_back();
+    *line = QString::fromLocal8Bit(s.data(), qsizetype(s.size()));
+    return true;
+}
+
+// One line from the terminal without echo; Ctrl+C restores the echo before the tool ends.
+bool readHidden(const char *prompt, QString *line)
+{
+    std::fputs(prompt, stderr);
+    std::fflush(stderr);
+    if (tcgetattr(STDIN_FILENO, &g_savedTerminal) != 0)
+        return readLine(line);
+    termios silent = g_savedTerminal;
+    silent.c_lflag &= ~tcflag_t(ECHO);
+    auto previousInt = std::signal(SIGINT, restoreTerminal);
+    auto previousTerm = std::signal(SIGTERM, restoreTerminal);
+    tcsetattr(STDIN_FILENO, TCSAFLUSH, &silent);
+    const bool ok = readLine(line);
+    tcsetattr(STDIN_FILENO, TCSAFLUSH, &g_savedTerminal);
+    std::signal(SIGINT, previousInt);
+    std::signal(SIGTERM, previousTerm);
+    std::fputs("\n", stderr);
+    return ok;
+}
+
+// Asked twice on a terminal; scripts pass one line on standard input.
+bool readNewPassword(QString *password, QString *error)
+{
+    if (!isatty(STDIN_FILENO)) {
+        if (readLine(password))
+            return true;
+        *error = QStringLiteral("Kein Passwort gelesen.");
+        return false;
+    }
+    QString repeated;
+    if (!readHidden("Neues Kennwort: ", password) || !readHidden("Wiederholung: ", &repeated)) {
+        *error = QStringLiteral("Kein Passwort gelesen.");
+        return false;
+    }
+    if (*password != repeated) {
+        *error = QStringLiteral("Eingaben stimmen nicht überein. Passwort wird nicht geändert.");
+        return false;
+    }
+    return true;
+}
+
+// ---- user commands ------------------------------------------------------------------------------
+
+bool parseFunctions(const QStringList &args, QList<int> *functions, QString *error)
+{
+    for (const QString &a : args) {
+        bool ok = false;
+        const int n = a.toInt(&ok);
+        if (!ok || n <= 0) {
+            *error = QStringLiteral("\"%1\" ist keine Funktionsnummer.").arg(a);
+            return false;
+        }
+        functions->append(n);
+    }
+    return true;
+}
+
+const char *passwordText(const QString &stored)
+{
+    switch (lb::UserAdmin::passwordState(stored)) {
+    case lb::UserAdmin::PasswordState::None:
+        return "keins";
+    case lb::UserAdmin::PasswordState::Legacy:
+        return "alte Form (wird beim nächsten Wechsel ersetzt)";
+    case lb::UserAdmin::PasswordState::Hash:
+        return "gesetzt";
+    }
+    return "";
+}
+
+bool list(QSqlDatabase db, QString *error)
+{
+    QList<lb::UserAdmin::User> users;
+    if (!lb::UserAdmin::allUsers(db, &users, error))
+        return false;
+    if (users.isEmpty())
+        out() << "Keine Benutzer.\n";
+    for (const lb::UserAdmin::User &u : users) {
+        out() << u.login << "  Kürzel " << u.initials << "  Name " << u.realName << "  Konto "
+              << (u.account.isEmpty() ? QStringLiteral("-") : u.account) << "  Passwort " << passwordText(u.password)
+              << '\n';
+        if (u.admin) {
+            out() << "    Administrator: hat alle Rechte\n";
+            continue;
+        }
+        QMap<int, int> rights;
+        if (!lb::UserAdmin::storedRights(db, u.initials, &rights, error))
+            return false;
+        if (rights.isEmpty())
+            out() << "    keine Rechte\n";
+        for (auto it = rights.cbegin(); it != rights.cend(); ++it) {
+            const char *text = lb::Right::describe(it.key());
+            out() << "    " << it.key() << ' ' << (text ? QString::fromUtf8(text) : QStringLiteral("(unbekannt)"));
+            if (it.value() > 1)
+                out() << "  -- " << it.value() << "-mal eingetragen, wirkt darum nicht (grant repariert)";
+            out() << '\n';
+        }
+    }
+    return true;
+}
+
+struct UserOptions {
+    QString login, name, initials, account;
+    bool admin = false;
+};
+
+int runCommand(const QString &dir, const QStringList &args, const UserOptions &opt)
+{
+    const QString command = args.first();
+    QString error;
+    const QString conn = QStringLiteral("lbinstall-users");
+    const QString userDb = dir + QStringLiteral("/system/user.db");
+    if (!lb::Db::openSqlite(conn, userDb, &error)) {
+        err() << error << "\nZuerst den Programmordner einrichten: lbinstall --folder " << dir << '\n';
+        return 1;
+    }
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::database(conn);
+        if (command == QLatin1String("user")) {
+            ok = lb::UserAdmin::addUser(db, {opt.login, opt.name, opt.initials, opt.account, opt.admin}, &error);
+            if (ok)
+                out() << "Benutzer " << opt.login.trimmed() << " angelegt (ohne Passwort).\n";
+        } else if (command == QLatin1String("password")) {
+            QString password;
+            ok = readNewPassword(&password, &error) && lb::UserAdmin::setPassword(db, args.at(1), password, &error);
+            if (ok)
+                out() << "Passwort von " << args.at(1) << " gesetzt.\n";
+        } else if (command == QLatin1String("grant") || command == QLatin1String("revoke")) {
+            QList<int> functions;
+            ok = parseFunctions(args.mid(2), &functions, &error) &&
+                 (command == QLatin1String("grant") ? lb::UserAdmin::grant(db, args.at(1), functions, &error)
+                                                    : lb::UserAdmin::revoke(db, args.at(1), functions, &error));
+        } else {
+            ok = list(db, &error);
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(conn);
+    if (!ok) {
+        err() << error << '\n';
+        return 1;
+    }
+    return 0;
+}
+
+// The positional arguments fit the command.
+bool commandShapeOk(const QStringList &args)
+{
+    const QString c = args.first();
+    if (c == QLatin1String("user"))
+        return args.size() == 2 && args.at(1) == QLatin1String("add");
+    if (c == QLatin1String("password"))
+        return args.size() == 2;
+    if (c == QLatin1String("grant") || c == QLatin1String("revoke"))
+        return args.size() >= 3;
+    if (c == QLatin1String("list"))
+        return args.size() == 1;
+    return false;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("lbinstall"));
+    QCommandLineParser p;
+    p.setApplicationDescription(QStringLiteral(
+        "Richtet einen Programmordner ein (Datenbanken, Programm-ini, erster Administrator) und pflegt Benutzer.\n\n"
+        "Befehle (ohne Befehl: Programmordner einrichten):\n"
+        "  user add --login NAME --name \"VOLLER NAME\" --initials KÜRZEL [--account KONTO] [--admin]\n"
+        "  password NAME         Passwort setzen (am Terminal verdeckt gefragt, sonst eine Zeile der Eingabe)\n"
+        "  grant KÜRZEL NR...    Rechte erteilen\n"
+        "  revoke KÜRZEL NR...   Rechte entziehen\n"
+        "  list                  Benutzer und Rechte zeigen"));
+    p.addHelpOption();
+    QCommandLineOption folder(QStringLiteral("folder"), QStringLiteral("Programmordner (Vorgabe: Ordner dieses Werkzeugs)."),
+                              QStringLiteral("dir"));
+    QCommandLineOption database(QStringLiteral("database"),
+                                QStringLiteral("Datei der Leistungsdatenbank (Vorgabe: <Programmordner>/daten/leistungsbogen.db)."),
+                                QStringLiteral("path"));
+    QCommandLineOption program(QStringLiteral("program"), QStringLiteral("Name der Programmdatei (Vorgabe: leistungsbogen)."),
+                               QStringLiteral("name"), QStringLiteral("leistungsbogen"));
+    QCommandLineOption initials(QStringLiteral("initials"),
+                                QStringLiteral("Kürzel des ersten Administrators, bei \"user add\" des neuen Benutzers."),
+                                QStringLiteral("kuerzel"));
+    QCommandLineOption login(QStringLiteral("login"), QStringLiteral("user add: Anmeldename."), QStringLiteral("name"));
+    QCommandLineOption name(QStringLiteral("name"), QStringLiteral("user add: voller Name."), QStringLiteral("text"));
+    QCommandLineOption account(QStringLiteral("account"),
+                               QStringLiteral("user add: Benutzerkonto für die automatische Anmeldung."),
+                               QStringLiteral("konto"));
+    QCommandLineOption admin(QStringLiteral("admin"), QStringLiteral("user add: Administrator (hat alle Rechte)."));
+    p.addOptions({folder, database, program, initials, login, name, account, admin});
+    p.addPositionalArgument(QStringLiteral("befehl"), QStringLiteral("user add | password | grant | revoke | list"),
+                            QStringLiteral("[befehl ...]"));
+    p.process(app);
+
+    const QString dir = QDir(p.isSet(folder) ? p.value(folder) : QCoreApplication::applicationDirPath()).absolutePath();
+    lb::SetProgramFolder(dir);
+    lb::SetProgramIniName(p.value(program));
+    const QStringList args = p.positionalArguments();
+    const bool userAdd = !args.isEmpty() && args.first() == QLatin1String("user");
+
+    if (!args.isEmpty() && !commandShapeOk(args)) {
+        err() << "Unbekannter oder unvollständiger Befehl: " << args.join(QLatin1Char(' ')) << "\n\n" << p.helpText();
+        return 2;
+    }
+    for (const QCommandLineOption *o : {&login, &name, &account, &admin}) {
+        if (p.isSet(*o) && !userAdd) {
+            err() << "--" << o->names().first() << " gilt nur für \"user add\".\n";
+            return 2;
+        }
+    }
+    if (!args.isEmpty() && p.isSet(database)) {
+        err() << "--database gilt nur beim Einrichten des Programmordners.\n";
+        return 2;
+    }
+    if (args.isEmpty()) {
+        const QString dbFile = p.isSet(database) ? QFileInfo(p.value(database)).absoluteFilePath()
+                                                 : dir + QStringLiteral("/daten/leistungsbogen.db");
+        return setUpFolder(dir, dbFile, p.value(initials));
+    }
+    return runCommand(dir, args, {p.value(login), p.value(name), p.value(initials), p.value(account), p.isSet(admin)});
 }

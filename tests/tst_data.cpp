@@ -1,0 +1,232 @@
+#include "core/Data.h"
+#include "core/Db.h"
+#include "core/Finfo.h"
+#include "core/IniFile.h"
+#include "core/Ptools.h"
+#include "support/TestFolder.h"
+
+#include <QApplication>
+#include <QProgressBar>
+#include <QProcess>
+#include <QSet>
+#include <QtTest>
+
+using namespace lb;
+
+namespace {
+// Child mode: create `count` customers through the module's rules, as a second program would.
+int runChild(const QString &dbFile, int count)
+{
+    TData data;
+    data.DBPath = dbFile;
+    try {
+        data.Connect();
+        for (int i = 0; i < count; ++i) {
+            data.Adr->Append();
+            data.Adr->FieldByName("NAME1").SetAsString(QStringLiteral("Kunde %1-%2").arg(QCoreApplication::applicationPid()).arg(i));
+            data.Adr->Post();
+        }
+    } catch (const DbError &e) {
+        fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
+} // namespace
+
+class TstData : public QObject {
+    Q_OBJECT
+    lbtest::TestFolder *tf = nullptr;
+    TData *data = nullptr;
+
+    void connect()
+    {
+        data = new TData;
+        data->DBPath = tf->workDb();
+        data->setToday(QDate(2026, 12, 14));
+        data->Connect();
+    }
+
+private slots:
+    void init()
+    {
+        tf = new lbtest::TestFolder;
+        QVERIFY2(tf->ok(), qPrintable(tf->error()));
+    }
+    void cleanup()
+    {
+        delete data;
+        data = nullptr;
+        QSqlDatabase::removeDatabase(TData::ConnectionName);
+        delete tf;
+    }
+
+    void optionsAndDefaults()
+    {
+        TData d;
+        {
+            IniFile ini(ProgramIni());
+            ini.WriteString("DB", "Beschreibung", "Testdaten");
+            ini.WriteString("Optionen", "Anfahrtid", "1");
+            QVERIFY(ini.Save());
+        }
+        d.ReadOptions(ProgramIni());
+        QCOMPARE(d.DBPath, QString("*"));
+        QCOMPARE(d.DBDescription, QString("Testdaten")); // [DB] and [db] are one section
+        QCOMPARE(d.TravelTypeId, 1);
+        QCOMPARE(d.StandardType, 2);
+        QCOMPARE(d.DefaultDesign, QString("VQT"));
+        QCOMPARE(d.ReportLogo, QString("berichtlogo.bmp"));
+        QCOMPARE(d.DBPassword, QString());
+        // No database configured: the program is told to end and the connection fails clearly.
+        QVERIFY_THROWS_EXCEPTION(DbError, d.DataModuleCreate());
+        QVERIFY(d.TerminateRequested);
+    }
+
+    void connectAdvancesSplash()
+    {
+        Finfo = new TFinfo;
+        connect();
+        QCOMPARE(Finfo->Progress->maximum(), 16);
+        QCOMPARE(Finfo->Progress->value(), 16);
+        delete Finfo;
+        Finfo = nullptr;
+        QVERIFY(data->Adr->Active());
+        QVERIFY(data->TDverlauf->Active());
+        QVERIFY(!data->Feiertage->Active());
+    }
+
+    void customerNumber_data()
+    {
+        QTest::addColumn<QList<int>>("existing");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("empty") << QList<int>{} << 10001;
+        QTest::newRow("9998") << QList<int>{5, 9998} << 10001;
+        QTest::newRow("10500") << QList<int>{10001, 10500, 10002} << 10501;
+    }
+    void customerNumber()
+    {
+        QFETCH(QList<int>, existing);
+        QFETCH(int, expected);
+        QSqlDatabase db = tf->openWork("seed");
+        for (int n : existing) // the highest may be deactivated: it still counts
+            QVERIFY(Db::exec(db, "INSERT INTO Adr (KDNR, NAME1, deaktiviert) VALUES (?, 'x', ?)", {n, n == 10500 ? 1 : 0}));
+        connect();
+        data->Adr->Append();
+        QCOMPARE(data->Adr->state(), Dataset::State::Edit); // stored at once, back in edit
+        QCOMPARE(data->Adr->FieldByName("KDNR").AsInteger(), expected);
+        QCOMPARE(Db::scalar(db, "SELECT Stdzyklus FROM Adr WHERE KDNR = ?", {expected}).toInt(), 15);
+        QCOMPARE(Db::scalar(db, "SELECT TYP FROM Adr WHERE KDNR = ?", {expected}).toInt(), 1);
+        QCOMPARE(Db::scalar(db, "SELECT ANGELEGT FROM Adr WHERE KDNR = ?", {expected}).toString(), QString("2026-12-14 00:00:00"));
+        data->Adr->FieldByName("NAME1").SetAsString("Neukunde");
+        data->Adr->Post();
+        QCOMPARE(Db::scalar(db, "SELECT NAME1 FROM Adr WHERE KDNR = ?", {expected}).toString(), QString("Neukunde"));
+    }
+
+    void changeStampAndReRead()
+    {
+        QSqlDatabase db = tf->openWork("seed");
+        QVERIFY(Db::exec(db, "INSERT INTO Adr (KDNR, NAME1, ANGELEGT, GEAENDERT, km, kmpreis, kmpauschale) "
+                             "VALUES (10001, 'Alt', '2020-01-01 00:00:00', '2020-01-01 00:00:00', 12, 0.30, 5)"));
+        connect();
+        QCOMPARE(data->Adr->FieldByName("kmgesamtpreis").AsFloat(), 8.6);
+        // Another user changes the row; an edit starts from what was stored last.
+        QVERIFY(Db::exec(db, "UPDATE Adr SET ORT = 'Bonn' WHERE KDNR = 10001"));
+        data->Adr->Edit();
+        QCOMPARE(data->Adr->FieldByName("ORT").AsString(), QString("Bonn"));
+        data->Adr->FieldByName("STRASSE").SetAsString("Hauptstr. 1");
+        data->Adr->Post();
+        QCOMPARE(Db::scalar(db, "SELECT GEAENDERT FROM Adr").toString(), QString("2026-12-14 00:00:00"));
+        QCOMPARE(Db::scalar(db, "SELECT ANGELEGT FROM Adr").toString(), QString("2020-01-01 00:00:00"));
+        QCOMPARE(Db::scalar(db, "SELECT ORT FROM Adr").toString(), QString("Bonn"));
+    }
+
+    void detailRowsCarryCustomer()
+    {
+        QSqlDatabase db = tf->openWork("seed");
+        QVERIFY(Db::exec(db, "INSERT INTO Adr (KDNR, NAME1) VALUES (10001, 'A'), (10002, 'B')"));
+        connect();
+        QVERIFY(data->Adr->Locate("KDNR", 10002));
+        for (Dataset *ds : {data->adrstdaufschlag, data->Adrstdrabatt, data->AdrProjektstunden}) {
+            ds->Append();
+            QCOMPARE(ds->FieldByName("adrkdnr").AsInteger(), 10002);
+            ds->Cancel();
+        }
+        data->adrstdaufschlag->Append();
+        data->adrstdaufschlag->FieldByName("Tag").SetAsInteger(7);
+        QCOMPARE(data->adrstdaufschlag->FieldByName("Tagname").AsString(), QString("Samstag"));
+        data->adrstdaufschlag->Post();
+        // A new contact gets its id before the user types.
+        data->AdrPersonen->Append();
+        QCOMPARE(data->AdrPersonen->state(), Dataset::State::Edit);
+        QVERIFY(data->AdrPersonen->FieldByName("id").AsInteger() > 0);
+        QCOMPARE(Db::scalar(db, "SELECT ADR_KDNr FROM U_Adr_Personen").toInt(), 10002);
+        data->AdrPersonen->Cancel();
+    }
+
+    void toDoHistoryAndPrefix()
+    {
+        QCOMPARE(TData::ToDoNumberPrefix(QDate(2026, 12, 14)), QString("TD20261214-"));
+        QCOMPARE(TData::ToDoNumberPrefix(QDate(2027, 1, 5)), QString("TD20270105-"));
+        QSqlDatabase db = tf->openWork("seed");
+        QVERIFY(Db::exec(db, "INSERT INTO ToDo (Nr, Titel) VALUES ('TD20261214-001', 'Drucker')"));
+        connect();
+        data->ToDo->Refresh();
+        data->TDverlauf->Refresh();
+        const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+        data->TDverlauf->Append();
+        const QDateTime stamp = data->TDverlauf->FieldByName("datum").AsDateTime();
+        QVERIFY(stamp >= QDateTime(before.date(), QTime(before.time().hour(), before.time().minute(), before.time().second())));
+        QCOMPARE(data->TDverlauf->FieldByName("id_TD").AsInteger(), data->ToDo->FieldByName("ID").AsInteger());
+        data->TDverlauf->Cancel();
+    }
+
+    void openHours()
+    {
+        connect();
+        data->offeneStunden->Open();
+        QCOMPARE(data->offeneStunden->RecordCount(), 0);
+        data->offeneStunden->Close();
+        QSqlDatabase db = tf->openWork("seed");
+        QVERIFY(Db::exec(db, "INSERT INTO Std (DauerAbrechnung, Abrechnen, Abgerechnet) VALUES (2.5, 1, 0), (0.25, 1, 0), "
+                             "(9, 1, 1), (4, 0, 0)"));
+        data->offeneStunden->Open();
+        QCOMPARE(data->offeneStunden->RecordCount(), 1);
+        QCOMPARE(data->offeneStunden->FieldByName("offeneSTD").AsFloat(), 2.75);
+    }
+
+    // Two programs creating customers at the same moment, many times: every number distinct, no row lost.
+    void twoProcessesDrawDistinctNumbers()
+    {
+        const int perProcess = 150;
+        QList<QProcess *> procs;
+        for (int i = 0; i < 2; ++i) {
+            auto *p = new QProcess(this);
+            p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            p->start(QCoreApplication::applicationFilePath(), {"--child", tf->workDb(), QString::number(perProcess)});
+            procs << p;
+        }
+        for (QProcess *p : procs) {
+            QVERIFY(p->waitForFinished(120000));
+            QCOMPARE(p->exitCode(), 0);
+        }
+        QSqlDatabase db = tf->openWork("check");
+        QCOMPARE(Db::scalar(db, "SELECT count(*) FROM Adr").toInt(), 2 * perProcess);
+        QCOMPARE(Db::scalar(db, "SELECT count(DISTINCT KDNR) FROM Adr").toInt(), 2 * perProcess);
+        QCOMPARE(Db::scalar(db, "SELECT min(KDNR) FROM Adr").toInt(), 10001);
+        QCOMPARE(Db::scalar(db, "SELECT max(KDNR) FROM Adr").toInt(), 10000 + 2 * perProcess);
+        QCOMPARE(Db::scalar(db, "SELECT count(*) FROM Adr WHERE NAME1 IS NULL").toInt(), 0);
+    }
+};
+
+int main(int argc, char **argv)
+{
+    if (argc == 4 && qstrcmp(argv[1], "--child") == 0) {
+        QCoreApplication app(argc, argv);
+        return runChild(QString::fromLocal8Bit(argv[2]), atoi(argv[3]));
+    }
+    QApplication app(argc, argv);
+    TstData t;
+    return QTest::qExec(&t, argc, argv);
+}
+#include "tst_data.moc"

@@ -1,0 +1,338 @@
+#include "core/Dataset.h"
+#include "core/Db.h"
+#include "support/TestFolder.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace lb;
+
+namespace {
+void addCustomer(QSqlDatabase db, int kdnr, const QString &name, int deaktiviert = 0)
+{
+    QString err;
+    QVERIFY2(Db::exec(db, "INSERT INTO Adr (KDNR, NAME1, deaktiviert, km, kmpreis, kmpauschale) VALUES (?, ?, ?, 12, 0.3, 5)",
+                      {kdnr, name, deaktiviert}, &err),
+             qPrintable(err));
+}
+} // namespace
+
+class TstDataset : public QObject {
+    Q_OBJECT
+    lbtest::TestFolder *tf = nullptr;
+    QSqlDatabase db;
+
+private slots:
+    void init();
+    void cleanup();
+    void navigationAndOrder();
+    void postEditInsertDelete();
+    void cancelRestores();
+    void insertPostAtOnceBackToEdit();
+    void wrongTypeKeepsState_data();
+    void wrongTypeKeepsState();
+    void textCutToWidth();
+    void filterSetButOff();
+    void filterThatDoesNotParse();
+    void masterDetail();
+    void lookupAndCalcFields();
+    void refreshRecordSeesOtherWriter();
+    void locate();
+    void statementWithParams();
+};
+
+void TstDataset::init()
+{
+    tf = new lbtest::TestFolder;
+    QVERIFY2(tf->ok(), qPrintable(tf->error()));
+    db = tf->openWork("ds");
+    for (int i = 0; i < 5; ++i)
+        addCustomer(db, 10001 + i, QStringList{"Meier", "alpha", "Zander", "Bauer", "Otto"}[i], i == 4);
+}
+
+void TstDataset::cleanup()
+{
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase("ds");
+    QSqlDatabase::removeDatabase("ds2");
+    delete tf;
+}
+
+void TstDataset::navigationAndOrder()
+{
+    Dataset ds(db);
+    ds.setTableName("Adr");
+    ds.setIndexFieldNames("Name1");
+    ds.Open();
+    QCOMPARE(ds.RecordCount(), 5);
+    QStringList names;
+    for (ds.First(); !ds.Eof(); ds.Next())
+        names << ds["name1"].AsString();
+    QCOMPARE(names, QStringList({"alpha", "Bauer", "Meier", "Otto", "Zander"}));
+    QCOMPARE(ds.RecNo(), 5);
+    ds.Prior();
+    QCOMPARE(ds["NAME1"].AsString(), QString("Otto"));
+    ds.First();
+    ds.Prior();
+    QVERIFY(ds.Bof());
+    QCOMPARE(ds.RecNo(), 1);
+    QVERIFY_THROWS_EXCEPTION(DbError, ds.FieldByName("gibtsnicht"));
+}
+
+void TstDataset::postEditInsertDelete()
+{
+    Dataset ds(db);
+    ds.setTableName("Adr");
+    ds.Open();
+    QVERIFY(ds.Locate("KDNR", 10003));
+    ds.Edit();
+    ds["Ort"].SetAsString("Köln");
+    ds.Post();
+    QCOMPARE(Db::scalar(db, "SELECT ORT FROM Adr WHERE KDNR = 10003").toString(), QString("Köln"));
+    QCOMPARE(ds.state(), Dataset::State::Browse);
+
+    ds.Append();
+    ds["KDNR"].SetAsInteger(20000);
+    ds["NAME1"].SetAsString("Neu");
+    ds.Post();
+    QCOMPARE(ds.RecordCount(), 6);
+    QCOMPARE(ds["KDNR"].AsInteger(), 20000);
+    QCOMPARE(ds["kunde"].AsInteger(), 0); // default stored and re-read
+
+    ds.Delete();
+    QCOMPARE(ds.RecordCount(), 5);
+    QVERIFY(!Db::scalar(db, "SELECT 1 FROM Adr WHERE KDNR = 20000").isValid());
+}
+
+void TstDataset::cancelRestores()
+{
+    Dataset ds(db);
+    ds.setTableName("Adr");
+    ds.Open();
+    ds.Locate("KDNR", 10002);
+    ds.Edit();
+    ds["NAME1"].SetAsString("geändert");
+    QCOMPARE(ds["NAME1"].AsString(), QString("geändert"));
+    ds.Cancel();
+    QCOMPARE(ds["NAME1"].AsString(), QString("alpha"));
+    ds.Insert();
+    ds.Cancel();
+    QCOMPARE(ds["KDNR"].AsInteger(), 10002);
+    QCOMPARE(ds.RecordCount(), 5);
+}
+
+void TstDataset::insertPostAtOnceBackToEdit()
+{
+    // The pattern of numbered records: the number is taken by posting at once, then editing goes on.
+    Dataset ds(db);
+    ds.setTableName("Feiertage");
+    ds.Open();
+    ds.AfterInsert = [](Dataset &d) {
+        d["Tag"].SetAsDateTime(QDateTime(QDate(2026, 5, 1), QTime(0, 0)));
+        d.Post();
+        d.Edit();
+    };
+    ds.Append();
+    QCOMPARE(ds.state(), Dataset::State::Edit);
+    const int id = ds["ID"].AsInteger();
+    QVERIFY(id > 0);
+    ds["Beschreibung"].SetAsString("Tag der Arbeit");
+    ds.Post();
+    QCOMPARE(Db::scalar(db, "SELECT Beschreibung FROM Feiertage WHERE ID = ?", {id}).toString(), QString("Tag der Arbeit"));
+    QCOMPARE(Db::scalar(db, "SELECT Tag FROM Feiertage WHERE ID = ?", {id}).toString(), QString("2026-05-01 00:00:00"));
+}
+
+void TstDataset::wrongTypeKeepsState_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("integer") << "km" << "zwölf";
+    QTest::newRow("float") << "kmpreis" << "0,3x";
+    QTest::newRow("date") << "ANGELEGT" << "31.02.2026";
+}
+
+void TstDataset::wrongTypeKeepsState()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, value);
+    Dataset ds(db);
+    ds.setTableName("Adr");
+    ds.Open();
+    ds.Locate("KDNR", 10001);
+    ds.Edit();
+    const QVariant before = ds.value(field);
+    QVERIFY_THROWS_EXCEPTION(DbError, ds[field].SetAsString(value));
+    QCOMPARE(ds.state(), Dataset::State::Edit);
+    QCOMPARE(ds.value(field), before);
+    ds.Post();
+    QCOMPARE(Db::scalar(db, QString("SELECT %1 FROM Adr WHERE KDNR = 10001").arg(field)), before);
+}
+
+void TstDataset::textCutToWidth()
+{
+    Dataset ds(db);
+    ds.setTableName("Adr");
+    ds.Open();
+    QCOMPARE(ds.fieldWidth("PLZ"), 8);
+    ds.Edit();
+    ds["PLZ"].SetAsString("1234567890");
+    ds["kmpreis"].SetAsString("0,45");
+    ds.Post();
+    QCOMPARE(ds["PLZ"].AsString(), QString("12345678"));
+    QCOMPARE(ds["kmpreis"].AsFloat(), 0.45);
+}
+
+void TstDataset::filterSetButOff()
+{
+    Dataset ds(db);
+    ds.setTableName("Adr");
+    ds.setIndexFieldNames("KDNR");
+    ds.setFilter("deaktiviert=false");
+    ds.setFiltered(true);
+    ds.Open();
+    QCOMPARE(ds.RecordCount(), 4);
+    // Set but not switched on: every row stays, FindFirst moves to the first match.
+    ds.setFiltered(false);
+    ds.setFilter("KDNR = 10004");
+    QCOMPARE(ds.RecordCount(), 5);
+    QVERIFY(ds.FindFirst());
+    QCOMPARE(ds.RecNo(), 4);
+    QCOMPARE(ds.RecordCount(), 5);
+    ds.setFilter("KDNR = 99999");
+    QVERIFY(!ds.FindFirst());
+    ds.setFilter("NAME1 = 'Bauer'");
+    ds.setFiltered(true);
+    QCOMPARE(ds.RecordCount(), 1);
+    QCOMPARE(ds["KDNR"].AsInteger(), 10004);
+}
+
+void TstDataset::filterThatDoesNotParse()
+{
+    Dataset ds(db);
+    ds.setTableName("Adr");
+    ds.Open();
+    ds.Locate("KDNR", 10003);
+    QVERIFY_THROWS_EXCEPTION(DbError, {
+        ds.setFilter("KDNR ==== (");
+        ds.setFiltered(true);
+    });
+    ds.setFiltered(false);
+    ds.setFilter(QString());
+    QVERIFY(ds.Active());
+}
+
+void TstDataset::masterDetail()
+{
+    Dataset adr(db), pers(db);
+    adr.setTableName("Adr");
+    adr.setIndexFieldNames("KDNR");
+    pers.setTableName("U_Adr_Personen");
+    pers.setMaster(&adr, "KDNR", "ADR_KDNr");
+    QVERIFY(Db::exec(db, "INSERT INTO U_Adr_Personen (ADR_KDNr, NAME) VALUES (10001, 'Eins'), (10001, 'Zwei'), (10002, 'Drei')"));
+    adr.Open();
+    pers.Open();
+    QCOMPARE(pers.RecordCount(), 2);
+    adr.Next();
+    QCOMPARE(pers.RecordCount(), 1);
+    QCOMPARE(pers["NAME"].AsString(), QString("Drei"));
+    adr.Next();
+    QCOMPARE(pers.RecordCount(), 0);
+    pers.Append();
+    QCOMPARE(pers["ADR_KDNr"].AsInteger(), 10003); // the detail carries its master's key
+    pers["NAME"].SetAsString("Vier");
+    pers.Post();
+    QCOMPARE(Db::scalar(db, "SELECT ADR_KDNr FROM U_Adr_Personen WHERE NAME = 'Vier'").toInt(), 10003);
+
+    // A master without rows: the detail is empty and refuses new rows.
+    adr.setFilter("KDNR = 1");
+    adr.setFiltered(true);
+    QCOMPARE(adr.RecordCount(), 0);
+    QCOMPARE(pers.RecordCount(), 0);
+    QVERIFY_THROWS_EXCEPTION(DbError, pers.Append());
+    QCOMPARE(pers.state(), Dataset::State::Browse);
+}
+
+void TstDataset::lookupAndCalcFields()
+{
+    Dataset tage(db), auf(db), adr(db);
+    tage.setTableName("Tage");
+    auf.setTableName("U_Adr_stdaufschlag");
+    auf.addLookupField("Tagname", "Tag", &tage, "Tagnr", "Tag");
+    QVERIFY(Db::exec(db, "INSERT INTO U_Adr_stdaufschlag (adrkdnr, Tag, Faktor) VALUES (10001, 7, 1.25), (10001, 9, 2)"));
+    tage.Open();
+    auf.Open();
+    QCOMPARE(auf["Tagname"].AsString(), QString("Samstag"));
+    auf.Next();
+    QVERIFY(auf["Tagname"].IsNull()); // nothing found: empty, no error
+    auf.Edit();
+    auf["Tag"].SetAsInteger(1);
+    QCOMPARE(auf["Tagname"].AsString(), QString("Sonntag")); // follows the edit
+    QVERIFY_THROWS_EXCEPTION(DbError, auf["Tagname"].SetAsString("x"));
+    auf.Cancel();
+
+    adr.setTableName("Adr");
+    adr.addCalcField("kmgesamtpreis", FieldKind::Float);
+    adr.OnCalcFields = [](Dataset &d) {
+        d["kmgesamtpreis"].SetAsFloat(d["km"].AsInteger() * d["kmpreis"].AsFloat() + d["kmpauschale"].AsFloat());
+    };
+    adr.Open();
+    QCOMPARE(adr["kmgesamtpreis"].AsFloat(), 8.6);
+    adr.Edit();
+    adr["km"].SetAsInteger(10);
+    QCOMPARE(adr["kmgesamtpreis"].AsFloat(), 8.0);
+    adr.Cancel();
+}
+
+void TstDataset::refreshRecordSeesOtherWriter()
+{
+    QSqlDatabase other = tf->openWork("ds2");
+    Dataset ds(db);
+    ds.setTableName("Adr");
+    ds.Open();
+    ds.Locate("KDNR", 10001);
+    QCOMPARE(ds["ORT"].AsString(), QString());
+    QVERIFY(Db::exec(other, "UPDATE Adr SET ORT = 'Bonn' WHERE KDNR = 10001"));
+    ds.RefreshRecord();
+    QCOMPARE(ds["ORT"].AsString(), QString("Bonn"));
+    QVERIFY(Db::exec(other, "DELETE FROM Adr WHERE KDNR = 10001"));
+    ds.Edit();
+    ds["ORT"].SetAsString("Essen");
+    QVERIFY_THROWS_EXCEPTION(DbError, ds.Post());
+    QCOMPARE(ds.state(), Dataset::State::Edit);
+    ds.Cancel();
+}
+
+void TstDataset::locate()
+{
+    Dataset ds(db);
+    ds.setTableName("Adr");
+    ds.setIndexFieldNames("NAME1");
+    ds.Open();
+    QVERIFY(ds.Locate("NAME1", "ALPHA", Dataset::LoCaseInsensitive));
+    QCOMPARE(ds["KDNR"].AsInteger(), 10002);
+    QVERIFY(!ds.Locate("NAME1", "ALPHA"));
+    QVERIFY(ds.Locate("NAME1", "za", Dataset::LoCaseInsensitive | Dataset::LoPartialKey));
+    QCOMPARE(ds["KDNR"].AsInteger(), 10003);
+    QVERIFY(!ds.Locate("NAME1", "%", Dataset::LoCaseInsensitive | Dataset::LoPartialKey));
+    QVERIFY(ds.Locate("NAME1;deaktiviert", {"otto", 1}, Dataset::LoCaseInsensitive));
+}
+
+void TstDataset::statementWithParams()
+{
+    Dataset q(db);
+    q.SQL() << "SELECT KDNR, NAME1 FROM Adr" << "WHERE deaktiviert = false AND NAME1 <> :name" << "ORDER BY KDNR desc";
+    q.setParam("name", "Meier");
+    q.Open();
+    QCOMPARE(q.RecordCount(), 3);
+    QCOMPARE(q["kdnr"].AsInteger(), 10004);
+    QVERIFY(q.Locate("name1", "ZANDER", Dataset::LoCaseInsensitive));
+    QVERIFY_THROWS_EXCEPTION(DbError, q.Edit());
+    q.Close();
+    q.SQL().clear();
+    q.SQL() << "SELECT x FROM gibtsnicht";
+    QVERIFY_THROWS_EXCEPTION(DbError, q.Open());
+    QVERIFY(!q.Active());
+}
+
+QTEST_GUILESS_MAIN(TstDataset)
+#include "tst_dataset.moc"
