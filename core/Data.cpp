@@ -241,7 +241,7 @@ QString TData::ToDoNumberPrefix(const QDate &today)
 
 void TData::ADOTable1AfterInsert(Dataset &ds)
 {
-    ds[QStringLiteral("ANGELEGT")].SetAsDateTime(QDateTime(Today(), QTime(0, 0)));
+    ds[QStringLiteral("ANGELEGT")].SetAsDateTime(WallClock(Today()));
     ds[QStringLiteral("TYP")].SetAsInteger(1);
     // Drawing and storing the number in one write transaction: two programs creating customers at
     // the same moment cannot read the same highest number (the unique key backs this up).
@@ -267,7 +267,7 @@ void TData::ADOTable1AfterInsert(Dataset &ds)
 
 void TData::ADOTable1BeforePost(Dataset &ds)
 {
-    ds[QStringLiteral("GEAENDERT")].SetAsDateTime(QDateTime(Today(), QTime(0, 0)));
+    ds[QStringLiteral("GEAENDERT")].SetAsDateTime(WallClock(Today()));
 }
 
 void TData::AdrBeforeEdit(Dataset &ds)
@@ -304,8 +304,7 @@ void TData::AdrProjektstundenAfterInsert(Dataset &ds)
 
 void TData::TDverlaufAfterInsert(Dataset &ds)
 {
-    const QDateTime now = QDateTime::currentDateTime();
-    ds[QStringLiteral("datum")].SetAsDateTime(QDateTime(now.date(), QTime(now.time().hour(), now.time().minute(), now.time().second())));
+    ds[QStringLiteral("datum")].SetAsDateTime(NowWallClock());
 }
 
 } // namespace lb

@@ -385,6 +385,9 @@ void Dataset::setDisplay(const QString &field, const QString &label, int widthCh
         d.displayWidth = widthChars;
         d.displayFormat = format;
     };
+    // Kept for fields that are only known once the dataset opens.
+    FieldDef &pending = m_pendingDisplay[field.toLower()];
+    apply(pending);
     for (FieldDef &d : m_extraDefs)
         if (d.name.compare(field, Qt::CaseInsensitive) == 0)
             apply(d);
@@ -395,6 +398,7 @@ void Dataset::setDisplay(const QString &field, const QString &label, int widthCh
 
 void Dataset::setFieldVisible(const QString &field, bool visible)
 {
+    m_pendingDisplay[field.toLower()].visible = visible;
     for (FieldDef &d : m_extraDefs)
         if (d.name.compare(field, Qt::CaseInsensitive) == 0)
             d.visible = visible;
@@ -449,6 +453,7 @@ void Dataset::loadFieldDefs()
             d.displayFormat = it->displayFormat;
             d.visible = it->visible;
         }
+        applyPendingDisplay(d);
     }
     if (tableMode()) {
         m_keyIndex = FieldIndex(m_keyField);
@@ -457,6 +462,17 @@ void Dataset::loadFieldDefs()
         m_keyField = m_defs[m_keyIndex].name;
     }
     m_defsLoaded = true;
+}
+
+void Dataset::applyPendingDisplay(FieldDef &d) const
+{
+    auto it = m_pendingDisplay.constFind(d.name.toLower());
+    if (it == m_pendingDisplay.constEnd())
+        return;
+    d.displayLabel = it->displayLabel;
+    d.displayWidth = it->displayWidth;
+    d.displayFormat = it->displayFormat;
+    d.visible = it->visible;
 }
 
 int Dataset::FieldIndex(const QString &name) const
@@ -584,6 +600,7 @@ void Dataset::readStatement()
                 if (it->kind != FieldKind::Other)
                     d.kind = it->kind;
             }
+            applyPendingDisplay(d);
             m_byName.insert(d.name.toLower(), int(m_defs.size()));
             m_defs << d;
         }
@@ -667,7 +684,10 @@ void Dataset::Close()
 
 void Dataset::ensureNoPending()
 {
-    if (m_state == State::Edit || m_state == State::Insert)
+    // Leaving a new row nobody filled drops it; any other pending change is stored.
+    if (m_state == State::Insert && !m_modified)
+        Cancel();
+    else if (m_state == State::Edit || m_state == State::Insert)
         Post();
 }
 
@@ -906,7 +926,8 @@ void Dataset::setValue(const QString &name, const QVariant &v)
 
 QVariant Dataset::valueAt(int row, int field)
 {
-    if ((m_state == State::Edit || m_state == State::Insert) && row == m_pos)
+    // The insert buffer is not one of the stored rows: value() reads it.
+    if (m_state == State::Edit && row == m_pos)
         return m_buffer.value(field);
     const Row *r = rowAt(row);
     return r ? r->value(field) : QVariant();
@@ -974,25 +995,18 @@ QVariant Dataset::convert(int index, const QVariant &v) const
         if (isText) {
             dt = DbDate::fromDb(s);
             if (!dt.isValid()) {
-                for (const char *fmt : {"dd.MM.yyyy HH:mm:ss", "dd.MM.yyyy HH:mm", "d.M.yyyy HH:mm", "dd.MM.yyyy",
-                                        "d.M.yyyy", "HH:mm:ss", "HH:mm"}) {
-                    const QString f = QLatin1String(fmt);
-                    if (f.startsWith(QLatin1String("HH"))) {
-                        const QTime t = QTime::fromString(s, f);
-                        if (t.isValid()) {
-                            dt = QDateTime(QDate(1899, 12, 30), t);
-                            break;
-                        }
-                    } else {
-                        dt = QDateTime::fromString(s, f);
-                        if (!dt.isValid() && !f.contains(QLatin1Char('H'))) {
-                            const QDate dd = QDate::fromString(s, f);
-                            if (dd.isValid())
-                                dt = QDateTime(dd, QTime(0, 0));
-                        }
-                        if (dt.isValid())
-                            break;
-                    }
+                // German input: date, date and time, or a time of day alone.
+                static const QRegularExpression re(QStringLiteral(
+                    "^(?:(\\d{1,2})\\.(\\d{1,2})\\.(\\d{4}))?\\s*(?:(\\d{1,2}):(\\d{2})(?::(\\d{2}))?)?$"));
+                const auto m = re.match(s);
+                if (m.hasMatch() && (!m.captured(1).isEmpty() || !m.captured(4).isEmpty())) {
+                    const QDate dd = m.captured(1).isEmpty()
+                                         ? QDate(1899, 12, 30)
+                                         : QDate(m.captured(3).toInt(), m.captured(2).toInt(), m.captured(1).toInt());
+                    const QTime tt = m.captured(4).isEmpty()
+                                         ? QTime(0, 0)
+                                         : QTime(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt());
+                    dt = WallClock(dd, tt);
                 }
             }
         } else {
@@ -1330,6 +1344,7 @@ void Dataset::doInsert(bool append)
     emitCurrent();
     if (OnNewRecord)
         OnNewRecord(*this);
+    m_modified = false; // defaults are not the user's changes
     if (AfterInsert)
         AfterInsert(*this);
 }

@@ -249,7 +249,9 @@ private:
     int m_disableCount = 0;
     bool m_scrollPending = false;
     bool m_inCalc = false;
-    QHash<int, QHash<QString, int>> m_valueIndex; // indexOfValue's per-field index, cleared on re-read
+    QHash<int, QHash<QString, int>> m_valueIndex;
+    QHash<QString, FieldDef> m_pendingDisplay;    // display settings by lower-case field name
+    void applyPendingDisplay(FieldDef &d) const; // indexOfValue's per-field index, cleared on re-read
 };
 
 } // namespace lb

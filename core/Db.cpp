@@ -1,6 +1,7 @@
 #include "core/Db.h"
 
 #include <QFileInfo>
+#include <QTimeZone>
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -14,6 +15,23 @@ namespace {
 const char *kStored = "yyyy-MM-dd HH:mm:ss";
 const QDate kTimeBase(1899, 12, 30);
 } // namespace
+
+QDateTime WallClock(const QDate &d, const QTime &t)
+{
+    return d.isValid() && t.isValid() ? QDateTime(d, t, Qt::UTC) : QDateTime();
+}
+
+QDateTime WallClock(const QDateTime &dt)
+{
+    return dt.isValid() ? QDateTime(dt.date(), dt.time(), Qt::UTC) : QDateTime();
+}
+
+QDateTime NowWallClock()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    const QTime t = now.time();
+    return WallClock(now.date(), QTime(t.hour(), t.minute(), t.second()));
+}
 
 QString DbDate::toDb(const QDateTime &dt)
 {
@@ -34,24 +52,26 @@ QDateTime DbDate::fromDb(const QVariant &v)
 {
     if (v.isNull() || !v.isValid())
         return {};
-    if (v.metaType().id() == QMetaType::QDateTime) {
-        QDateTime dt = v.toDateTime();
-        return QDateTime(dt.date(), dt.time());
-    }
+    if (v.metaType().id() == QMetaType::QDateTime)
+        return WallClock(v.toDateTime());
     if (v.metaType().id() == QMetaType::QDate)
-        return QDateTime(v.toDate(), QTime(0, 0));
+        return WallClock(v.toDate());
     const QString s = v.toString().trimmed();
     if (s.isEmpty())
         return {};
-    QDateTime dt = QDateTime::fromString(s.left(19), QLatin1String(kStored));
-    if (!dt.isValid())
-        dt = QDateTime::fromString(s, Qt::ISODate);
-    if (!dt.isValid()) {
-        QDate d = QDate::fromString(s.left(10), QStringLiteral("yyyy-MM-dd"));
-        if (d.isValid())
-            dt = QDateTime(d, QTime(0, 0));
-    }
-    return dt.isValid() ? QDateTime(dt.date(), dt.time()) : QDateTime();
+    // Parsed field by field: a local-time parse would reject a summer-time gap.
+    const QDate d = QDate::fromString(s.left(10), QStringLiteral("yyyy-MM-dd"));
+    if (!d.isValid())
+        return {};
+    if (s.size() <= 10)
+        return WallClock(d);
+    const QString rest = s.mid(11);
+    QTime t = QTime::fromString(rest.left(8), QStringLiteral("HH:mm:ss"));
+    if (!t.isValid())
+        t = QTime::fromString(rest.left(5), QStringLiteral("HH:mm"));
+    if (!t.isValid() || (s.at(10) != QLatin1Char(' ') && s.at(10) != QLatin1Char('T')))
+        return {};
+    return WallClock(d, t);
 }
 
 QString DbDate::sqlLiteral(const QDate &d)

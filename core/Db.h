@@ -12,12 +12,20 @@ namespace lb {
 
 enum class Dialect { SQLite, PostgreSQL };
 
+// Date-times are wall-clock values without a zone, as stored and as the office counts them. They live in
+// QDateTime with the Qt::UTC spec, so minute arithmetic never meets a summer-time gap or fold.
+// Build them with WallClock(), read stored ones with DbDate::fromDb(), take "now" with NowWallClock().
+QDateTime WallClock(const QDate &d, const QTime &t = QTime(0, 0));
+QDateTime WallClock(const QDateTime &dt); // the same date and time fields, zone dropped
+QDateTime NowWallClock();                 // the local wall clock now, to the second
+
 // Stored date-time form: text "YYYY-MM-DD HH:MM:SS"; dates at midnight, times of day on 1899-12-30.
 namespace DbDate {
 QString toDb(const QDateTime &dt);
 QString toDb(const QDate &d);
 QString timeToDb(const QTime &t);
-// Reads a stored value (text in the stored form, or a QDateTime from a driver); invalid when null/unparsable.
+// Reads a stored value (text in the stored form, or a QDateTime from a driver) as a wall-clock value;
+// invalid when null/unparsable.
 QDateTime fromDb(const QVariant &v);
 // SQL literal of a date in the stored form, quoted: '2026-03-05 00:00:00'.
 QString sqlLiteral(const QDate &d);

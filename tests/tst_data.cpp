@@ -173,10 +173,11 @@ private slots:
         connect();
         data->ToDo->Refresh();
         data->TDverlauf->Refresh();
-        const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+        const QDateTime before = NowWallClock().addSecs(-1);
         data->TDverlauf->Append();
         const QDateTime stamp = data->TDverlauf->FieldByName("datum").AsDateTime();
-        QVERIFY(stamp >= QDateTime(before.date(), QTime(before.time().hour(), before.time().minute(), before.time().second())));
+        QVERIFY(stamp >= before);
+        QVERIFY(stamp <= NowWallClock());
         QCOMPARE(data->TDverlauf->FieldByName("id_TD").AsInteger(), data->ToDo->FieldByName("ID").AsInteger());
         data->TDverlauf->Cancel();
     }

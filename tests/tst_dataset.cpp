@@ -63,7 +63,9 @@ void TstDataset::navigationAndOrder()
     Dataset ds(db);
     ds.setTableName("Adr");
     ds.setIndexFieldNames("Name1");
+    ds.setDisplay("name1", "Name", 30, "");
     ds.Open();
+    QCOMPARE(ds.fieldDef(ds.FieldIndex("NAME1")).displayLabel, QString("Name")); // set before opening
     QCOMPARE(ds.RecordCount(), 5);
     QStringList names;
     for (ds.First(); !ds.Eof(); ds.Next())
@@ -119,6 +121,12 @@ void TstDataset::cancelRestores()
     ds.Cancel();
     QCOMPARE(ds["KDNR"].AsInteger(), 10002);
     QCOMPARE(ds.RecordCount(), 5);
+    // Moving away from a new row nobody filled drops it.
+    ds.Insert();
+    ds.Next();
+    QCOMPARE(ds.state(), Dataset::State::Browse);
+    QCOMPARE(ds.RecordCount(), 5);
+    QCOMPARE(Db::scalar(db, "SELECT count(*) FROM Adr").toInt(), 5);
 }
 
 void TstDataset::insertPostAtOnceBackToEdit()

@@ -26,9 +26,10 @@ void TstDb::storedForm_data()
 {
     QTest::addColumn<QDateTime>("value");
     QTest::addColumn<QString>("stored");
-    QTest::newRow("date-time") << QDateTime(QDate(2026, 3, 5), QTime(7, 45, 0)) << "2026-03-05 07:45:00";
-    QTest::newRow("midnight") << QDateTime(QDate(2026, 12, 31), QTime(0, 0)) << "2026-12-31 00:00:00";
-    QTest::newRow("time of day") << QDateTime(QDate(1899, 12, 30), QTime(23, 59, 59)) << "1899-12-30 23:59:59";
+    QTest::newRow("date-time") << WallClock(QDate(2026, 3, 5), QTime(7, 45, 0)) << "2026-03-05 07:45:00";
+    QTest::newRow("midnight") << WallClock(QDate(2026, 12, 31)) << "2026-12-31 00:00:00";
+    QTest::newRow("summer-time gap") << WallClock(QDate(2026, 3, 29), QTime(2, 30)) << "2026-03-29 02:30:00";
+    QTest::newRow("time of day") << WallClock(QDate(1899, 12, 30), QTime(23, 59, 59)) << "1899-12-30 23:59:59";
 }
 
 void TstDb::storedForm()
@@ -45,9 +46,11 @@ void TstDb::storedForm()
 void TstDb::fromDbAcceptsDriverValues()
 {
     const QDateTime dt(QDate(2025, 1, 2), QTime(3, 4, 5));
-    QCOMPARE(DbDate::fromDb(QVariant(dt)), dt);
-    QCOMPARE(DbDate::fromDb(QVariant(QDate(2025, 1, 2))), QDateTime(QDate(2025, 1, 2), QTime(0, 0)));
-    QCOMPARE(DbDate::fromDb(QVariant(QStringLiteral("2025-01-02"))), QDateTime(QDate(2025, 1, 2), QTime(0, 0)));
+    QCOMPARE(DbDate::fromDb(QVariant(dt)), WallClock(dt));
+    // Wall-clock arithmetic: the night of the spring change still has three hours from 01:00 to 04:00.
+    QCOMPARE(DbDate::fromDb("2026-03-29 01:00:00").secsTo(DbDate::fromDb("2026-03-29 04:00:00")), 3 * 3600);
+    QCOMPARE(DbDate::fromDb(QVariant(QDate(2025, 1, 2))), WallClock(QDate(2025, 1, 2)));
+    QCOMPARE(DbDate::fromDb(QVariant(QStringLiteral("2025-01-02"))), WallClock(QDate(2025, 1, 2)));
     QVERIFY(!DbDate::fromDb(QVariant()).isValid());
     QVERIFY(!DbDate::fromDb(QVariant(QStringLiteral("kein Datum"))).isValid());
     QCOMPARE(DbDate::toDb(QDateTime()), QString());
