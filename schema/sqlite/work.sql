@@ -178,6 +178,9 @@ CREATE INDEX ix_std_adrkdnr_datum ON Std (adrkdnr, Datum);
 CREATE INDEX ix_std_datum ON Std (Datum);
 CREATE INDEX ix_std_abgerechnet_abrechnen ON Std (Abgerechnet, Abrechnen);
 CREATE INDEX ix_std_tdid ON Std (TDID);
+-- A narrow copy of the key in key order: opening the work-record table reads its keys from here
+-- instead of walking the wide table (SQLite keeps rows in the table b-tree itself).
+CREATE INDEX ix_std_id ON Std (id);
 
 CREATE TABLE Projekt (
     id INTEGER PRIMARY KEY AUTOINCREMENT,

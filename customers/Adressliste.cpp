@@ -1,0 +1,269 @@
+#include "customers/Adressliste.h"
+
+#include "core/Dataset.h"
+#include "core/Modal.h"
+#include "core/QueryTemplate.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace lb {
+
+namespace {
+// The umlauts that file under a letter tab; both cases, since SQLite folds ASCII letters only.
+QString umlautsOf(QChar letter)
+{
+    switch (letter.unicode()) {
+    case 'A': return QStringLiteral("'\u00C4', '\u00E4'");
+    case 'O': return QStringLiteral("'\u00D6', '\u00F6'");
+    case 'U': return QStringLiteral("'\u00DC', '\u00FC'");
+    default: return {};
+    }
+}
+
+// The typed text as a LIKE prefix pattern with '!' as escape character: '%', '_' and '!' match themselves.
+QString likePrefix(const QString &typed)
+{
+    QString p;
+    p.reserve(typed.size() + 4);
+    for (QChar c : typed) {
+        if (c == QLatin1Char('!') || c == QLatin1Char('%') || c == QLatin1Char('_'))
+            p += QLatin1Char('!');
+        p += c;
+    }
+    return p + QLatin1Char('%');
+}
+
+QString withUmlautCase(QString s, bool upper)
+{
+    static const QString lower = QStringLiteral("\u00E4\u00F6\u00FC");
+    static const QString capital = QStringLiteral("\u00C4\u00D6\u00DC");
+    const QString &from = upper ? lower : capital;
+    const QString &to = upper ? capital : lower;
+    for (QChar &c : s) {
+        const int i = from.indexOf(c);
+        if (i >= 0)
+            c = to.at(i);
+    }
+    return s;
+}
+} // namespace
+
+TFAdressliste::TFAdressliste(QWidget *parent)
+    : PickerDialog(QStringLiteral("FAdressliste"), QStringLiteral("Adressliste"), parent)
+{
+    QAdressen = makeQuery("QAdressen");
+
+    control = new QTabBar(this);
+    control->setObjectName(QStringLiteral("control"));
+    control->setToolTip(QStringLiteral("Filter nach Anfangsbuchstabe"));
+    control->setExpanding(false);
+    control->setDrawBase(false);
+    control->addTab(QStringLiteral("--"));
+    for (char c = 'A'; c <= 'Z'; ++c)
+        control->addTab(QString(QLatin1Char(c)));
+
+    DBGrid2 = makeGrid("DBGrid2", QAdressen,
+                       {{QStringLiteral("KdNr"), QStringLiteral("KD-Nr"), 7, {}, 0},
+                        {QStringLiteral("Name1"), QStringLiteral("Name"), 30, {}, 0},
+                        {QStringLiteral("Ort"), QStringLiteral("Ort"), 18, {}, 0}});
+
+    Label1 = new QLabel(QStringLiteral("Kunde:"), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    suche = new QLineEdit(QStringLiteral("suche"), this);
+    suche->setObjectName(QStringLiteral("suche"));
+    Label1->setBuddy(suche);
+    suche->installEventFilter(this);
+
+    Status = makeStatus(QStringLiteral("Sortierung durch Klicken auf Spaltentitel ändern"), &StatusPanel0,
+                        &StatusPanel1);
+
+    auto *left = new QVBoxLayout;
+    left->setSpacing(0);
+    left->addWidget(control);
+    left->addWidget(DBGrid2, 1);
+    auto *right = new QVBoxLayout;
+    right->addWidget(Label1);
+    right->addWidget(suche);
+    right->addStretch(1);
+    right->addWidget(Button1);
+    right->addWidget(Button2);
+    layOutWithStatus(left, right, Status);
+    resize(720, 460);
+
+    setTabOrder(control, DBGrid2);
+    setTabOrder(DBGrid2, suche);
+    setTabOrder(suche, Button1);
+    setTabOrder(Button1, Button2);
+
+    connect(control, &QTabBar::currentChanged, this, &TFAdressliste::controlChange);
+    connect(suche, &QLineEdit::textChanged, this, &TFAdressliste::sucheChange);
+    connect(DBGrid2, &DBGrid::rowActivated, this, &TFAdressliste::DBGrid2DblClick);
+    connect(DBGrid2, &DBGrid::titleClicked, this, &TFAdressliste::DBGrid2TitleClick);
+}
+
+const QStringList &TFAdressliste::SortFields()
+{
+    static const QStringList fields{QStringLiteral("KdNr"), QStringLiteral("Name1"), QStringLiteral("Ort")};
+    return fields;
+}
+
+bool TFAdressliste::Pick(int presetKdNr, CustomerChoice *out, QWidget *parent)
+{
+    TFAdressliste dlg(parent);
+    dlg.setPreset(presetKdNr);
+    if (ExecModal(dlg) != QDialog::Accepted)
+        return false;
+    if (out) {
+        out->kdNr = dlg.SelectedKdNr;
+        out->name = dlg.SelectedName;
+    }
+    return true;
+}
+
+bool PickCustomer(int presetKdNr, CustomerChoice *out, QWidget *parent)
+{
+    return TFAdressliste::Pick(presetKdNr, out, parent);
+}
+
+QString TFAdressliste::LetterCondition(int tabIndex)
+{
+    if (tabIndex < 1 || tabIndex > 26)
+        return {};
+    // Names from the letter up to and including exactly the following character, without letter case:
+    // that is every name starting with the letter, plus a name that is just the next character.
+    // Equality and a first-letter test keep the result independent of the engine's collation.
+    const QChar letter(64 + tabIndex), next(65 + tabIndex);
+    QString firsts = QStringLiteral("'%1'").arg(letter);
+    const QString umlauts = umlautsOf(letter);
+    if (!umlauts.isEmpty())
+        firsts += QStringLiteral(", ") + umlauts;
+    return QStringLiteral("(substr(upper(Name1), 1, 1) in (%1) or upper(Name1) = '%2')").arg(firsts, QString(next));
+}
+
+QString TFAdressliste::SearchCondition(const QString &typed, QVariantMap *params)
+{
+    // LIKE ignores the case of ASCII letters on both engines; umlauts are matched in both cases
+    // by trying the text with its umlauts as typed, upper-cased and lower-cased.
+    QStringList patterns;
+    for (const QString &variant : {typed, withUmlautCase(typed, true), withUmlautCase(typed, false)})
+        if (!patterns.contains(variant))
+            patterns << variant;
+    QStringList conds;
+    for (int i = 0; i < patterns.size(); ++i) {
+        const QString name = QStringLiteral("suche%1").arg(i);
+        params->insert(name, likePrefix(patterns[i]));
+        conds << QStringLiteral("Name1 like :%1 escape '!'").arg(name);
+    }
+    return QLatin1Char('(') + conds.join(QStringLiteral(" or ")) + QLatin1Char(')');
+}
+
+void TFAdressliste::reload()
+{
+    LoadTemplate(*QAdressen, QString::fromLatin1(TemplateFile), {}, false);
+    QStringList &sql = QAdressen->SQL();
+    QAdressen->clearParams();
+    if (!m_filter.isEmpty()) {
+        // The template may carry its own WHERE: the filter applies to its result.
+        sql.prepend(QStringLiteral("select * from ("));
+        sql << QStringLiteral(") adressliste") << QStringLiteral("where ") + m_filter;
+        for (auto it = m_filterParams.constBegin(); it != m_filterParams.constEnd(); ++it)
+            QAdressen->setParam(it.key(), it.value());
+    }
+    sql << QStringLiteral("order by %1").arg(m_sortField);
+    QAdressen->Open();
+}
+
+void TFAdressliste::SortBy(const QString &field)
+{
+    const QStringList &fields = SortFields();
+    const auto it = std::find_if(fields.begin(), fields.end(),
+                                 [&](const QString &f) { return f.compare(field, Qt::CaseInsensitive) == 0; });
+    if (it == fields.end())
+        return;
+    m_sortField = *it;
+    reload();
+    StatusPanel0->setText(m_sortField);
+}
+
+void TFAdressliste::setFilter(const QString &condition, const QVariantMap &params)
+{
+    m_filter = condition;
+    m_filterParams = params;
+    if (!QAdressen->Active())
+        return;
+    try {
+        reload();
+    } catch (const std::exception &e) {
+        ShowError(e);
+    }
+}
+
+void TFAdressliste::FormShow()
+{
+    try {
+        SortBy(QStringLiteral("Name1"));
+        if (m_preset > 0)
+            QAdressen->Locate(QStringLiteral("KdNr"), m_preset);
+    } catch (const std::exception &e) {
+        ShowError(e);
+    }
+    DBGrid2->setFocus();
+}
+
+void TFAdressliste::controlChange(int index)
+{
+    setFilter(LetterCondition(index), {});
+}
+
+void TFAdressliste::sucheChange(const QString &text)
+{
+    // Emptying the field keeps the last filter: the tab "--" removes it.
+    if (text.isEmpty())
+        return;
+    QVariantMap params;
+    const QString cond = SearchCondition(text, &params);
+    setFilter(cond, params);
+}
+
+void TFAdressliste::sucheEnter()
+{
+    suche->clear();
+}
+
+void TFAdressliste::Button1Click()
+{
+    // An empty list (or one that failed to load) gives customer 0 and no name.
+    SelectedKdNr = QAdressen->Active() ? QAdressen->FieldByName(QStringLiteral("kdnr")).AsInteger() : 0;
+    SelectedName = QAdressen->Active() ? QAdressen->FieldByName(QStringLiteral("Name1")).AsString() : QString();
+}
+
+void TFAdressliste::DBGrid2DblClick()
+{
+    Button1Click();
+    accept();
+}
+
+void TFAdressliste::DBGrid2TitleClick(const QString &field)
+{
+    try {
+        SortBy(field);
+    } catch (const std::exception &e) {
+        ShowError(e);
+    }
+}
+
+bool TFAdressliste::eventFilter(QObject *watched, QEvent *e)
+{
+    if (watched == suche && e->type() == QEvent::FocusIn)
+        sucheEnter();
+    return QDialog::eventFilter(watched, e);
+}
+
+} // namespace lb

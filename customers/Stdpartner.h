@@ -1,0 +1,30 @@
+#pragma once
+// Contact picker "Ansprechpartner wählen": the contacts of one customer by name.
+// Callers outside customers/ use lb::PickContact.
+#include "core/PickerDialog.h"
+#include "core/Pickers.h"
+
+namespace lb {
+
+class TFStdpartner : public PickerDialog {
+    Q_OBJECT
+public:
+    explicit TFStdpartner(QWidget *parent = nullptr);
+
+    // Runs the picker on the contacts of `kdNr`; on OK stores the chosen name in `partner`, returns true.
+    static bool Pick(int kdNr, QString *partner, QWidget *parent = nullptr);
+
+    // Components (and Button1 "OK", Button2 "Abbruch").
+    Dataset *PartnerSQL;
+    DBGrid *Tabelle;
+
+    // Fills the list with the display names ("Vorname Name") of the customer's contacts, ordered by name.
+    // Throws DbError.
+    void LoadForCustomer(int kdNr);
+    // Column "Partner" of the current row; empty when the list is empty or closed.
+    QString PartnerSQLPartner() const;
+
+    void TabelleDblClick();
+};
+
+} // namespace lb

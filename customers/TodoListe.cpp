@@ -1,0 +1,45 @@
+#include "customers/TodoListe.h"
+
+#include "core/Dataset.h"
+
+namespace lb {
+
+TftodoListe::TftodoListe(QWidget *parent)
+    : PickerDialog(QStringLiteral("ftodoListe"), QStringLiteral("ToDo Liste"), parent)
+{
+    setCentred(false);
+    query = makeQuery("query");
+    DBGrid1 = makeGrid("DBGrid1", query, {{QStringLiteral("titel"), QStringLiteral("Titel"), 40, {}, 0}});
+    layOutListAndButtons(DBGrid1);
+    resize(440, 300);
+}
+
+void TftodoListe::LoadForCustomer(int KdNr)
+{
+    query->Close();
+    query->SQL() = QStringList{QStringLiteral("select id,id_kunde,Titel from todo where aktiv=true"),
+                               QStringLiteral("and id_kunde=%1").arg(KdNr), QStringLiteral("order by id")};
+    query->Open();
+}
+
+void TftodoListe::Button1Click()
+{
+    SelectedId = query->Active() && !query->IsEmpty() ? query->FieldByName(QStringLiteral("id")).AsInteger() : 0;
+}
+
+bool TftodoListe::Pick(int kdNr, int *todoId, QWidget *parent)
+{
+    TftodoListe dlg(parent);
+    if (!dlg.loadAndRun([&] { dlg.LoadForCustomer(kdNr); }))
+        return false;
+    if (todoId)
+        *todoId = dlg.SelectedId;
+    return true;
+}
+
+bool PickTodo(int kdNr, int *todoId, QWidget *parent)
+{
+    return TftodoListe::Pick(kdNr, todoId, parent);
+}
+
+} // namespace lb

@@ -1,0 +1,68 @@
+#pragma once
+// Project picker "Projekt wählen": one project of one customer, or explicitly none ("Kein Projekt").
+// Callers outside projects/ use lb::PickProject.
+#include "core/PickerDialog.h"
+#include "core/Pickers.h"
+
+#include <QDateTime>
+
+class QCheckBox;
+class QLabel;
+class QStatusBar;
+class QTabBar;
+
+namespace lb {
+
+class TFProjektliste : public PickerDialog {
+    Q_OBJECT
+public:
+    explicit TFProjektliste(QWidget *parent = nullptr);
+
+    static constexpr const char *TemplateFile = "lb-projektliste.txt";
+    static constexpr const char *DefaultSort = "beginn desc";
+    // The columns a title click may sort by (ascending).
+    static const QStringList &SortFields();
+
+    // Runs the picker modally; on OK fills `out` and returns true.
+    static bool Pick(const ProjectPickRequest &request, ProjectChoice *out, QWidget *parent = nullptr);
+
+    // Input: whose projects are listed; the "Kunde" button replaces it.
+    int CustomerKdNr = 0;
+    // Results, valid after OK.
+    int SelectedProjectId = 0;
+    int SelectedProjectNr = -1;
+    QString SelectedTitle;
+    QDateTime SelectedBegin, SelectedEnd; // invalid: the zero date
+
+    // Components (and Button1 "OK", Button2 "Abbruch").
+    QTabBar *control;
+    DBGrid *Liste;
+    Dataset *QProjekte;
+    QPushButton *btkunde;
+    QCheckBox *NP;
+    QStatusBar *Status;
+    QLabel *StatusPanel0, *StatusPanel1;
+
+    // Reloads the list of CustomerKdNr for the selected tab, ordered by `sort` (DefaultSort or one of
+    // SortFields; anything else is refused with DbError). Throws DbError.
+    void LoadProjectList(const QString &sort);
+    QString sortExpression() const { return m_sort; }
+
+    void FormShow();
+    void controlChange(int index);
+    void ListeTitleClick(const QString &field);
+    void Button1Click();
+    void ListeDblClick();
+    void btkundeClick();
+
+protected:
+    void okClicked() override { Button1Click(); }
+    void shown() override { FormShow(); }
+
+private:
+    // LoadProjectList with its error shown instead of thrown.
+    void reload(const QString &sort);
+    QString m_sort = QString::fromLatin1(DefaultSort);
+};
+
+} // namespace lb
