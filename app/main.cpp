@@ -1,39 +1,68 @@
-// Program entry.
-#include "core/Db.h"
-#include "core/IniFile.h"
+// Program entry: splash, user database, main data module, main window (logon, rights), time dialog,
+// then the message loop.
+#include "core/Application.h"
+#include "core/Data.h"
+#include "core/DbError.h"
+#include "core/Finfo.h"
+#include "core/Gettime.h"
+#include "core/Main.h"
 #include "core/Prompter.h"
 #include "core/Ptools.h"
+#include "core/SData.h"
+#include "core/SLogon.h"
 
-#include <QApplication>
-#include <QSqlDatabase>
+#include <memory>
+
+namespace {
+
+// Frees the run's modules in the reverse order of their creation.
+struct Modules {
+    ~Modules()
+    {
+        delete lb::Fgettime;
+        delete lb::Fmain;
+        delete lb::SLogon;
+        delete lb::Data;
+        delete lb::SData;
+        delete lb::Finfo;
+    }
+};
+
+} // namespace
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Leistungsbogen"));
+    lb::Application app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Leistungsbogen"));
     lb::InitFolders();
+    Modules modules;
 
-    lb::IniFile ini(lb::ProgramIni());
-    if (!ini.error().isEmpty()) {
-        lb::prompter().error(QStringLiteral("Die Programm-ini %1 kann nicht gelesen werden: %2").arg(lb::ProgramIni(), ini.error()));
+    lb::Finfo = new lb::TFinfo(nullptr);
+    lb::Finfo->show();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    lb::Finfo->repaint();
+
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Taskalon Velderholt Tessarin GmbH"));
+
+    try {
+        lb::SData = new lb::TSData;
+        lb::Data = new lb::TData;
+        // Without a usable work-record database (none configured, or it cannot be opened) the program
+        // shows why and ends.
+        lb::Data->DataModuleCreate();
+        lb::Fmain = new lb::TFmain(QCoreApplication::arguments().mid(1));
+    } catch (const std::exception &e) {
+        lb::ShowError(e);
         return 1;
     }
-    lb::LoadScrambleKeys(lb::ProgramIni());
-    const QString dbPath = ini.ReadString(QStringLiteral("db"), QStringLiteral("main"), QStringLiteral("*"));
-    if (dbPath == QLatin1String("*")) {
-        lb::prompter().error(QStringLiteral("In %1 ist keine Datenbank eingetragen ([db] main). Bitte richten Sie den "
-                                            "Programmordner mit lbinstall ein.")
-                                 .arg(lb::ProgramIni()));
-        return 1;
-    }
-    QString error;
-    if (!lb::Db::openSqlite(QStringLiteral("SData"), lb::ProgramFolder + QStringLiteral("system/user.db"), &error) ||
-        !lb::Db::openSqlite(QStringLiteral("LBconnection"), dbPath, &error)) {
-        lb::prompter().error(error);
-        return 1;
-    }
-    lb::prompter().information(QStringLiteral("Die Datenbanken sind geöffnet:\n%1\n%2user.db\n\nDas Hauptfenster ist "
-                                              "in dieser Ausgabe noch nicht enthalten; das Programm endet jetzt.")
-                                   .arg(dbPath, lb::ProgramFolder + QStringLiteral("system/")));
-    return 0;
+    if (lb::Fmain->Halted || lb::Fmain->TerminateRequested)
+        return 0;
+    lb::Fgettime = new lb::TFgettime;
+    delete lb::Finfo;
+
+    lb::setPrompterParent(lb::Fmain);
+    lb::Fmain->show();
+    const int rc = QApplication::exec();
+    lb::setPrompterParent(nullptr);
+    return rc;
 }

@@ -195,8 +195,9 @@ void TData::DataModuleCreate()
 
 void TData::Disconnect()
 {
+    // Datasets hold handles on the connection: release them before it is removed.
     for (Dataset *ds : std::as_const(m_all))
-        ds->Close();
+        ds->setConnection(QSqlDatabase());
     {
         QSqlDatabase db = LBconnection();
         if (db.isValid())

@@ -111,31 +111,46 @@ TableMeta readTableMeta(QSqlDatabase db, const QString &table)
             }
         }
     } else {
-        q.prepare(QStringLiteral("SELECT column_name, data_type, character_maximum_length, udt_name FROM "
-                                 "information_schema.columns WHERE table_schema = current_schema() AND table_name = ? "
-                                 "ORDER BY ordinal_position"));
-        q.addBindValue(table.toLower());
-        if (!q.exec())
-            throw DbError(q.lastError().text());
+        // to_regclass resolves the name as statements do, so a session's temporary table is read too.
+        const QString rel = table.toLower();
+        QString err;
+        if (!Db::exec(db, QStringLiteral("SELECT a.attname, format_type(a.atttypid, a.atttypmod) FROM pg_attribute a "
+                                         "WHERE a.attrelid = to_regclass(?) AND a.attnum > 0 AND NOT a.attisdropped "
+                                         "ORDER BY a.attnum"),
+                      {rel}, &err, &q))
+            throw DbError(err);
         while (q.next()) {
             FieldDef d;
             d.name = q.value(0).toString();
-            const QString type = q.value(1).toString() == QLatin1String("USER-DEFINED") ? q.value(3).toString()
-                                                                                         : q.value(1).toString();
-            d.kind = kindFromDeclared(type, &d.width);
-            if (!q.value(2).isNull()) {
-                d.width = q.value(2).toInt();
-                d.kind = FieldKind::String;
-            }
+            d.kind = kindFromDeclared(q.value(1).toString(), &d.width);
             meta.defs << d;
         }
-        QSqlQuery kq(db);
-        kq.prepare(QStringLiteral(
-            "SELECT a.attname FROM pg_index i JOIN pg_attribute a ON a.attrelid = i.indrelid AND a.attnum = ANY(i.indkey) "
-            "WHERE i.indrelid = ?::regclass AND (i.indisprimary OR i.indisunique) AND i.indnatts = 1 "
-            "ORDER BY i.indisprimary DESC LIMIT 1"));
-        kq.addBindValue(table.toLower());
-        if (kq.exec() && kq.next())
+        // CITEXT has no width of its own: the schema gives it as CHECK (char_length(col) <= n).
+        static const QRegularExpression widthCheck(
+            QStringLiteral("char_length\\(\\(*\"?([^\"()]+)\"?\\)*(?:::text)?\\)\\s*<=\\s*(\\d+)"));
+        QSqlQuery cq;
+        if (!Db::exec(db, QStringLiteral("SELECT pg_get_constraintdef(oid) FROM pg_constraint WHERE conrelid = to_regclass(?) "
+                                         "AND contype = 'c'"),
+                      {rel}, &err, &cq))
+            throw DbError(err);
+        while (cq.next()) {
+            const auto m = widthCheck.match(cq.value(0).toString());
+            if (!m.hasMatch())
+                continue;
+            for (FieldDef &d : meta.defs) {
+                if (d.name == m.captured(1) && (d.kind == FieldKind::Memo || d.kind == FieldKind::String)) {
+                    d.kind = FieldKind::String;
+                    d.width = m.captured(2).toInt();
+                }
+            }
+        }
+        QSqlQuery kq;
+        if (Db::exec(db, QStringLiteral(
+                         "SELECT a.attname FROM pg_index i JOIN pg_attribute a ON a.attrelid = i.indrelid AND a.attnum = ANY(i.indkey) "
+                         "WHERE i.indrelid = to_regclass(?) AND (i.indisprimary OR i.indisunique) AND i.indnatts = 1 "
+                         "ORDER BY i.indisprimary DESC LIMIT 1"),
+                     {rel}, &err, &kq) &&
+            kq.next())
             meta.key = kq.value(0).toString();
     }
     if (meta.defs.isEmpty())
@@ -546,12 +561,9 @@ void Dataset::readKeys()
                             .arg(ident(m_db, m_keyField), ident(m_db, m_table), baseWhere(params), orderBy());
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
-    if (!q.prepare(prepared(sql)))
-        throw DbError(QStringLiteral("%1\n%2").arg(q.lastError().text(), m_filtered ? m_filter : sql));
-    for (int i = 0; i < params.size(); ++i)
-        q.bindValue(i, params[i]);
-    if (!q.exec())
-        throw DbError(QStringLiteral("%1\n%2").arg(q.lastError().text(), m_filtered ? m_filter : sql));
+    QString err;
+    if (!Db::run(m_db, q, prepared(sql), params, &err))
+        throw DbError(QStringLiteral("%1\n%2").arg(err, m_filtered ? m_filter : sql));
     std::vector<qint64> keys;
     keys.reserve(1024);
     while (q.next())
@@ -570,16 +582,20 @@ void Dataset::readStatement()
         sql = QStringLiteral("SELECT * FROM (%1) ds_sub%2").arg(sql, where);
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
-    if (!q.prepare(prepared(sql)))
-        throw DbError(QStringLiteral("%1\n%2").arg(q.lastError().text(), sql.left(500)));
+    QString err;
     // Named parameters of the statement, then the positional ones of the link and filter.
-    for (auto it = m_params.constBegin(); it != m_params.constEnd(); ++it)
-        if (sql.contains(QLatin1Char(':') + it.key(), Qt::CaseInsensitive))
-            q.bindValue(QLatin1Char(':') + it.key(), it.value());
-    for (const QVariant &p : params)
-        q.addBindValue(p);
-    if (!q.exec())
-        throw DbError(QStringLiteral("%1\n%2").arg(q.lastError().text(), sql.left(500)));
+    const bool ok = Db::run(
+        m_db, q, prepared(sql),
+        [&](QSqlQuery &query) {
+            for (auto it = m_params.constBegin(); it != m_params.constEnd(); ++it)
+                if (sql.contains(QLatin1Char(':') + it.key(), Qt::CaseInsensitive))
+                    query.bindValue(QLatin1Char(':') + it.key(), Db::bindable(it.value()));
+            for (const QVariant &p : params)
+                query.addBindValue(Db::bindable(p));
+        },
+        &err);
+    if (!ok)
+        throw DbError(QStringLiteral("%1\n%2").arg(err, sql.left(500)));
     const QSqlRecord rec = q.record();
     if (!m_defsLoaded) {
         QHash<QString, FieldDef> display;
@@ -612,10 +628,11 @@ void Dataset::readStatement()
         m_defsLoaded = true;
     }
     QVector<Row> rows;
+    const RowValues values(q);
     while (q.next()) {
         Row r(m_defs.size());
         for (int i = 0; i < m_dataFieldCount && i < rec.count(); ++i)
-            r[i] = q.value(i);
+            r[i] = values.value(i);
         rows << r;
     }
     m_rows.swap(rows);
@@ -635,7 +652,7 @@ void Dataset::Open()
 {
     if (Active())
         return;
-    if (!m_db.isValid() || !m_db.isOpen())
+    if (!m_db.isValid() || !Db::ensureOpen(m_db))
         throw DbError(QStringLiteral("Keine Verbindung zur Datenbank."));
     if (BeforeOpen)
         BeforeOpen(*this);
@@ -752,16 +769,17 @@ Dataset::Row Dataset::fetchRowByKey(qint64 key)
 {
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
-    q.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
-                  .arg(selectColumns(), ident(m_db, m_table), ident(m_db, m_keyField)));
-    q.addBindValue(key);
-    if (!q.exec())
-        throw DbError(q.lastError().text());
+    QString err;
+    if (!Db::run(m_db, q,
+                 QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(selectColumns(), ident(m_db, m_table), ident(m_db, m_keyField)),
+                 QVariantList{key}, &err))
+        throw DbError(err);
     if (!q.next())
         return {};
+    const RowValues values(q);
     Row r(m_defs.size());
     for (int i = 0; i < m_dataFieldCount; ++i)
-        r[i] = q.value(i);
+        r[i] = values.value(i);
     computeExtras(r);
     return r;
 }
@@ -784,16 +802,17 @@ void Dataset::fetchPage(int index)
         return;
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
-    q.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 IN (%4)")
-                  .arg(selectColumns(), ident(m_db, m_table), ident(m_db, m_keyField), marks.join(QLatin1Char(','))));
-    for (const QVariant &k : keys)
-        q.addBindValue(k);
-    if (!q.exec())
-        throw DbError(q.lastError().text());
+    QString err;
+    if (!Db::run(m_db, q,
+                 QStringLiteral("SELECT %1 FROM %2 WHERE %3 IN (%4)")
+                     .arg(selectColumns(), ident(m_db, m_table), ident(m_db, m_keyField), marks.join(QLatin1Char(','))),
+                 keys, &err))
+        throw DbError(err);
+    const RowValues values(q);
     while (q.next()) {
         Row r(m_defs.size());
         for (int i = 0; i < m_dataFieldCount; ++i)
-            r[i] = q.value(i);
+            r[i] = values.value(i);
         computeExtras(r);
         m_cache.insert(r[m_keyIndex].toLongLong(), r);
     }
@@ -1212,12 +1231,9 @@ bool Dataset::Locate(const QString &fields, const QVariantList &values, int opti
                                 .arg(ident(m_db, m_keyField), ident(m_db, m_table), where, orderBy());
         QSqlQuery q(m_db);
         q.setForwardOnly(true);
-        if (!q.prepare(prepared(sql)))
-            throw DbError(q.lastError().text());
-        for (int i = 0; i < params.size(); ++i)
-            q.bindValue(i, params[i]);
-        if (!q.exec())
-            throw DbError(q.lastError().text());
+        QString err;
+        if (!Db::run(m_db, q, prepared(sql), params, &err))
+            throw DbError(err);
         while (q.next()) {
             const int pos = positionOfKey(q.value(0).toLongLong());
             if (pos >= 0) {
@@ -1260,12 +1276,9 @@ bool Dataset::FindFirst()
                             .arg(ident(m_db, m_keyField), ident(m_db, m_table), where, orderBy());
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
-    if (!q.prepare(prepared(sql)))
-        throw DbError(QStringLiteral("%1\n%2").arg(q.lastError().text(), m_filter));
-    for (int i = 0; i < params.size(); ++i)
-        q.bindValue(i, params[i]);
-    if (!q.exec())
-        throw DbError(QStringLiteral("%1\n%2").arg(q.lastError().text(), m_filter));
+    QString err;
+    if (!Db::run(m_db, q, prepared(sql), params, &err))
+        throw DbError(QStringLiteral("%1\n%2").arg(err, m_filter));
     while (q.next()) {
         const int pos = positionOfKey(q.value(0).toLongLong());
         if (pos >= 0) {
@@ -1379,12 +1392,9 @@ void Dataset::postInsert()
     if (pg)
         sql += QStringLiteral(" RETURNING ") + ident(m_db, m_keyField);
     QSqlQuery q(m_db);
-    if (!q.prepare(sql))
-        throw DbError(q.lastError().text());
-    for (int i = 0; i < vals.size(); ++i)
-        q.bindValue(i, vals[i]);
-    if (!q.exec())
-        throw DbError(QStringLiteral("Der Datensatz konnte nicht gespeichert werden: %1").arg(q.lastError().text()));
+    QString err;
+    if (!Db::run(m_db, q, sql, vals, &err))
+        throw DbError(QStringLiteral("Der Datensatz konnte nicht gespeichert werden: %1").arg(err));
     qint64 key;
     if (!m_buffer[m_keyIndex].isNull()) {
         key = m_buffer[m_keyIndex].toLongLong();
@@ -1423,15 +1433,13 @@ void Dataset::postEdit()
     }
     if (!sets.isEmpty()) {
         QSqlQuery q(m_db);
-        if (!q.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
-                           .arg(ident(m_db, m_table), sets.join(QStringLiteral(", ")), ident(m_db, m_keyField))))
-            throw DbError(q.lastError().text());
-        int i = 0;
-        for (; i < vals.size(); ++i)
-            q.bindValue(i, vals[i]);
-        q.bindValue(i, key);
-        if (!q.exec())
-            throw DbError(QStringLiteral("Der Datensatz konnte nicht gespeichert werden: %1").arg(q.lastError().text()));
+        QString err;
+        vals << key;
+        if (!Db::run(m_db, q,
+                     QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
+                         .arg(ident(m_db, m_table), sets.join(QStringLiteral(", ")), ident(m_db, m_keyField)),
+                     vals, &err))
+            throw DbError(QStringLiteral("Der Datensatz konnte nicht gespeichert werden: %1").arg(err));
         if (q.numRowsAffected() == 0)
             throw DbError(QStringLiteral("Der Datensatz wurde inzwischen von einem anderen Benutzer gelöscht."));
     }

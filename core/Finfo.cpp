@@ -54,10 +54,16 @@ TFinfo::TFinfo(QWidget *parent, bool aboutBox) : QDialog(parent, Qt::FramelessWi
     if (const QScreen *s = QGuiApplication::primaryScreen()) {
         const QRect g = s->availableGeometry();
         if (aboutBox)
-            move(g.width() / 2, g.height() / 2);
+            move(g.x() + g.width() / 2, g.y() + g.height() / 2);
         else
-            move(g.right() - 270, g.bottom() - 150);
+            move(g.x() + g.width() - 270, g.y() + g.height() - 150);
     }
+}
+
+TFinfo::~TFinfo()
+{
+    if (Finfo == this)
+        Finfo = nullptr;
 }
 
 void TFinfo::paintEvent(QPaintEvent *)

@@ -12,6 +12,7 @@ class TFinfo : public QDialog {
     Q_OBJECT
 public:
     explicit TFinfo(QWidget *parent = nullptr, bool aboutBox = false);
+    ~TFinfo() override;
     QLabel *Label4 = nullptr;
     QLabel *revision = nullptr;
     QProgressBar *Progress = nullptr;

@@ -34,8 +34,10 @@ int runChild(const QString &dbFile, int count)
 }
 } // namespace
 
+// Every case runs on SQLite and on PostgreSQL (see main).
 class TstData : public QObject {
     Q_OBJECT
+    const Dialect m_dialect;
     lbtest::TestFolder *tf = nullptr;
     TData *data = nullptr;
 
@@ -47,10 +49,15 @@ class TstData : public QObject {
         data->Connect();
     }
 
+public:
+    explicit TstData(Dialect dialect) : m_dialect(dialect) {}
+
 private slots:
+    void initTestCase() { qInfo("Datenbank: %s", m_dialect == Dialect::PostgreSQL ? "PostgreSQL" : "SQLite"); }
     void init()
     {
-        tf = new lbtest::TestFolder;
+        LBTEST_NEED_SERVER(m_dialect);
+        tf = new lbtest::TestFolder(true, m_dialect);
         QVERIFY2(tf->ok(), qPrintable(tf->error()));
     }
     void cleanup()
@@ -59,6 +66,7 @@ private slots:
         data = nullptr;
         QSqlDatabase::removeDatabase(TData::ConnectionName);
         delete tf;
+        tf = nullptr;
     }
 
     void optionsAndDefaults()
@@ -227,7 +235,8 @@ int main(int argc, char **argv)
         return runChild(QString::fromLocal8Bit(argv[2]), atoi(argv[3]));
     }
     QApplication app(argc, argv);
-    TstData t;
-    return QTest::qExec(&t, argc, argv);
+    TstData sqlite(Dialect::SQLite), pg(Dialect::PostgreSQL);
+    const int failed = QTest::qExec(&sqlite, argc, argv);
+    return failed + QTest::qExec(&pg, argc, argv);
 }
 #include "tst_data.moc"

@@ -17,12 +17,18 @@ void addCustomer(QSqlDatabase db, int kdnr, const QString &name, int deaktiviert
 }
 } // namespace
 
+// Every case runs on SQLite and on PostgreSQL (see main).
 class TstDataset : public QObject {
     Q_OBJECT
+    const Dialect m_dialect;
     lbtest::TestFolder *tf = nullptr;
     QSqlDatabase db;
 
+public:
+    explicit TstDataset(Dialect dialect) : m_dialect(dialect) {}
+
 private slots:
+    void initTestCase() { qInfo("Datenbank: %s", m_dialect == Dialect::PostgreSQL ? "PostgreSQL" : "SQLite"); }
     void init();
     void cleanup();
     void navigationAndOrder();
@@ -43,7 +49,8 @@ private slots:
 
 void TstDataset::init()
 {
-    tf = new lbtest::TestFolder;
+    LBTEST_NEED_SERVER(m_dialect);
+    tf = new lbtest::TestFolder(true, m_dialect);
     QVERIFY2(tf->ok(), qPrintable(tf->error()));
     db = tf->openWork("ds");
     for (int i = 0; i < 5; ++i)
@@ -56,6 +63,7 @@ void TstDataset::cleanup()
     QSqlDatabase::removeDatabase("ds");
     QSqlDatabase::removeDatabase("ds2");
     delete tf;
+    tf = nullptr;
 }
 
 void TstDataset::navigationAndOrder()
@@ -342,5 +350,11 @@ void TstDataset::statementWithParams()
     QVERIFY(!q.Active());
 }
 
-QTEST_GUILESS_MAIN(TstDataset)
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    TstDataset sqlite(Dialect::SQLite), pg(Dialect::PostgreSQL);
+    const int failed = QTest::qExec(&sqlite, argc, argv);
+    return failed + QTest::qExec(&pg, argc, argv);
+}
 #include "tst_dataset.moc"

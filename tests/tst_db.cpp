@@ -2,11 +2,55 @@
 #include "core/Ptools.h"
 #include "support/TestFolder.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSqlQuery>
 #include <QtTest>
 
 using namespace lb;
+
+namespace {
+// Every case below the pure ones runs on both engines.
+void addEngines()
+{
+    QTest::addColumn<bool>("pg");
+    QTest::newRow("SQLite") << false;
+    QTest::newRow("PostgreSQL") << true;
+}
+
+#define ENGINE_FOLDER(tf)                                                                                            \
+    QFETCH(bool, pg);                                                                                                \
+    const Dialect dialect = pg ? Dialect::PostgreSQL : Dialect::SQLite;                                               \
+    LBTEST_NEED_SERVER(dialect);                                                                                      \
+    lbtest::TestFolder tf(true, dialect);                                                                             \
+    QVERIFY2(tf.ok(), qPrintable(tf.error()))
+
+// A second connection that gives up on a held write lock after `ms`.
+QSqlDatabase openImpatient(lbtest::TestFolder &tf, const QString &name, int ms)
+{
+    QString err;
+    if (tf.dialect() == Dialect::SQLite) {
+        if (!Db::openSqlite(name, tf.workDb(), &err, false, ms))
+            qWarning("%s", qPrintable(err));
+        return QSqlDatabase::database(name, false);
+    }
+    QSqlDatabase db = tf.openWork(name);
+    Db::exec(db, QStringLiteral("SET lock_timeout = %1").arg(ms));
+    return db;
+}
+
+bool tableExists(QSqlDatabase db, const QString &table)
+{
+    return Db::dialect(db) == Dialect::SQLite
+               ? Db::scalar(db, "SELECT 1 FROM sqlite_master WHERE name = ?", {table}).isValid()
+               : !Db::scalar(db, "SELECT to_regclass(?)", {table.toLower()}).isNull();
+}
+
+QString stored(const QVariant &v)
+{
+    return DbDate::toDb(DbDate::fromDb(v));
+}
+} // namespace
 
 class TstDb : public QObject {
     Q_OBJECT
@@ -16,10 +60,23 @@ private slots:
     void fromDbAcceptsDriverValues();
     void translate_data();
     void translate();
-    void holidayAtMidnightFoundByAccessDate();
     void openErrors();
+    void holidayAtMidnightFoundByAccessDate_data() { addEngines(); }
+    void holidayAtMidnightFoundByAccessDate();
+    void writeTransactionTakesLockAtOnce_data() { addEngines(); }
     void writeTransactionTakesLockAtOnce();
+    void scriptIsAllOrNothing_data() { addEngines(); }
     void scriptIsAllOrNothing();
+    void valuesBoundAlike_data() { addEngines(); }
+    void valuesBoundAlike();
+    void dialectPieces_data() { addEngines(); }
+    void dialectPieces();
+    void sessionScratchKeepsConnectionsApart_data() { addEngines(); }
+    void sessionScratchKeepsConnectionsApart();
+    void drawNumber_data();
+    void drawNumber();
+    void writeTransactionBodyAllOrNothing_data() { addEngines(); }
+    void writeTransactionBodyAllOrNothing();
 };
 
 void TstDb::storedForm_data()
@@ -80,8 +137,7 @@ void TstDb::translate()
 
 void TstDb::holidayAtMidnightFoundByAccessDate()
 {
-    lbtest::TestFolder tf;
-    QVERIFY2(tf.ok(), qPrintable(tf.error()));
+    ENGINE_FOLDER(tf);
     QSqlDatabase db = tf.openWork(QStringLiteral("holiday"));
     QVERIFY(Db::exec(db, "INSERT INTO Feiertage (Tag, Beschreibung) VALUES (?, ?)",
                      {DbDate::toDb(QDate(2026, 12, 25)), QStringLiteral("1. Weihnachtstag")}));
@@ -113,25 +169,30 @@ void TstDb::openErrors()
 
 void TstDb::writeTransactionTakesLockAtOnce()
 {
-    lbtest::TestFolder tf;
-    QVERIFY2(tf.ok(), qPrintable(tf.error()));
-    QString err;
-    QVERIFY(Db::openSqlite("wa", tf.workDb(), &err));
-    QVERIFY(Db::openSqlite("wb", tf.workDb(), &err, false, 200));
-    QSqlDatabase a = QSqlDatabase::database("wa"), b = QSqlDatabase::database("wb");
+    ENGINE_FOLDER(tf);
+    QSqlDatabase a = tf.openWork("wa"), b = openImpatient(tf, "wb", 200);
+    const qint64 waitsBefore = Db::stats().lockWaits;
     {
-        WriteTransaction ta(a);
+        WriteTransaction ta(a, "Feiertage");
         QVERIFY2(ta.ok(), qPrintable(ta.error()));
         // Before any write of A, B must already be kept out.
-        WriteTransaction tb(b);
+        QElapsedTimer waited;
+        waited.start();
+        WriteTransaction tb(b, "Feiertage");
         QVERIFY(!tb.ok());
-        QVERIFY(!tb.error().isEmpty());
+        QVERIFY2(tb.error().contains("gesperrt"), qPrintable(tb.error()));
+        QVERIFY(waited.elapsed() >= 150); // it waited for A before giving up
+        if (!pg) // the short-pause waiting is in place
+            QVERIFY(Db::stats().lockWaits > waitsBefore);
+        // One transaction at a time per connection.
+        WriteTransaction nested(a, "Feiertage");
+        QVERIFY(!nested.ok());
         QVERIFY(Db::exec(a, "INSERT INTO Feiertage (Tag, Beschreibung) VALUES ('2026-01-01 00:00:00', 'Neujahr')"));
         QVERIFY(ta.commit());
     }
     {
-        WriteTransaction tb(b);
-        QVERIFY(tb.ok());
+        WriteTransaction tb(b, "Feiertage");
+        QVERIFY2(tb.ok(), qPrintable(tb.error()));
         QVERIFY(Db::exec(b, "DELETE FROM Feiertage"));
         // destroyed without commit: rolled back
     }
@@ -140,13 +201,150 @@ void TstDb::writeTransactionTakesLockAtOnce()
 
 void TstDb::scriptIsAllOrNothing()
 {
-    lbtest::TestFolder tf;
-    QVERIFY(tf.ok());
+    ENGINE_FOLDER(tf);
     QSqlDatabase db = tf.openWork("script");
     QString err;
     QVERIFY(!Db::runScript(db, "CREATE TABLE a1 (x INTEGER);\nCREATE TABLE a2 (y INTEGER;\n", &err));
     QVERIFY(!err.isEmpty());
-    QVERIFY(!Db::scalar(db, "SELECT name FROM sqlite_master WHERE name = 'a1'").isValid());
+    QVERIFY(!tableExists(db, "a1"));
+    QVERIFY(Db::runScript(db, "CREATE TABLE a1 (x INTEGER);\nINSERT INTO a1 VALUES (1);\n", &err));
+    QVERIFY(tableExists(db, "a1"));
+}
+
+// Yes/no and date-time values go in the same way on both engines, whatever type the caller hands over.
+void TstDb::valuesBoundAlike()
+{
+    ENGINE_FOLDER(tf);
+    QSqlDatabase db = tf.openWork("bind");
+    QString err;
+    QVERIFY2(Db::exec(db, "INSERT INTO Std (Nr, Abrechnen, Anfahrt, Datum, DatumEnde, erstellt) VALUES (?, ?, ?, ?, ?, ?)",
+                      {1, true, false, WallClock(QDate(2026, 3, 29), QTime(2, 30)), QDate(2026, 3, 30), QVariant()},
+                      &err),
+             qPrintable(err));
+    QCOMPARE(Db::scalar(db, "SELECT Abrechnen FROM Std").toInt(), 1);
+    QCOMPARE(Db::scalar(db, "SELECT Anfahrt FROM Std").toInt(), 0);
+    QCOMPARE(stored(Db::scalar(db, "SELECT Datum FROM Std")), QString("2026-03-29 02:30:00"));
+    QCOMPARE(stored(Db::scalar(db, "SELECT DatumEnde FROM Std")), QString("2026-03-30 00:00:00"));
+    QVERIFY(Db::scalar(db, "SELECT erstellt FROM Std").isNull());
+    // Found again by its stored form and by the yes/no word of a Jet condition.
+    QCOMPARE(Db::scalar(db, Db::translate("SELECT count(*) FROM Std WHERE Datum = '2026-03-29 02:30:00' AND Abrechnen = true"))
+                 .toInt(),
+             1);
+}
+
+void TstDb::dialectPieces()
+{
+    ENGINE_FOLDER(tf);
+    QSqlDatabase db = tf.openWork("pieces");
+    QVERIFY(Db::exec(db, "INSERT INTO Std (Nr, Datum) VALUES (1, '2026-03-05 07:45:00'), (2, '2026-04-01 00:00:00')"));
+    QVERIFY(Db::exec(db, "INSERT INTO Adr (KDNR, NAME1, VORNAME) VALUES (10001, 'Meier', 'Hans')"));
+    QCOMPARE(Db::scalar(db, QString("SELECT count(*) FROM Std WHERE substr(%1, 1, 7) = ?").arg(Db::dateText(db, "Datum")),
+                        {"2026-03"})
+                 .toInt(),
+             1);
+    QCOMPARE(Db::scalar(db, QString("SELECT substr(%1, 12, 5) FROM Std WHERE Nr = 1").arg(Db::dateText(db, "Datum"))).toString(),
+             QString("07:45"));
+    // Columns compare without case; exactEquals respects it; sameText ignores it for computed text too.
+    QCOMPARE(Db::scalar(db, "SELECT count(*) FROM Adr WHERE NAME1 = ?", {"MEIER"}).toInt(), 1);
+    QCOMPARE(Db::scalar(db, "SELECT count(*) FROM Adr WHERE " + Db::exactEquals(db, "NAME1"), {"MEIER"}).toInt(), 0);
+    QCOMPARE(Db::scalar(db, "SELECT count(*) FROM Adr WHERE " + Db::exactEquals(db, "NAME1"), {"Meier"}).toInt(), 1);
+    QCOMPARE(Db::scalar(db, "SELECT count(*) FROM Adr WHERE " + Db::sameText(db, "VORNAME || ' ' || NAME1"), {"HANS MEIER"})
+                 .toInt(),
+             1);
+    QCOMPARE(Db::scalar(db, "SELECT VORNAME || ' ' || NAME1 FROM Adr").toString(), QString("Hans Meier"));
+}
+
+// Each connection computes its surcharge pieces in its own table; the shared one stays untouched.
+void TstDb::sessionScratchKeepsConnectionsApart()
+{
+    ENGINE_FOLDER(tf);
+    QSqlDatabase a = tf.openWork("sa"), b = tf.openWork("sb"), other = tf.openWork("sc");
+    QString err;
+    QVERIFY2(Db::ensureSessionScratch(a, &err), qPrintable(err));
+    QVERIFY2(Db::ensureSessionScratch(b, &err), qPrintable(err));
+    const QString insert = "INSERT INTO tmp_stunden (orgstdid, NeuStart, NeuStop, neuReal, neuAbrechnung, Rabatt, Aufschlag) "
+                           "VALUES (?, '2026-03-05 08:00:00', '2026-03-05 09:00:00', 1, 1, 1, 1.5)";
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(Db::exec(a, insert, {100 + i}, &err));
+    QVERIFY(Db::exec(b, insert, {200}, &err));
+    QVERIFY2(Db::ensureSessionScratch(a, &err), qPrintable(err)); // again: keeps what is there
+    QCOMPARE(Db::scalar(a, "SELECT count(*) FROM tmp_stunden").toInt(), 3);
+    QCOMPARE(Db::scalar(a, "SELECT min(orgstdid) FROM tmp_stunden").toInt(), 100);
+    QCOMPARE(Db::scalar(b, "SELECT count(*) FROM tmp_stunden").toInt(), 1);
+    QCOMPARE(Db::scalar(b, "SELECT orgstdid FROM tmp_stunden").toInt(), 200);
+    QCOMPARE(Db::scalar(other, "SELECT count(*) FROM tmp_stunden").toInt(), 0);
+    // Keys are counted per table; a new computation empties only its own pieces.
+    QVERIFY(Db::scalar(a, "SELECT max(ID) FROM tmp_stunden").toInt() >= 3);
+    QVERIFY(Db::exec(b, "DELETE FROM tmp_stunden"));
+    QCOMPARE(Db::scalar(a, "SELECT count(*) FROM tmp_stunden").toInt(), 3);
+    QCOMPARE(stored(Db::scalar(a, "SELECT NeuStop FROM tmp_stunden WHERE orgstdid = 101")), QString("2026-03-05 09:00:00"));
+}
+
+void TstDb::drawNumber_data()
+{
+    QTest::addColumn<bool>("pg");
+    QTest::addColumn<QList<int>>("existing");
+    QTest::addColumn<int>("expected"); // 0: the range is full
+    for (bool pg : {false, true}) {
+        const char *e = pg ? "PostgreSQL" : "SQLite";
+        QTest::addRow("%s: empty range", e) << pg << QList<int>{} << 100000;
+        QTest::addRow("%s: numbers around the range", e) << pg << QList<int>{99999, 200000, 100004} << 100005;
+        QTest::addRow("%s: last free number", e) << pg << QList<int>{100008} << 100009;
+        QTest::addRow("%s: full", e) << pg << QList<int>{100000, 100009} << 0;
+    }
+}
+
+void TstDb::drawNumber()
+{
+    QFETCH(QList<int>, existing);
+    QFETCH(int, expected);
+    ENGINE_FOLDER(tf);
+    QSqlDatabase db = tf.openWork("draw");
+    for (int n : existing)
+        QVERIFY(Db::exec(db, "INSERT INTO Std (Nr, Mitarbeiter) VALUES (?, 1)", {n}));
+    // Outside a write transaction nothing keeps another program from drawing the same number.
+    QVERIFY_THROWS_EXCEPTION(DbError, Db::drawNumber(db, "Std", "Nr", 100000, 100009));
+    WriteTransaction tx(db, "Std");
+    QVERIFY(tx.ok());
+    if (expected == 0) {
+        try {
+            Db::drawNumber(db, "Std", "Nr", 100000, 100009);
+            QFAIL("a full range gave a number");
+        } catch (const DbError &e) {
+            QVERIFY2(e.message().contains("ausgeschöpft"), qPrintable(e.message()));
+        }
+        return;
+    }
+    QCOMPARE(Db::drawNumber(db, "Std", "Nr", 100000, 100009), expected);
+}
+
+void TstDb::writeTransactionBodyAllOrNothing()
+{
+    ENGINE_FOLDER(tf);
+    QSqlDatabase db = tf.openWork("body");
+    auto store = [&](const QString &text, bool fail) {
+        Db::inWriteTransaction(db, "Std", [&] {
+            const int nr = Db::drawNumber(db, "Std", "Nr", 1, 99);
+            QString err;
+            if (!Db::exec(db, "INSERT INTO Std (Nr, Inhalt) VALUES (?, ?)", {nr, text}, &err))
+                throw DbError(err);
+            if (fail)
+                throw DbError("abgebrochen");
+        });
+    };
+    store("eins", false);
+    QVERIFY_THROWS_EXCEPTION(DbError, store("zwei", true));
+    QVERIFY(!Db::inTransaction(db));
+    // A failing statement is reported, not retried, and leaves nothing behind.
+    QVERIFY_THROWS_EXCEPTION(DbError, Db::inWriteTransaction(db, "Std", [&] {
+        QString err;
+        Db::exec(db, "INSERT INTO Std (Nr) VALUES (50)");
+        if (!Db::exec(db, "INSERT INTO gibtsnicht VALUES (1)", {}, &err))
+            throw DbError(err);
+    }));
+    store("drei", false);
+    QCOMPARE(Db::scalar(db, "SELECT count(*) FROM Std").toInt(), 2);
+    QCOMPARE(Db::scalar(db, "SELECT Nr FROM Std WHERE Inhalt = 'drei'").toInt(), 2);
 }
 
 QTEST_GUILESS_MAIN(TstDb)

@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QTextStream>
 
@@ -58,6 +59,49 @@ bool createDatabase(const QString &file, lb::Schema::Kind kind, QString *error)
     return ok;
 }
 
+// The work-record database on a PostgreSQL server: the database itself exists (made by the server's
+// administrator, e.g. createdb -O owner lb); this creates its tables unless it already has some.
+bool createServerTables(const QString &path, QString *error)
+{
+    const QString conn = QStringLiteral("lbinstall-server");
+    bool ok = false;
+    if (lb::Db::openDatabase(conn, path, error)) {
+        QSqlDatabase db = QSqlDatabase::database(conn);
+        QString why;
+        const QVariant found = lb::Db::scalar(db, QStringLiteral("SELECT to_regclass('adr') IS NOT NULL"), {}, &why);
+        if (!why.isEmpty())
+            *error = why;
+        else if (found.toBool())
+            *error = QStringLiteral("Die Datenbank %1 enthält bereits die Tabellen des Programms; es wird nichts "
+                                    "überschrieben.")
+                         .arg(path);
+        else
+            ok = lb::Schema::create(db, lb::Schema::Kind::Work, error);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(conn);
+    return ok;
+}
+
+// Undoes createServerTables after a later step failed: drops the tables the schema created.
+void dropServerTables(const QString &path)
+{
+    const QString conn = QStringLiteral("lbinstall-server");
+    QString why;
+    if (lb::Db::openDatabase(conn, path, &why)) {
+        QSqlDatabase db = QSqlDatabase::database(conn);
+        const QString script = lb::Schema::script(lb::Schema::Kind::Work, db);
+        static const QRegularExpression table(QStringLiteral("^CREATE TABLE (\\w+)"), QRegularExpression::MultilineOption);
+        QStringList drops;
+        for (auto it = table.globalMatch(script); it.hasNext();)
+            drops << QStringLiteral("DROP TABLE IF EXISTS %1 CASCADE;").arg(it.next().captured(1));
+        if (!lb::Db::runScript(db, drops.join(QLatin1Char('\n')), &why))
+            err() << "Die angelegten Tabellen konnten nicht wieder entfernt werden: " << why << '\n';
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(conn);
+}
+
 QString initialsFor(const QString &account)
 {
     QString s;
@@ -84,17 +128,26 @@ int setUpFolder(const QString &dir, const QString &dbFile, const QString &givenI
     QDir().mkpath(dir + QStringLiteral("/notiz"));
 
     QString error;
-    if (QFileInfo::exists(userDb) || QFileInfo::exists(dbFile)) {
-        err() << "Eine Datenbank existiert bereits (" << (QFileInfo::exists(dbFile) ? dbFile : userDb)
+    // The user database stays a file below the program folder, also with a work-record database on a
+    // server: whoever starts the same program file shares it.
+    const bool onServer = lb::Db::isPostgresPath(dbFile);
+    if (QFileInfo::exists(userDb) || (!onServer && QFileInfo::exists(dbFile))) {
+        err() << "Eine Datenbank existiert bereits (" << (QFileInfo::exists(userDb) ? userDb : dbFile)
               << "); es wird nichts überschrieben.\n";
         return 1;
     }
-    if (!createDatabase(dbFile, lb::Schema::Kind::Work, &error)) {
+    auto removeWorkDb = [&] {
+        if (onServer)
+            dropServerTables(dbFile);
+        else
+            QFile::remove(dbFile);
+    };
+    if (onServer ? !createServerTables(dbFile, &error) : !createDatabase(dbFile, lb::Schema::Kind::Work, &error)) {
         err() << error << '\n';
         return 1;
     }
     if (!createDatabase(userDb, lb::Schema::Kind::User, &error)) {
-        QFile::remove(dbFile);
+        removeWorkDb();
         err() << error << '\n';
         return 1;
     }
@@ -103,7 +156,7 @@ int setUpFolder(const QString &dir, const QString &dbFile, const QString &givenI
     bool ok = false;
     {
         const QString uc = QStringLiteral("lbinstall-user"), wc = QStringLiteral("lbinstall-work");
-        if (lb::Db::openSqlite(uc, userDb, &error) && lb::Db::openSqlite(wc, dbFile, &error)) {
+        if (lb::Db::openSqlite(uc, userDb, &error) && lb::Db::openDatabase(wc, dbFile, &error)) {
             QSqlDatabase udb = QSqlDatabase::database(uc), wdb = QSqlDatabase::database(wc);
             ok = lb::UserAdmin::addUser(udb,
                                         {account.left(lb::UserAdmin::MaxLogin), account.left(lb::UserAdmin::MaxRealName),
@@ -120,7 +173,7 @@ int setUpFolder(const QString &dir, const QString &dbFile, const QString &givenI
         QSqlDatabase::removeDatabase(wc);
     }
     if (!ok) {
-        QFile::remove(dbFile);
+        removeWorkDb();
         QFile::remove(userDb);
         err() << "Der erste Benutzer konnte nicht angelegt werden: " << error << '\n';
         return 1;
@@ -128,7 +181,9 @@ int setUpFolder(const QString &dir, const QString &dbFile, const QString &givenI
 
     lb::IniFile ini(lb::ProgramIni());
     ini.WriteString(QStringLiteral("db"), QStringLiteral("main"), dbFile);
-    ini.WriteString(QStringLiteral("db"), QStringLiteral("pass"), QString());
+    // A server's password never stands in the ini: libpq reads it from ~/.pgpass or the service file.
+    if (!onServer)
+        ini.WriteString(QStringLiteral("db"), QStringLiteral("pass"), QString());
     if (!ini.ValueExists(QStringLiteral("Optionen"), QStringLiteral("Standardtyp")))
         ini.WriteInteger(QStringLiteral("Optionen"), QStringLiteral("Standardtyp"), 2);
     if (!ini.Save()) {
@@ -343,7 +398,9 @@ int main(int argc, char **argv)
     QCommandLineOption folder(QStringLiteral("folder"), QStringLiteral("Programmordner (Vorgabe: Ordner dieses Werkzeugs)."),
                               QStringLiteral("dir"));
     QCommandLineOption database(QStringLiteral("database"),
-                                QStringLiteral("Datei der Leistungsdatenbank (Vorgabe: <Programmordner>/daten/leistungsbogen.db)."),
+                                QStringLiteral("Datei der Leistungsdatenbank (Vorgabe: <Programmordner>/daten/leistungsbogen.db) "
+                                               "oder eine vorhandene, leere PostgreSQL-Datenbank: postgresql://rechner/datenbank "
+                                               "oder service=name (ohne Passwort; es steht in ~/.pgpass)."),
                                 QStringLiteral("path"));
     QCommandLineOption program(QStringLiteral("program"), QStringLiteral("Name der Programmdatei (Vorgabe: leistungsbogen)."),
                                QStringLiteral("name"), QStringLiteral("leistungsbogen"));
@@ -382,8 +439,10 @@ int main(int argc, char **argv)
         return 2;
     }
     if (args.isEmpty()) {
-        const QString dbFile = p.isSet(database) ? QFileInfo(p.value(database)).absoluteFilePath()
-                                                 : dir + QStringLiteral("/daten/leistungsbogen.db");
+        const QString given = p.value(database).trimmed();
+        const QString dbFile = !p.isSet(database)               ? dir + QStringLiteral("/daten/leistungsbogen.db")
+                               : lb::Db::isPostgresPath(given) ? given
+                                                               : QFileInfo(given).absoluteFilePath();
         return setUpFolder(dir, dbFile, p.value(initials));
     }
     return runCommand(dir, args, {p.value(login), p.value(name), p.value(initials), p.value(account), p.isSet(admin)});

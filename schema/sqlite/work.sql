@@ -181,6 +181,8 @@ CREATE INDEX ix_std_tdid ON Std (TDID);
 -- A narrow copy of the key in key order: opening the work-record table reads its keys from here
 -- instead of walking the wide table (SQLite keeps rows in the table b-tree itself).
 CREATE INDEX ix_std_id ON Std (id);
+-- Number draws look up the highest number inside a range, whoever's records hold it.
+CREATE INDEX ix_std_nr ON Std (Nr);
 
 CREATE TABLE Projekt (
     id INTEGER PRIMARY KEY AUTOINCREMENT,

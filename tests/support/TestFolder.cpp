@@ -4,9 +4,12 @@
 #include "core/Ptools.h"
 #include "core/Schema.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QRandomGenerator>
+#include <QThread>
 
 namespace lbtest {
 
@@ -22,9 +25,55 @@ void copyTree(const QString &from, const QString &to)
         QFile::copy(src, to + QLatin1Char('/') + rel);
     }
 }
+
+// Runs one statement on the test server's own database.
+bool onServer(const QString &sql, QString *error)
+{
+    const QString conn = QStringLiteral("testfolder-server");
+    bool ok = false;
+    if (lb::Db::openDatabase(conn, TestFolder::testServer(), error)) {
+        ok = lb::Db::exec(QSqlDatabase::database(conn, false), sql, {}, error);
+        QSqlDatabase::database(conn, false).close();
+    }
+    QSqlDatabase::removeDatabase(conn);
+    return ok;
+}
+
+bool createSchema(const QString &conn, const QString &dbPath, lb::Schema::Kind kind, bool create, QString *error)
+{
+    bool ok = false;
+    const bool opened = lb::Db::isPostgresPath(dbPath) ? lb::Db::openDatabase(conn, dbPath, error)
+                                                       : lb::Db::openSqlite(conn, dbPath, error, create);
+    if (opened) {
+        QSqlDatabase db = QSqlDatabase::database(conn, false);
+        ok = lb::Schema::create(db, kind, error);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(conn);
+    return ok;
+}
 } // namespace
 
-TestFolder::TestFolder(bool withDatabases)
+QString TestFolder::testServer()
+{
+    return qEnvironmentVariable("LB_TEST_PG").trimmed();
+}
+
+QString TestFolder::serverDatabase(const QString &dbname)
+{
+    // postgresql://authority[/dbname][?query]
+    QString uri = testServer();
+    const int authority = uri.indexOf(QLatin1String("://")) + 3;
+    int query = uri.indexOf(QLatin1Char('?'), authority);
+    if (query < 0)
+        query = int(uri.size());
+    int path = uri.indexOf(QLatin1Char('/'), authority);
+    if (path < 0 || path > query)
+        path = query;
+    return uri.left(path) + QLatin1Char('/') + dbname + uri.mid(query);
+}
+
+TestFolder::TestFolder(bool withDatabases, lb::Dialect dialect) : m_dialect(dialect)
 {
     if (!m_dir.isValid()) {
         m_error = QStringLiteral("no temporary folder");
@@ -37,30 +86,49 @@ TestFolder::TestFolder(bool withDatabases)
     QDir().mkpath(path() + QStringLiteral("notiz"));
     lb::SetProgramFolder(path());
     lb::SetProgramIniName(QStringLiteral("leistungsbogen"));
+    m_workDb = file(QStringLiteral("lb.db"));
+    if (dialect == lb::Dialect::PostgreSQL) {
+        if (testServer().isEmpty()) {
+            m_error = QStringLiteral("LB_TEST_PG ist nicht gesetzt");
+            return;
+        }
+        m_serverDb = QStringLiteral("lbtest_%1_%2")
+                         .arg(QCoreApplication::applicationPid())
+                         .arg(QRandomGenerator::global()->generate64() % 1000000000000ULL);
+        m_workDb = serverDatabase(m_serverDb);
+    }
     if (!withDatabases) {
         m_ok = true;
         return;
     }
-    struct Item {
-        QString file;
-        lb::Schema::Kind kind;
-    };
-    for (const Item &item : {Item{workDb(), lb::Schema::Kind::Work}, Item{userDb(), lb::Schema::Kind::User}}) {
-        const QString conn = QStringLiteral("testfolder-create");
-        {
-            if (!lb::Db::openSqlite(conn, item.file, &m_error, true))
-                return;
-            QSqlDatabase db = QSqlDatabase::database(conn);
-            if (!lb::Schema::create(db, item.kind, &m_error))
-                return;
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(conn);
+    if (!m_serverDb.isEmpty() && !onServer(QStringLiteral("CREATE DATABASE %1").arg(m_serverDb), &m_error)) {
+        m_serverDb.clear();
+        return;
     }
+    if (!createSchema(QStringLiteral("testfolder-create"), m_workDb, lb::Schema::Kind::Work, true, &m_error) ||
+        !createSchema(QStringLiteral("testfolder-create"), userDb(), lb::Schema::Kind::User, true, &m_error))
+        return;
     m_ok = true;
 }
 
-TestFolder::~TestFolder() = default;
+TestFolder::~TestFolder()
+{
+    if (m_serverDb.isEmpty())
+        return;
+    // Sessions a test left open end first. (WITH (FORCE) would also have to end the server's own
+    // autovacuum worker, which the test role may not; a plain DROP waits for it.)
+    QString err;
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        onServer(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = '%1' "
+                                "AND usename = current_user AND pid <> pg_backend_pid()")
+                     .arg(m_serverDb),
+                 &err);
+        if (onServer(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(m_serverDb), &err))
+            return;
+        QThread::msleep(100);
+    }
+    qWarning("TestFolder: %s", qPrintable(err));
+}
 
 QString TestFolder::path() const
 {
@@ -70,7 +138,7 @@ QString TestFolder::path() const
 QSqlDatabase TestFolder::openWork(const QString &connectionName)
 {
     QString err;
-    if (!lb::Db::openSqlite(connectionName, workDb(), &err))
+    if (!lb::Db::openDatabase(connectionName, m_workDb, &err))
         qWarning("openWork: %s", qPrintable(err));
     return QSqlDatabase::database(connectionName, false);
 }

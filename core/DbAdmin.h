@@ -1,0 +1,23 @@
+#pragma once
+// Database administration: compaction of the work-record database and the change of database file.
+#include <QString>
+
+namespace lb::DbAdmin {
+
+// Compacts the database named by a configured path in place. A SQLite file needs to be used by
+// nobody else: while another connection (of any program) has it open, the compaction is refused and
+// the file stays untouched. A PostgreSQL database is vacuumed on the server.
+// False with a German message in `error` when refused or failed.
+bool Compact(const QString &dbPath, QString *error);
+
+// The compaction command after its question: disconnects the main data module, compacts and
+// reconnects it behind a splash. When the compaction is refused or fails, the error is shown and the
+// module reconnects to the unchanged database. True when the file was compacted.
+bool CompactConnected();
+
+// Records `chosenFile` as the database of the following start in ProgramIni ([db] "main1" = the
+// current path, "main" = the chosen file). Nothing is written when the file does not exist (false,
+// empty error) or the ini cannot be saved (false, error set).
+bool WriteDatabaseChange(const QString &currentPath, const QString &chosenFile, QString *error);
+
+} // namespace lb::DbAdmin

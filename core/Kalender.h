@@ -1,0 +1,37 @@
+#pragma once
+// The shared date picker: the caller may preset the calendar, runs it modally and reads DateText.
+#include <QDialog>
+
+class QCalendarWidget;
+class QPushButton;
+
+namespace lb {
+
+class TKalenderform : public QDialog {
+    Q_OBJECT
+public:
+    explicit TKalenderform(QWidget *owner = nullptr);
+    ~TKalenderform() override;
+
+    QCalendarWidget *Kalender;
+    QPushButton *BTOK;
+    QPushButton *BTAbbruch;
+
+    // The chosen date as German short date text (dd.mm.yyyy); empty after cancel.
+    QString DateText;
+
+    void BTOKClick();
+    void BTAbbruchClick();
+    void reject() override; // the window's close button and Escape cancel too
+
+protected:
+    void showEvent(QShowEvent *event) override;
+};
+
+// A month calendar with German day names, weeks from Monday, showing today.
+QCalendarWidget *NewGermanCalendar(QWidget *parent, const char *name);
+
+// Set by the caller that created the picker.
+extern TKalenderform *Kalenderform;
+
+} // namespace lb

@@ -1,0 +1,62 @@
+#pragma once
+// The employees window "Mitarbeiter bearbeiten": employees listed, created and edited on the shared
+// dataset Data->System_MA. A new employee receives a number range of its own, from which its work
+// records and the projects it leads draw their numbers.
+#include <QWidget>
+
+class QCloseEvent;
+class QGroupBox;
+class QToolButton;
+
+namespace lb {
+
+class Dataset;
+class DBCheckBox;
+class DBEdit;
+class DBGrid;
+class DBLookupComboBox;
+class DBNavigator;
+
+class TFMitarbeiter : public QWidget {
+    Q_OBJECT
+public:
+    explicit TFMitarbeiter(QWidget *parent = nullptr);
+    ~TFMitarbeiter() override;
+
+    // Numbers in one employee's range, and the start of the first range.
+    static constexpr int RangeSize = 100000;
+    static constexpr int FirstRangeStart = 100000;
+
+    QToolButton *ToolButton1; // "&Anlegen"
+    QToolButton *ToolButton2; // "&Speichern"
+    QToolButton *tbfilter;    // "Aktive"
+    DBNavigator *DBNavigator1;
+    DBGrid *DBGrid1;
+    QGroupBox *GroupBox1;     // "Bearbeitung"
+    DBEdit *edName, *edVorname, *edKuerzel, *edNrKreisvon, *edNrKreisbis, *edUrlaubstage, *edJahresurlaub,
+        *edKennzeichnung, *edemail;
+    DBCheckBox *cbAktiv, *cbPManager;
+    DBLookupComboBox *cbVertreter, *cbGenehmiger;
+    Dataset *nrsql; // the highest range end of all employees
+
+    void FormCreate();
+    void tbfilterClick();
+    // New employee with the range after the highest range end of all employees (active or not).
+    void ToolButton1Click();
+    void ToolButton2Click();
+    // Proposes the initials from first name and surname while they are empty.
+    void edKuerzelEnter();
+    // Stores pending edits; false (the window stays open) when they are refused.
+    bool FormCloseQuery();
+    // Stores the row when it is being edited; false when a control refused its typed text.
+    bool PostIfEditing();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+};
+
+// The one employees window while it is open.
+extern TFMitarbeiter *FMitarbeiter;
+
+} // namespace lb

@@ -1,0 +1,287 @@
+#include "records/WorkRecordRules.h"
+
+#include "core/Data.h"
+#include "core/Dataset.h"
+#include "core/Db.h"
+#include "core/DisplayFormat.h"
+#include "core/Gettime.h"
+#include "core/Modal.h"
+#include "core/SLogon.h"
+
+#include <QCalendarWidget>
+#include <QLabel>
+#include <QTimeEdit>
+
+#include <cmath>
+
+namespace lb {
+
+namespace WorkHours {
+
+int WholeMinutes(double hours)
+{
+    const double m = std::floor(std::fabs(hours) * 60.0 + MinuteTolerance);
+    return int(hours < 0 ? -m : m);
+}
+
+double MinutesUp(double minutes)
+{
+    const double whole = std::round(minutes);
+    if (std::fabs(minutes - whole) < MinuteTolerance)
+        return whole;
+    return minutes > 0 ? std::ceil(minutes) : minutes;
+}
+
+double RoundHours(double hours)
+{
+    // Halves away from zero, with room for the binary error of values like 1.005.
+    const double h = std::floor(std::fabs(hours) * 100.0 + 0.5 + 1e-7) / 100.0;
+    return hours < 0 ? -h : h;
+}
+
+QTime QuarterFloor(const QTime &t)
+{
+    if (!t.isValid())
+        return QTime(0, 0);
+    return QTime(t.hour(), t.minute() - t.minute() % QuarterHour);
+}
+
+QDateTime QuarterFloor(const QDateTime &dt)
+{
+    return WallClock(dt.date(), QuarterFloor(dt.time()));
+}
+
+QDateTime QuarterCeil(const QDateTime &dt)
+{
+    const QTime t = dt.time();
+    int minute = t.minute() - t.minute() % QuarterHour;
+    if (minute < t.minute())
+        minute += QuarterHour;
+    int hour = t.hour();
+    if (minute == 60) {
+        minute = 0;
+        ++hour;
+    }
+    if (hour == 24)
+        return WallClock(dt.date().addDays(1), QTime(0, minute));
+    return WallClock(dt.date(), QTime(hour, minute));
+}
+
+double BilledHours(double worked, bool billable, double minimum, bool exact, int cycleMinutes)
+{
+    if (!billable)
+        return 0;
+    double d = worked;
+    if (d < minimum && !exact)
+        d = minimum;
+    if (d < LeastBilledHours)
+        d = LeastBilledHours;
+    const int m = WholeMinutes(d);
+    if (cycleMinutes != 0 && m % cycleMinutes != 0)
+        return double(m + cycleMinutes - m % cycleMinutes) / 60.0;
+    return d;
+}
+
+} // namespace WorkHours
+
+namespace {
+
+const QString kDatum = QStringLiteral("Datum");
+const QString kDatumEnde = QStringLiteral("DatumEnde");
+const QString kDauerReal = QStringLiteral("DauerReal");
+const QString kDauerAbrechnung = QStringLiteral("DauerAbrechnung");
+const QString kAbrechnen = QStringLiteral("Abrechnen");
+
+bool editing(const Dataset &ds)
+{
+    return ds.state() == Dataset::State::Edit || ds.state() == Dataset::State::Insert;
+}
+
+// A field the dataset may lack (look-ups of a bare table): missing and empty are 0.
+double optionalFloat(Dataset &ds, const QString &name)
+{
+    return ds.FieldIndex(name) < 0 ? 0.0 : ds[name].AsFloat();
+}
+
+int optionalInt(Dataset &ds, const QString &name)
+{
+    return ds.FieldIndex(name) < 0 ? 0 : ds[name].AsInteger();
+}
+
+bool optionalBool(Dataset &ds, const QString &name)
+{
+    return ds.FieldIndex(name) < 0 ? false : ds[name].AsBoolean();
+}
+
+// An empty date-time is the zero date, as the rules have always counted it.
+QDateTime dateTimeOf(Dataset &ds, const QString &name)
+{
+    const QDateTime dt = ds[name].AsDateTime();
+    return dt.isValid() ? dt : WallClock(TimeBaseDate());
+}
+
+QDateTime plusHours(const QDateTime &dt, double hours)
+{
+    return dt.addMSecs(std::llround(hours * 3600000.0));
+}
+
+QDateTime plusMinutes(const QDateTime &dt, double minutes)
+{
+    return dt.addMSecs(std::llround(minutes * 60000.0));
+}
+
+QDate today()
+{
+    return Data ? Data->Today() : QDate::currentDate();
+}
+
+QString initials()
+{
+    return SLogon ? SLogon->Initials : QString();
+}
+
+} // namespace
+
+QString WorkRecordCustomerSql()
+{
+    return QStringLiteral("SELECT kdnr, trim(COALESCE(Vorname, '') || ' ' || COALESCE(Name1, '')) AS Name, mindauer, "
+                          "stdzyklus, km, ort FROM adr");
+}
+
+QString WorkRecordHourTypeSql(int kdnr)
+{
+    return QStringLiteral("SELECT * FROM U_Std_Typen\nWHERE adrkdnr = 0 OR adrkdnr = %1\nORDER BY Bezeichnung").arg(kdnr);
+}
+
+void AddWorkRecordRuleFields(Dataset &std, Dataset *customers, Dataset *uadr, Dataset *hourTypes)
+{
+    std.addLookupField(QStringLiteral("Mindauer"), QStringLiteral("adrkdnr"), customers, QStringLiteral("KDNR"),
+                       QStringLiteral("MinDauer"));
+    std.addLookupField(QStringLiteral("abrZyklus"), QStringLiteral("adrkdnr"), uadr, QStringLiteral("kdnr"),
+                       QStringLiteral("stdzyklus"));
+    std.addLookupField(QStringLiteral("exakt"), QStringLiteral("Typ"), hourTypes, QStringLiteral("id"),
+                       QStringLiteral("exakt"));
+    std.addCalcField(QStringLiteral("DauerAbrechnungMin"), FieldKind::Integer);
+    std.setDisplay(kDauerAbrechnung, {}, 0, QStringLiteral("0.00 Std"));
+    std.setDisplay(QStringLiteral("abrZyklus"), {}, 0, QStringLiteral("#0 Min"));
+    std.setDisplay(QStringLiteral("DauerAbrechnungMin"), {}, 0, QStringLiteral("(## Min)"));
+}
+
+void BindWorkRecordRules(Dataset &std)
+{
+    std.AfterInsert = [](Dataset &ds) { StdAfterInsert(ds); };
+    std.BeforePost = [](Dataset &ds) { StdBeforePost(ds); };
+    std.OnCalcFields = [](Dataset &ds) { stdCalcFields(ds); };
+}
+
+void NormalizeTimes(Dataset &std)
+{
+    if (!editing(std))
+        return;
+    QDateTime s = dateTimeOf(std, kDatum);
+    QDateTime e = dateTimeOf(std, kDatumEnde);
+    if (e < s) {
+        // The typed end is dropped: the previous worked hours count from the start.
+        std[kDatumEnde].SetAsDateTime(plusHours(s, std[kDauerReal].AsFloat()));
+        e = dateTimeOf(std, kDatumEnde);
+    }
+    s = WorkHours::QuarterFloor(s);
+    e = WorkHours::QuarterCeil(e);
+    std.Edit();
+    std[kDatum].SetAsDateTime(s);
+    std[kDatumEnde].SetAsDateTime(e);
+    std[kDauerReal].SetAsFloat(WorkHours::RoundHours(double(s.secsTo(e)) / 3600.0));
+    ComputeBilledDuration(std);
+}
+
+void ComputeBilledDuration(Dataset &std)
+{
+    if (!std.Active())
+        return;
+    std.Edit();
+    const bool billable = std[kAbrechnen].AsBoolean();
+    std[kDauerAbrechnung].SetAsFloat(WorkHours::BilledHours(std[kDauerReal].AsFloat(), billable,
+                                                            optionalFloat(std, QStringLiteral("Mindauer")),
+                                                            optionalBool(std, QStringLiteral("exakt")),
+                                                            optionalInt(std, QStringLiteral("abrZyklus"))));
+}
+
+void editdauerExit(Dataset &std)
+{
+    std.Edit();
+    double m = WorkHours::MinutesUp(std[kDauerReal].AsFloat() * 60.0);
+    if (m < 0) {
+        // Counted back from the end.
+        m = -m;
+        std[kDatum].SetAsDateTime(plusMinutes(dateTimeOf(std, kDatumEnde), -m));
+    } else {
+        std[kDatumEnde].SetAsDateTime(plusMinutes(dateTimeOf(std, kDatum), m));
+    }
+    std[kDauerReal].SetAsFloat(WorkHours::RoundHours(m / 60.0));
+    NormalizeTimes(std);
+    ComputeBilledDuration(std);
+}
+
+bool bttimeClick(Dataset &std)
+{
+    if (!Fgettime)
+        Fgettime = new TFgettime(nullptr);
+    if (editing(std))
+        std.Post();
+    const QDateTime start = std[kDatum].AsDateTime();
+    const QDateTime end = std[kDatumEnde].AsDateTime();
+    Fgettime->zeitvon->setTime(start.isValid() ? start.time() : QTime(0, 0));
+    Fgettime->zeitbis->setTime(end.isValid() ? end.time() : QTime(0, 0));
+    if (start.isValid())
+        Fgettime->kalender->setSelectedDate(start.date());
+    Fgettime->hinweis->hide();
+    if (ExecModal(*Fgettime) != QDialog::Accepted)
+        return false;
+    std.Edit();
+    const QDate day = Fgettime->kalender->selectedDate();
+    const QDateTime s = WallClock(day, Fgettime->zeitvon->time());
+    QDateTime e = WallClock(day, Fgettime->zeitbis->time());
+    if (e < s)
+        e = e.addDays(1); // the end lies on the following day
+    std[kDatum].SetAsDateTime(s);
+    std[kDatumEnde].SetAsDateTime(e);
+    NormalizeTimes(std);
+    std.Post();
+    return true;
+}
+
+void StdAfterInsert(Dataset &std)
+{
+    std[QStringLiteral("erstellt")].SetAsDateTime(WallClock(today()));
+    std[QStringLiteral("erstelltvon")].SetAsString(initials());
+}
+
+void StdBeforePost(Dataset &std)
+{
+    std[QStringLiteral("geaendert")].SetAsDateTime(WallClock(today()));
+    std[QStringLiteral("geaendertvon")].SetAsString(initials());
+    ComputeBilledDuration(std);
+}
+
+void EditTypCloseUp(Dataset &std)
+{
+    QSqlQuery q(std.connection());
+    QString err;
+    if (!Db::run(std.connection(), q, QStringLiteral("SELECT abrechnen, anfahrt FROM u_std_typen WHERE id = ?"),
+                 QVariantList{std[QStringLiteral("Typ")].AsInteger()}, &err))
+        throw DbError(QStringLiteral("Der Stundentyp konnte nicht gelesen werden: %1").arg(err));
+    const bool found = q.next();
+    const bool billable = found && q.value(0).toInt() != 0;
+    const bool travel = found && q.value(1).toInt() != 0;
+    std.Edit();
+    std[kAbrechnen].SetAsBoolean(billable);
+    std[QStringLiteral("Anfahrt")].SetAsBoolean(travel);
+}
+
+void stdCalcFields(Dataset &std)
+{
+    if (std.FieldIndex(QStringLiteral("DauerAbrechnungMin")) >= 0)
+        std[QStringLiteral("DauerAbrechnungMin")].SetAsInteger(WorkHours::WholeMinutes(std[kDauerAbrechnung].AsFloat()));
+}
+
+} // namespace lb

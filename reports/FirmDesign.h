@@ -1,0 +1,44 @@
+#pragma once
+// The text blocks of a firm design: the folder TxtFolder + design key with "std.sys" (section
+// "Dateinamen": "Text" header file, "Logo" picture file, "LogoX" logo offset), the header rich text,
+// the logo and the footer texts "Fuss1.txt".."Fuss4.txt".
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+class QTextDocument;
+
+namespace lb {
+
+class ReportPicture;
+
+struct FirmDesign {
+    QString key;
+    QString folder;                   // with trailing '/'; empty when the key was refused
+    bool refused = false;             // the key is no plain folder name
+    QString textFile = QStringLiteral("Kopf.rtf");
+    QString logoFile = QStringLiteral("logo.emf");
+    int logoX = 200;
+    std::shared_ptr<QTextDocument> header;     // null when missing
+    std::shared_ptr<const ReportPicture> logo; // null when missing
+    QStringList footers{QString(), QString(), QString(), QString()};
+    QStringList problems; // "file: reason" for every block that could not be used
+
+    // The one message about what is missing; empty when everything was found.
+    QString message() const;
+};
+
+// A name that stays inside its folder: not empty, no "/", "\" or "..", not "." .
+bool IsPlainFolderName(const QString &name);
+
+// Reads a design; what cannot be read is left out and noted in `problems`.
+// The folder and file names are matched without regard to letter case, as on the original's file system.
+FirmDesign LoadFirmDesign(const QString &key, const QString &txtFolder);
+
+// A text block file: UTF-8 with byte-order mark, or Windows-1252 as the original wrote them.
+bool ReadTextBlock(const QString &path, QString *text, QString *error = nullptr);
+
+// `name` inside `folder`, matched without regard to letter case; empty when there is none.
+QString FindFileNoCase(const QString &folder, const QString &name);
+
+} // namespace lb

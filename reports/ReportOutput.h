@@ -1,0 +1,27 @@
+#pragma once
+// Replaying prepared pages: on any painter, into a PDF file, on a printer.
+#include "reports/ReportEngine.h"
+
+#include <QList>
+#include <QString>
+
+class QPainter;
+class QPrinter;
+
+namespace lb {
+
+// Draws a page; the painter's coordinates must be design pixels (scale it by device dpi / 96 first).
+void PaintPage(QPainter &painter, const ReportPage &page);
+
+// 0-based indexes of the pages a printer range selects: pages `from` to `to`, 1-based and inclusive;
+// 0 for `from` means from the first, 0 for `to` up to the last. Out-of-range parts are dropped.
+QList<int> SelectPages(int pageCount, int from = 0, int to = 0);
+
+// Writes the pages (all, or those listed) as a PDF file, replacing it only when complete.
+bool WritePdf(const PreparedReport &report, const QString &file, QString *error = nullptr,
+              const QList<int> &pages = {});
+
+// Prints on a configured printer: its page range (when it asks for one), copies and collation.
+bool PrintPages(const PreparedReport &report, QPrinter &printer, QString *error = nullptr);
+
+} // namespace lb

@@ -1,0 +1,149 @@
+// Several programs working on one database at once: each creates customers through the customer rule
+// and work records with numbers drawn from one employee's range. Every row must be stored, every number
+// distinct, and no program may see an error.
+#include "core/Data.h"
+#include "core/Db.h"
+#include "support/TestFolder.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QtTest>
+
+#include <cstdio>
+
+using namespace lb;
+
+namespace {
+
+constexpr int kPrograms = 8;
+constexpr int kEach = 500;
+constexpr int kRangeFrom = 100000, kRangeTo = 199999;
+
+// One program: customers through the module's rule, work records through a number draw.
+int runChild(const QString &dbPath, int count)
+{
+    QElapsedTimer clock;
+    clock.start();
+    TData data;
+    data.DBPath = dbPath;
+    try {
+        data.Connect();
+        QSqlDatabase db = data.LBconnection();
+        const int employee = Db::scalar(db, "SELECT id FROM System_MA WHERE Kuerzel = 'MA'").toInt();
+        const int from = Db::scalar(db, "SELECT NrKreisvon FROM System_MA WHERE id = ?", {employee}).toInt();
+        const int to = Db::scalar(db, "SELECT NrKreisbis FROM System_MA WHERE id = ?", {employee}).toInt();
+        for (int i = 0; i < count; ++i) {
+            data.Adr->Append();
+            data.Adr->FieldByName("NAME1").SetAsString(QStringLiteral("Kunde %1-%2").arg(QCoreApplication::applicationPid()).arg(i));
+            data.Adr->Post();
+            const int kdnr = data.Adr->FieldByName("KDNR").AsInteger();
+            Db::inWriteTransaction(db, "Std", [&] {
+                const int nr = Db::drawNumber(db, "Std", "Nr", from, to);
+                QString err;
+                if (!Db::exec(db,
+                              "INSERT INTO Std (Nr, adrkdnr, Mitarbeiter, Typ, Datum, DatumEnde, DauerReal, "
+                              "DauerAbrechnung, Abrechnen, erstellt, erstelltvon) VALUES (?, ?, ?, 2, ?, ?, 1, 1, 1, ?, 'MA')",
+                              {nr, kdnr, employee, "2026-03-05 08:00:00", "2026-03-05 09:00:00", DbDate::toDb(NowWallClock())},
+                              &err))
+                    throw DbError(err);
+            });
+        }
+    } catch (const DbError &e) {
+        fprintf(stderr, "Fehler: %s\n", e.what());
+        return 1;
+    }
+    const Db::Stats s = Db::stats();
+    printf("waits=%lld waitms=%lld maxwaitms=%lld retries=%lld reconnects=%lld ms=%lld\n", s.lockWaits, s.lockWaitMs,
+           s.maxLockWaitMs, s.retries, s.reconnects, clock.elapsed());
+    return 0;
+}
+
+} // namespace
+
+class TstConcurrency : public QObject {
+    Q_OBJECT
+private slots:
+    void manyProgramsAtOnce_data()
+    {
+        QTest::addColumn<bool>("pg");
+        QTest::newRow("SQLite") << false;
+        QTest::newRow("PostgreSQL") << true;
+    }
+
+    void manyProgramsAtOnce()
+    {
+        QFETCH(bool, pg);
+        const Dialect dialect = pg ? Dialect::PostgreSQL : Dialect::SQLite;
+        LBTEST_NEED_SERVER(dialect);
+        lbtest::TestFolder tf(true, dialect);
+        QVERIFY2(tf.ok(), qPrintable(tf.error()));
+        {
+            QSqlDatabase db = tf.openWork("seed");
+            QVERIFY(Db::exec(db, "INSERT INTO System_MA (Name, Kuerzel, NrKreisvon, NrKreisbis, Aktiv) VALUES ('Muster', 'MA', ?, ?, 1)",
+                             {kRangeFrom, kRangeTo}));
+        }
+        QElapsedTimer clock;
+        clock.start();
+        QList<QProcess *> procs;
+        for (int i = 0; i < kPrograms; ++i) {
+            auto *p = new QProcess(this);
+            p->start(QCoreApplication::applicationFilePath(), {"--child", tf.workDb(), QString::number(kEach)});
+            procs << p;
+        }
+        Db::Stats total;
+        QStringList errors;
+        for (QProcess *p : procs) {
+            QVERIFY(p->waitForFinished(480000));
+            const QString err = QString::fromLocal8Bit(p->readAllStandardError()).trimmed();
+            if (p->exitCode() != 0 || err.contains("Fehler"))
+                errors << err;
+            const QString out = QString::fromLocal8Bit(p->readAllStandardOutput());
+            auto figure = [&](const char *name) {
+                const QRegularExpression re(QStringLiteral("\\b%1=(\\d+)").arg(QLatin1String(name)));
+                return re.match(out).captured(1).toLongLong();
+            };
+            total.lockWaits += figure("waits");
+            total.lockWaitMs += figure("waitms");
+            total.maxLockWaitMs = std::max(total.maxLockWaitMs, figure("maxwaitms"));
+            total.retries += figure("retries");
+            total.reconnects += figure("reconnects");
+        }
+        const qint64 elapsed = clock.elapsed();
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
+
+        QSqlDatabase db = tf.openWork("check");
+        const int n = kPrograms * kEach;
+        const int customers = Db::scalar(db, "SELECT count(*) FROM Adr").toInt();
+        const int customerNumbers = Db::scalar(db, "SELECT count(DISTINCT KDNR) FROM Adr").toInt();
+        const int records = Db::scalar(db, "SELECT count(*) FROM Std").toInt();
+        const int recordNumbers = Db::scalar(db, "SELECT count(DISTINCT Nr) FROM Std").toInt();
+        qInfo("%s: %d Programme, %d Kunden (%d verschiedene Nummern), %d Leistungsbögen (%d verschiedene Nummern) in "
+              "%lld ms; %lld Wartefälle auf eine Schreibsperre, zusammen %lld ms, längster %lld ms; %lld Wiederholungen, "
+              "%lld Neuverbindungen",
+              pg ? "PostgreSQL" : "SQLite", kPrograms, customers, customerNumbers, records, recordNumbers, elapsed,
+              total.lockWaits, total.lockWaitMs, total.maxLockWaitMs, total.retries, total.reconnects);
+        QCOMPARE(customers, n);
+        QCOMPARE(customerNumbers, n);
+        QCOMPARE(Db::scalar(db, "SELECT min(KDNR) FROM Adr").toInt(), 10001);
+        QCOMPARE(Db::scalar(db, "SELECT max(KDNR) FROM Adr").toInt(), 10000 + n);
+        QCOMPARE(Db::scalar(db, "SELECT count(*) FROM Adr WHERE NAME1 IS NULL OR GEAENDERT IS NULL").toInt(), 0);
+        QCOMPARE(records, n);
+        QCOMPARE(recordNumbers, n);
+        QCOMPARE(Db::scalar(db, "SELECT min(Nr) FROM Std").toInt(), kRangeFrom);
+        QCOMPARE(Db::scalar(db, "SELECT max(Nr) FROM Std").toInt(), kRangeFrom + n - 1);
+        // Each work record belongs to a customer that was stored.
+        QCOMPARE(Db::scalar(db, "SELECT count(*) FROM Std WHERE adrkdnr NOT IN (SELECT KDNR FROM Adr)").toInt(), 0);
+    }
+};
+
+int main(int argc, char **argv)
+{
+    if (argc == 4 && qstrcmp(argv[1], "--child") == 0) {
+        QCoreApplication app(argc, argv);
+        return runChild(QString::fromLocal8Bit(argv[2]), atoi(argv[3]));
+    }
+    QCoreApplication app(argc, argv);
+    TstConcurrency t;
+    return QTest::qExec(&t, argc, argv);
+}
+#include "tst_concurrency.moc"

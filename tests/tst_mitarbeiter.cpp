@@ -1,0 +1,194 @@
+#include "core/DbControls.h"
+#include "core/DbGrid.h"
+#include "core/WindowRegistry.h"
+#include "customers/Mitarbeiter.h"
+#include "tst_rules/WorkRecordFixture.h"
+
+#include <QFocusEvent>
+#include <QPointer>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace lb;
+
+namespace {
+
+QVariant field(const char *name)
+{
+    return Data->System_MA->value(QLatin1String(name));
+}
+
+void enterInitials(TFMitarbeiter &w)
+{
+    QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
+    QCoreApplication::sendEvent(w.edKuerzel, &in);
+}
+
+QList<int> listedIds()
+{
+    QList<int> ids;
+    Dataset *ds = Data->System_MA;
+    const int f = ds->FieldIndex(QStringLiteral("id"));
+    for (int r = 0; r < ds->RecordCount(); ++r)
+        ids << ds->valueAt(r, f).toInt();
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+} // namespace
+
+class TstMitarbeiter : public QObject {
+    Q_OBJECT
+    wrfixture::Env *env = nullptr;
+
+    void start(const QString &employees = {})
+    {
+        env = new wrfixture::Env([employees](QSqlDatabase db) {
+            if (!employees.isEmpty())
+                QVERIFY(Db::exec(db, "INSERT INTO System_MA (id, Name, Vorname, Kuerzel, NrKreisvon, NrKreisbis, Aktiv) "
+                                     "VALUES " + employees));
+        });
+    }
+
+private slots:
+    void cleanup()
+    {
+        delete FMitarbeiter;
+        delete env;
+        env = nullptr;
+    }
+
+    void rangesOfNewEmployees_data();
+    void rangesOfNewEmployees();
+    void defaultInitials();
+    void activeFilter();
+    void closingSavesHalfTypedEmployee();
+    void deputyLookup();
+    void openedFromMainWindowOnce();
+};
+
+void TstMitarbeiter::rangesOfNewEmployees_data()
+{
+    QTest::addColumn<QString>("employees");
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("second");
+    QTest::newRow("empty table: 100000, then 200000") << "" << 100000 << 200000;
+    // The highest end counts also when its employee is inactive and hidden by the filter.
+    QTest::newRow("above an inactive employee's end")
+        << "(1, 'Adler', 'Anna', 'AA', 100000, 199999, 1), (2, 'Alt', 'Otto', 'OA', 300000, 399999, 0)" << 400000 << 500000;
+    QTest::newRow("no end stored anywhere counts as 0") << "(1, 'Adler', 'Anna', 'AA', NULL, NULL, 1)" << 1 << 100001;
+}
+
+void TstMitarbeiter::rangesOfNewEmployees()
+{
+    QFETCH(QString, employees);
+    QFETCH(int, first);
+    QFETCH(int, second);
+    start(employees);
+    auto *w = new TFMitarbeiter;
+    FMitarbeiter = w;
+    QCOMPARE(w->windowTitle(), QStringLiteral("Mitarbeiter bearbeiten"));
+    w->ToolButton1->click();
+    QCOMPARE(Data->System_MA->state(), Dataset::State::Insert);
+    QCOMPARE(field("NrKreisvon").toInt(), first);
+    QCOMPARE(field("NrKreisbis").toInt(), first + 99999);
+    QCOMPARE(field("Aktiv").toInt(), 1);
+    (*Data->System_MA)["Name"].SetAsString(QStringLiteral("Neu"));
+    // A further employee stores the pending one first.
+    w->ToolButton1->click();
+    QCOMPARE(field("NrKreisvon").toInt(), second);
+    QCOMPARE(env->scalar("SELECT NrKreisbis FROM System_MA WHERE Name = 'Neu'").toInt(), first + 99999);
+    w->ToolButton2->click();
+    QCOMPARE(Data->System_MA->state(), Dataset::State::Browse);
+    QCOMPARE(env->scalar("SELECT max(NrKreisbis) FROM System_MA").toInt(), second + 99999);
+    QVERIFY(env->prompter.shown.isEmpty());
+}
+
+void TstMitarbeiter::defaultInitials()
+{
+    start();
+    TFMitarbeiter w;
+    w.ToolButton1->click();
+    (*Data->System_MA)["Name"].SetAsString(QStringLiteral("Müller"));
+    QTest::keyClicks(w.edVorname, QStringLiteral("Hans"));
+    enterInitials(w);
+    QCOMPARE(field("Kuerzel").toString(), QStringLiteral("HM"));
+    QCOMPARE(w.edKuerzel->text(), QStringLiteral("HM"));
+    // Any text in the initials is kept.
+    (*Data->System_MA)["Kuerzel"].SetAsString(QStringLiteral("x"));
+    enterInitials(w);
+    QCOMPARE(field("Kuerzel").toString(), QStringLiteral("x"));
+
+    // An empty name part contributes nothing; the letters keep the case they were typed in.
+    w.ToolButton1->click();
+    (*Data->System_MA)["Name"].SetAsString(QStringLiteral("van Dijk"));
+    enterInitials(w);
+    QCOMPARE(field("Kuerzel").toString(), QStringLiteral("v"));
+    w.ToolButton2->click();
+    QCOMPARE(env->scalar("SELECT Kuerzel FROM System_MA WHERE Name = 'Müller'").toString(), QStringLiteral("x"));
+}
+
+void TstMitarbeiter::activeFilter()
+{
+    start("(1, 'Adler', 'Anna', 'AA', 100000, 199999, 1), (2, 'Alt', 'Otto', 'OA', 200000, 299999, 0)");
+    TFMitarbeiter w;
+    QVERIFY(w.tbfilter->isChecked());
+    QCOMPARE(listedIds(), QList<int>{1});
+    w.tbfilter->click();
+    QVERIFY(!w.tbfilter->isChecked());
+    QCOMPARE(listedIds(), (QList<int>{1, 2}));
+    w.tbfilter->click();
+    QCOMPARE(listedIds(), QList<int>{1});
+    // A new employee is active and stays listed under the filter.
+    w.ToolButton1->click();
+    (*Data->System_MA)["Name"].SetAsString(QStringLiteral("Neu"));
+    w.ToolButton2->click();
+    QCOMPARE(listedIds().size(), 2);
+    QCOMPARE(field("Name").toString(), QStringLiteral("Neu"));
+}
+
+void TstMitarbeiter::closingSavesHalfTypedEmployee()
+{
+    start();
+    QPointer<TFMitarbeiter> w = new TFMitarbeiter;
+    FMitarbeiter = w;
+    w->ToolButton1->click();
+    QTest::keyClicks(w->edName, QStringLiteral("Halb"));
+    QVERIFY(w->close());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!w);
+    QVERIFY(!FMitarbeiter);
+    QCOMPARE(Data->System_MA->state(), Dataset::State::Browse);
+    QCOMPARE(env->scalar("SELECT NrKreisvon FROM System_MA WHERE Name = 'Halb'").toInt(), 100000);
+}
+
+void TstMitarbeiter::deputyLookup()
+{
+    start("(1, 'Adler', 'Anna', 'AA', 100000, 199999, 1), (2, 'Alt', 'Otto', 'OA', 200000, 299999, 0), "
+          "(3, 'Berg', 'Ben', 'BB', 300000, 399999, 1)");
+    TFMitarbeiter w;
+    // Only active employees, "surname, first name" in surname order.
+    QCOMPARE(w.cbVertreter->count(), 2);
+    QCOMPARE(w.cbVertreter->itemText(0), QStringLiteral("Adler, Anna"));
+    QCOMPARE(w.cbVertreter->itemText(1), QStringLiteral("Berg, Ben"));
+    QVERIFY(Data->System_MA->Locate(QStringLiteral("id"), 1));
+    w.cbGenehmiger->setCurrentIndex(1);
+    emit w.cbGenehmiger->activated(1);
+    w.ToolButton2->click();
+    QCOMPARE(env->scalar("SELECT Genehmiger FROM System_MA WHERE id = 1").toInt(), 3);
+    QCOMPARE(field("GehnemigerName").toString(), QStringLiteral("Berg, Ben"));
+}
+
+void TstMitarbeiter::openedFromMainWindowOnce()
+{
+    start();
+    QVERIFY(HasWindowOpener(QLatin1String(WindowName::Employees)));
+    QVERIFY(OpenRegisteredWindow(QLatin1String(WindowName::Employees)));
+    QPointer<TFMitarbeiter> first = FMitarbeiter;
+    QVERIFY(first);
+    QVERIFY(OpenRegisteredWindow(QLatin1String(WindowName::Employees)));
+    QCOMPARE(FMitarbeiter, first.data());
+}
+
+QTEST_MAIN(TstMitarbeiter)
+#include "tst_mitarbeiter.moc"
