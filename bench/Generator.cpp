@@ -2,6 +2,7 @@
 
 #include "bench/Vocabulary.h"
 #include "core/Db.h"
+#include "records/WorkRecordRules.h"
 
 #include <QHash>
 #include <QSet>
@@ -220,23 +221,6 @@ struct Project {
     int closedDay = 0;
     QString closedBy, recnr;
 };
-
-// Billed hours of a work record: the customer's minimum (not for minute-exact types), at least a
-// quarter hour, rounded up to the customer's billing cycle.
-double billedHours(double real, bool billable, double minHours, bool exact, int cycle)
-{
-    if (!billable)
-        return 0;
-    double d = real;
-    if (d < minHours && !exact)
-        d = minHours;
-    if (d < 0.25)
-        d = 0.25;
-    const int m = int(d * 60);
-    if (cycle != 0 && m % cycle != 0)
-        return double(m + cycle - m % cycle) / 60.0;
-    return d;
-}
 
 QVariant textOrNull(const QString &s)
 {
@@ -1073,7 +1057,8 @@ bool Builder::makeRecords()
                 const int minutes = q * 15;
                 const int start = placed[size_t(r)].first * 15;
                 const double real = std::floor(minutes * 100.0 / 60.0 + 0.5) / 100.0;
-                const double billed = billedHours(real, billable, c.minHours, type.exact, c.cycle);
+                // The program's own rule, so generated records look as if saved by the program.
+                const double billed = WorkHours::BilledHours(real, billable, c.minHours, type.exact, c.cycle);
 
                 int nr = emp.nextNr++;
                 if (m_rng.chance(0.003) && emp.nextNr < emp.to)

@@ -869,8 +869,36 @@ int Dataset::indexOfValue(int field, const QVariant &v)
         QHash<QString, int> index;
         const int n = RecordCount();
         index.reserve(n);
-        for (int r = n - 1; r >= 0; --r) // first row wins
-            index.insert(lookupKeyText(valueAt(r, field)), r);
+        if (tableMode() && field < m_dataFieldCount && m_state != State::Insert && m_state != State::Edit) {
+            // Read only the key and the one column: fetching whole rows of a table costs far more.
+            QHash<qint64, int> position;
+            position.reserve(n);
+            for (int r = 0; r < n; ++r)
+                position.insert(m_keys[size_t(r)], r);
+            QVariantList params;
+            const QString sql = QStringLiteral("SELECT %1, %2 FROM %3%4")
+                                    .arg(ident(m_db, m_keyField), ident(m_db, m_defs[field].name), ident(m_db, m_table),
+                                         baseWhere(params));
+            QSqlQuery q(m_db);
+            q.setForwardOnly(true);
+            QString err;
+            if (!Db::run(m_db, q, prepared(sql), params, &err))
+                throw DbError(err);
+            while (q.next()) {
+                const int r = position.value(q.value(0).toLongLong(), -1);
+                if (r < 0)
+                    continue;
+                const QString text = lookupKeyText(q.value(1));
+                auto found = index.find(text);
+                if (found == index.end())
+                    index.insert(text, r);
+                else if (r < *found) // first row wins
+                    *found = r;
+            }
+        } else {
+            for (int r = n - 1; r >= 0; --r) // first row wins
+                index.insert(lookupKeyText(valueAt(r, field)), r);
+        }
         it = m_valueIndex.insert(field, index);
     }
     return it->value(lookupKeyText(v), -1);

@@ -30,4 +30,20 @@ class Dataset;
 // saved; the new row is then dropped.
 bool CreateWorkRecord(Dataset &std, int ProjectId = -1, int KdNr = -1, int ToDoId = 0, QWidget *owner = nullptr);
 
+// --- print procedures (reports) --------------------------------------------------------------------
+
+// Work-record sheet of the record `Id` (title "Arbeitsnachweis <Nr>"): right 18, then preview or print
+// dialog; `Blanko` gives the sheet a large writing area.
+void ArbeitsnachweisDrucken(int Id, int Nr, bool Vorschau, bool Blanko);
+// Hardware list of a project: preview or print dialog.
+void HardwarelisteDrucken(int ProjektId, const QString &Titel, const QString &KundeText, const QString &ProjektText,
+                          bool Vorschau);
+// Hardware list of a project as "<Kunde>-<Titel>.pdf" in the PDF folder.
+void HardwarelistePDF(int ProjektId, const QString &Titel, const QString &KundeText, const QString &ProjektText);
+// Project statement: Modus 0 preview, 1 print (with the dialog when Druckdialog), 2 PDF, whose full
+// path goes to PdfDatei (empty otherwise).
+void ProjektabrechnungAusgeben(int ProjektId, const QString &Titel, int Modus, bool Druckdialog, QString &PdfDatei);
+// A customer's work records without project: preview or print dialog; MitText adds the descriptions.
+void StundenOhneProjektDrucken(int KdNr, const QString &Titel, bool Vorschau, bool MitText);
+
 } // namespace lb

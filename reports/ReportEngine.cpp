@@ -314,11 +314,16 @@ PreparedPtr Layouter::run()
     m_top = R.MarginsMm.top() * PxPerMm;
     m_width = R.contentWidth();
 
-    const int rows = m_data ? m_data->count() : 0;
+    int rows = m_data ? m_data->count() : 0;
     if (rows > 0)
         m_data->setRow(0);
-    if (R.BeforePrint)
+    if (R.BeforePrint) {
         R.BeforePrint(R);
+        // The handler may have (re)opened the data, as a report that loads its query afresh does.
+        rows = m_data ? m_data->count() : 0;
+        if (rows > 0)
+            m_data->setRow(0);
+    }
     // Rich text is laid out on the measuring device at its item's width, like all other text.
     for (const auto &b : R.bands())
         for (const auto &i : b->Items)

@@ -23,15 +23,12 @@ using namespace lb;
 
 namespace {
 
-// Employees: Hans Müller (HM, id 1, 2000..2999), Anna Adler (AA, id 2, 3000..3999), Otto Ohne (OO, id 4,
-// no range). Project 30 of customer 10020 runs through March 2024.
+// Besides HM, AA and project 30: Otto Ohne (OO, id 4) without a number range.
 void seed(QSqlDatabase db)
 {
+    wrfixture::seedStaffAndProject(db);
     QVERIFY(Db::exec(db, "INSERT INTO System_MA (id, Name, Vorname, Kuerzel, NrKreisvon, NrKreisbis, Aktiv) VALUES "
-                         "(1, 'Müller', 'Hans', 'HM', 2000, 2999, 1), (2, 'Adler', 'Anna', 'AA', 3000, 3999, 1), "
                          "(4, 'Ohne', 'Otto', 'OO', NULL, NULL, 1)"));
-    QVERIFY(Db::exec(db, "INSERT INTO Projekt (id, Nr, adrKdnr, Titel, Beginn, Ende, abgerechnet) VALUES "
-                         "(30, 701, 10020, 'Netzwerk', '2024-03-01 00:00:00', '2024-03-31 00:00:00', 0)"));
 }
 
 // What the user does in the new-record dialog and the pickers it opens.
@@ -127,7 +124,7 @@ int runChild(const QString &dbFile, const QString &folder, int count)
 
 class TstCreateRecord : public QObject {
     Q_OBJECT
-    wrfixture::Env *env = nullptr;
+    std::unique_ptr<wrfixture::Env> env;
 
     // Runs CreateWorkRecord with the presets and the user's input; returns its result.
     bool create(const Input &in, int projectId = -1, int kdnr = -1, int todoId = 0, QStringList *seen = nullptr)
@@ -146,16 +143,8 @@ class TstCreateRecord : public QObject {
     }
 
 private slots:
-    void initTestCase()
-    {
-        TFStdneu::Clock = [] { return wrfixture::at(17, 14, 52, 30); };
-        env = new wrfixture::Env(seed);
-    }
-    void cleanupTestCase()
-    {
-        delete env;
-        env = nullptr;
-    }
+    void initTestCase() { env = wrfixture::NewRecordDialogEnv(seed); }
+    void cleanupTestCase() { env.reset(); }
     void init()
     {
         SLogon->Initials = QStringLiteral("HM");

@@ -8,6 +8,7 @@
 #include "customers/Stdpartner.h"
 #include "customers/TodoListe.h"
 #include "projects/Projektliste.h"
+#include "support/ModalRunner.h"
 #include "support/TestFolder.h"
 
 #include <QCheckBox>
@@ -56,12 +57,7 @@ QStringList texts(const QVariantList &values)
     return out;
 }
 
-void click(QDialog &d, const char *button)
-{
-    auto *b = d.findChild<QPushButton *>(QLatin1String(button));
-    QVERIFY2(b, button);
-    b->click();
-}
+using lbtest::click;
 
 // A user's double click: QTest's alone sends no press before it.
 void doubleClick(QAbstractItemView *view, const QModelIndex &index)
@@ -70,27 +66,6 @@ void doubleClick(QAbstractItemView *view, const QModelIndex &index)
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
 }
-
-// Answers every modal dialog: shows it as exec would, lets `script` work on it and returns its result
-// (the script presses a button, which sets it; a script that presses none cancels).
-class Runner {
-public:
-    explicit Runner(std::function<void(QDialog &)> script)
-    {
-        m_previous = SetModalRunner([script](QDialog &d) {
-            d.setResult(QDialog::Rejected);
-            d.show();
-            QCoreApplication::processEvents();
-            script(d);
-            d.hide();
-            return d.result();
-        });
-    }
-    ~Runner() { SetModalRunner(m_previous); }
-
-private:
-    ModalRunner m_previous;
-};
 
 // Customers of the fixture: KdNr -> Name1. 99 is deactivated.
 const QList<QPair<int, QString>> &customers()
@@ -315,7 +290,7 @@ void TstPickers::customerPick()
 
     int fieldKdNr = 1234;
     QString fieldName = QStringLiteral("unchanged");
-    Runner runner([&](QDialog &d) {
+    lbtest::ModalScript runner([&](QDialog &d) {
         auto &dlg = dynamic_cast<TFAdressliste &>(d);
         if (!typed.isEmpty())
             dlg.suche->setText(typed);
@@ -349,7 +324,7 @@ void TstPickers::customerPick()
 void TstPickers::customerMissingTemplate()
 {
     QVERIFY(QFile::remove(tf->file(QStringLiteral("sql/lb-Adressliste.txt"))));
-    Runner runner([](QDialog &d) { click(d, "Button1"); });
+    lbtest::ModalScript runner([](QDialog &d) { click(d, "Button1"); });
     CustomerChoice out;
     QVERIFY(PickCustomer(-1, &out));
     QCOMPARE(prompts->shown.size(), 1);
@@ -388,7 +363,7 @@ void TstPickers::contactPick()
     exec(QStringLiteral("insert into U_Adr_Personen (ADR_KDNr, NAME, VORNAME) values "
                         "(1, 'Zeh', 'Zoe'), (1, 'Schulz', 'Anna'), (1, 'Meier', NULL), (3, 'Fremd', 'Otto')"));
     QStringList shown;
-    Runner runner([&](QDialog &d) {
+    lbtest::ModalScript runner([&](QDialog &d) {
         auto &dlg = dynamic_cast<TFStdpartner &>(d);
         QCOMPARE(dlg.windowTitle(), QStringLiteral("Ansprechpartner wählen"));
         shown = texts(column(dlg.PartnerSQL, QStringLiteral("Partner")));
@@ -432,7 +407,7 @@ void TstPickers::todoPick()
                         "(5, 3, 'Fremd', 1)"));
     QStringList shown;
     int field = -7;
-    Runner runner([&](QDialog &d) {
+    lbtest::ModalScript runner([&](QDialog &d) {
         auto &dlg = dynamic_cast<TftodoListe &>(d);
         QCOMPARE(dlg.windowTitle(), QStringLiteral("ToDo Liste"));
         shown = texts(column(dlg.query, QStringLiteral("Titel")));
@@ -503,7 +478,7 @@ void TstPickers::projectSortResetsOnTabAndCustomerChange()
     exec(QStringLiteral("insert into Projekt (id, Nr, adrKdnr, Titel, Beginn, abgerechnet) values "
                         "(21, 602, 2, 'Archiv', '2024-01-01 00:00:00', 0)"));
     // The "Kunde" button: the customer picker answers with customer 2.
-    Runner runner([](QDialog &d) {
+    lbtest::ModalScript runner([](QDialog &d) {
         auto &dlg = dynamic_cast<TFAdressliste &>(d);
         QVERIFY(dlg.QAdressen->Locate(QStringLiteral("KdNr"), 2));
         click(d, "Button1");
@@ -577,7 +552,7 @@ void TstPickers::projectPick()
     int fieldId = -9, fieldNr = -9, fieldCustomer = -9;
     QString fieldTitle = QStringLiteral("x");
     QDateTime fieldBegin, fieldEnd;
-    Runner runner([&](QDialog &d) {
+    lbtest::ModalScript runner([&](QDialog &d) {
         if (auto *picker = dynamic_cast<TFAdressliste *>(&d)) {
             QVERIFY(picker->QAdressen->Locate(QStringLiteral("KdNr"), 2));
             click(d, "Button1");
@@ -632,7 +607,7 @@ void TstPickers::projectPick()
 void TstPickers::projectCustomerButtonHiddenOnRequest()
 {
     bool visible = true;
-    Runner runner([&](QDialog &d) {
+    lbtest::ModalScript runner([&](QDialog &d) {
         visible = dynamic_cast<TFProjektliste &>(d).btkunde->isVisible();
         click(d, "Button2");
     });

@@ -18,15 +18,14 @@ using namespace lb;
 
 namespace {
 
-// Employees: Hans Müller (HM) and Anna Adler (AA) active, Zoe Zander (ZZ) inactive. Projects of customer
-// 10020: 30 in March 2024, 31 from March 2024 without end, 32 ended in February 2024.
+// Besides HM and AA (active) and project 30 in March 2024: Zoe Zander (ZZ) inactive, and projects of
+// customer 10020 31 from March 2024 without end and 32 ended in February 2024.
 void seed(QSqlDatabase db)
 {
+    wrfixture::seedStaffAndProject(db);
     QVERIFY(Db::exec(db, "INSERT INTO System_MA (id, Name, Vorname, Kuerzel, NrKreisvon, NrKreisbis, Aktiv) VALUES "
-                         "(1, 'Müller', 'Hans', 'HM', 2000, 2999, 1), (2, 'Adler', 'Anna', 'AA', 3000, 3999, 1), "
                          "(3, 'Zander', 'Zoe', 'ZZ', 4000, 4999, 0)"));
     QVERIFY(Db::exec(db, "INSERT INTO Projekt (id, Nr, adrKdnr, Titel, Beginn, Ende, abgerechnet) VALUES "
-                         "(30, 701, 10020, 'Netzwerk', '2024-03-01 00:00:00', '2024-03-31 00:00:00', 0), "
                          "(31, 702, 10020, 'Wartung', '2024-03-01 00:00:00', NULL, 0), "
                          "(32, 703, 10020, 'Umzug', '2024-01-10 00:00:00', '2024-02-01 00:00:00', 0)"));
 }
@@ -74,7 +73,7 @@ struct PickerScript {
 
 class TstStdneu : public QObject {
     Q_OBJECT
-    wrfixture::Env *env = nullptr;
+    std::unique_ptr<wrfixture::Env> env;
 
     // Runs `dlg` through the modal runner with `date`, presses OK and tells whether it closed with OK;
     // `stillOpen` receives whether the dialog stayed open after OK.
@@ -91,16 +90,8 @@ class TstStdneu : public QObject {
     }
 
 private slots:
-    void initTestCase()
-    {
-        TFStdneu::Clock = [] { return wrfixture::at(17, 14, 52, 30); };
-        env = new wrfixture::Env(seed);
-    }
-    void cleanupTestCase()
-    {
-        delete env;
-        env = nullptr;
-    }
+    void initTestCase() { env = wrfixture::NewRecordDialogEnv(seed); }
+    void cleanupTestCase() { env.reset(); }
     void init()
     {
         SLogon->Initials = QStringLiteral("HM");

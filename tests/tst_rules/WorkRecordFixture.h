@@ -9,7 +9,9 @@
 #include "core/Prompter.h"
 #include "core/Registry.h"
 #include "core/SLogon.h"
+#include "records/Stdneu.h"
 #include "records/WorkRecordRules.h"
+#include "support/ModalRunner.h"
 #include "support/TestFolder.h"
 
 #include <QCoreApplication>
@@ -99,37 +101,31 @@ struct Env {
     QVariant scalar(const QString &sql, const QVariantList &params = {}) const { return lb::Db::scalar(db(), sql, params); }
 };
 
-// Answers every modal dialog while it lives: shows it as exec would, lets `script` work on it and returns
-// its result (the script presses a button, which sets it; a script that presses none cancels).
-class Runner {
-public:
-    explicit Runner(std::function<void(QDialog &)> script)
-    {
-        m_previous = lb::SetModalRunner([script](QDialog &d) {
-            d.setResult(QDialog::Rejected);
-            d.show();
-            QCoreApplication::processEvents();
-            script(d);
-            d.hide();
-            return d.result();
-        });
-    }
-    ~Runner() { lb::SetModalRunner(m_previous); }
-
-private:
-    lb::ModalRunner m_previous;
-};
-
-inline void click(QDialog &d, const char *button)
-{
-    auto *b = d.findChild<QPushButton *>(QLatin1String(button));
-    QVERIFY2(b, button);
-    b->click();
-}
+// The dialog helpers of every suite, under the names the suites use.
+using Runner = lbtest::ModalScript;
+using lbtest::click;
 
 inline QDateTime at(int day, int hour, int minute, int second = 0)
 {
     return lb::WallClock(QDate(2024, 5, day), QTime(hour, minute, second));
+}
+
+// Employees Hans Müller (HM, id 1, numbers 2000..2999) and Anna Adler (AA, id 2, 3000..3999), and project 30
+// (Nr 701, "Netzwerk") of customer 10020 running through March 2024: what the new-record dialog offers.
+inline void seedStaffAndProject(QSqlDatabase db)
+{
+    QVERIFY(lb::Db::exec(db, "INSERT INTO System_MA (id, Name, Vorname, Kuerzel, NrKreisvon, NrKreisbis, Aktiv) VALUES "
+                             "(1, 'Müller', 'Hans', 'HM', 2000, 2999, 1), (2, 'Adler', 'Anna', 'AA', 3000, 3999, 1)"));
+    QVERIFY(lb::Db::exec(db, "INSERT INTO Projekt (id, Nr, adrKdnr, Titel, Beginn, Ende, abgerechnet) VALUES "
+                             "(30, 701, 10020, 'Netzwerk', '2024-03-01 00:00:00', '2024-03-31 00:00:00', 0)"));
+}
+
+// The fixture of the suites around the new-record dialog: its clock at 17 May 2024, 14:52:30 (so times are
+// preset to 14:45), and an Env with `seed`.
+inline std::unique_ptr<Env> NewRecordDialogEnv(const std::function<void(QSqlDatabase)> &seed)
+{
+    lb::TFStdneu::Clock = [] { return at(17, 14, 52, 30); };
+    return std::make_unique<Env>(seed);
 }
 
 } // namespace wrfixture

@@ -1,0 +1,128 @@
+#pragma once
+// The work-record window "Leistungsbogen": one work record viewed and edited, with its lock states
+// (open, foreign, closed), the commands on it and an overview grid of the rows of its table.
+//
+// One shared instance is held in `fstd` (core/Globals.h); some windows create further instances of their
+// own. Openers set a filter expression on `std` (see ShowRecord/ShowProject) or position it, and show it.
+#include "core/DbControls.h"
+#include "core/DbGrid.h"
+#include "core/Globals.h"
+
+#include <QWidget>
+#include <functional>
+
+class QAction;
+class QGroupBox;
+class QLabel;
+class QMenu;
+class QMenuBar;
+class QPushButton;
+class QTabWidget;
+class QToolButton;
+
+namespace lb {
+
+class Tfstd : public QWidget {
+    Q_OBJECT
+public:
+    enum class Lock { Open, Foreign, Closed };
+
+    // `filter` set: `std` opens with that filter switched on (an opener showing one record or one
+    // project), so a large table is not read as a whole first.
+    explicit Tfstd(QWidget *parent = nullptr, const QString &filter = {});
+    ~Tfstd() override;
+
+    // Openers of other windows. ShowRecord/ShowProject create the shared window when there is none (or
+    // reuse it), filter on "id = %d" / "projektid = %d", show the navigator when asked, and show it.
+    static Tfstd *ShowRecord(int id, bool showNavigator = false);
+    static Tfstd *ShowProject(int projectId, bool showNavigator = true);
+    // Sets the filter expression without switching filtering on and positions on the first matching
+    // row (the customer window and the employee-time window open records this way).
+    void LocateByFilter(const QString &filter);
+
+    Lock lockState() const { return m_lock; }
+    // True once the window has accepted its close (it is deleted at the next event-loop turn).
+    bool isClosing() const { return m_closing; }
+
+    // --- data components -------------------------------------------------------------------------
+    Dataset *std, *uProjekt, *uStdTypen, *uadr, *System_MA, *Query;
+
+    // --- components ----------------------------------------------------------------------------
+    QMenuBar *MainMenu1;
+    QMenu *StundenNachweis1, *Administration1, *neuMenu, *AusdruckMenu;
+    QAction *NeuohneProjekt1, *NeuimProjekt1, *Speichern1, *Lschen1, *stdmove, *EinemTodozuordnen1, *Zeitenlschen1,
+        *Leistungsbogenentsperren1, *Leistungsbogenwiedersperren1;
+    QAction *NeuerLeistungsbogen1, *NeuerLeistungsbogenimgleichenProjekt1; // drop-down of `neu`
+    QAction *Vorschau1, *Ausdruck1, *BlankoAusdruck1;                      // drop-down of `ToolButton3`
+    QWidget *ToolBar1;
+    QToolButton *neu, *Loeschen, *btspeichern, *btabbruch, *ToolButton2, *ToolButton3, *btmoveSTD;
+    DBNavigator *stundennavi;
+
+    QTabWidget *PageControl1;
+    QWidget *TabDetails, *TabUebersicht;
+    DBText *Nr, *erstellt, *erstelltvon, *geaendert, *geaendertvon, *Projekttitel;
+    QWidget *Eingabe;
+    DBEdit *KundeName, *EditBeginn, *EditEnde, *editdauer, *EditAnsprechpartner, *edab;
+    QToolButton *bttime, *SpeedButton1;
+    DBText *DauerAbrechnung, *DauerAbrechnungMin, *abrZyklus, *TDID;
+    DBLookupComboBox *EditTyp, *EditMA;
+    DBCheckBox *Abrechnen, *Anfahrt;
+    QGroupBox *Abbox;
+    DBText *Recnr, *Abgerechnetam, *Abgerechnetvon;
+    QLabel *Lbearbeitung;
+    QTabWidget *PageControl2;
+    QWidget *TabLeistung, *TabAnfahrt, *TabNotizen;
+    DBMemo *editInhalt, *editNotizen;
+    DBEdit *editOrt, *editkm;
+    QPushButton *BitBtn1;
+    DBGrid *DBGrid1;
+    DBEdit *intern; // hidden, bound to `id`
+
+    // --- handlers --------------------------------------------------------------------------------
+    void FormCreate(const QString &filter);
+    void internChange();
+    void neuClick();
+    void neu1Click();
+    void neu2Click();
+    bool btspeichernClick(); // false when the save was refused
+    void btabbruchClick();
+    void LoeschenClick();
+    void Vorschau1Click();
+    void Ausdruck1Click();
+    void BlankoAusdruck1Click();
+    void ToolButton2Click();
+    void stdmoveClick();
+    void EinemTodozuordnen1Click();
+    void Zeitenlschen1Click();
+    void Leistungsbogenentsperren1Click();
+    void Leistungsbogenwiedersperren1Click();
+    void SpeedButton1Click();
+    void BitBtn1Click();
+    void DBGrid1DblClick();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void build();
+    void buildMenu();
+    void buildToolBar();
+    QWidget *buildDetails();
+    void connectRules();
+    void stateChanged();
+    void closeWindow();
+    bool editing() const;
+    // Puts the row into edit (unless it is already), lets `assign` set fields and saves when asked.
+    // Errors are shown and leave the row in its state; false then.
+    bool changeRow(const std::function<void()> &assign, bool save);
+    void print(bool preview, bool blank);
+    static bool silentRight(int function);
+    static bool right(int function);
+
+    Lock m_lock = Lock::Open;
+    QVariant m_shownId;
+    bool m_closing = false;
+    int m_typesKdnr = -1; // customer whose hour types uStdTypen holds
+};
+
+} // namespace lb

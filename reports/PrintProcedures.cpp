@@ -1,0 +1,218 @@
+#include "reports/PrintProcedures.h"
+
+#include "core/Data.h"
+#include "core/Dataset.h"
+#include "core/Globals.h"
+#include "core/Main.h"
+#include "core/Modal.h"
+#include "core/Prompter.h"
+#include "core/Ptools.h"
+#include "core/Registry.h"
+#include "core/Rights.h"
+#include "core/SLogon.h"
+#include "core/WindowRegistry.h"
+#include "records/Stdneu.h"
+#include "reports/BeLbogen.h"
+#include "reports/Projektabrechnung.h"
+#include "reports/Stundenberichte.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+
+namespace lb {
+
+QString PdfFileName(const QString &customer, const QString &title)
+{
+    static const QString forbidden = QStringLiteral("\"#*/:<>?\\|");
+    QString name = customer + QLatin1Char('-') + title + QStringLiteral(".pdf");
+    for (QChar &c : name)
+        if (forbidden.contains(c) || c.category() == QChar::Other_Control)
+            c = QLatin1Char('_');
+    // A leading dot would hide the file ("." and ".." cannot come about: the name holds "-" and ".pdf").
+    if (name.startsWith(QLatin1Char('.')))
+        name[0] = QLatin1Char('_');
+    return name;
+}
+
+QString EnsurePdfFolder()
+{
+    if (PdfFolder.trimmed().isEmpty()) {
+        // Without a folder the file would land in the file-system root: ask once and keep the answer.
+        QString folder;
+        if (!prompter().askFolder(QStringLiteral("Lokalen PDF Ablage-Pfad festlegen"), folder) ||
+            folder.trimmed().isEmpty())
+            return {};
+        PdfFolder = folder;
+        Registry(QLatin1String(ProgramRegistryKey)).WriteString(QStringLiteral("PDFpath"), folder);
+    }
+    QString folder = QDir::fromNativeSeparators(PdfFolder);
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    return folder;
+}
+
+namespace {
+
+// The full path of the PDF, or empty when there is no folder or the name would leave it.
+QString pdfPath(const QString &customer, const QString &title)
+{
+    const QString folder = EnsurePdfFolder();
+    if (folder.isEmpty())
+        return {};
+    const QString path = folder + PdfFileName(customer, title);
+    if (QFileInfo(path).absoluteDir() != QDir(folder)) {
+        prompter().error(QStringLiteral("Ungültiger Dateiname: %1").arg(path));
+        return {};
+    }
+    return path;
+}
+
+void previewOrPrint(PrintableReport &report, bool preview)
+{
+    if (preview)
+        report.Preview();
+    else
+        report.Print();
+}
+
+} // namespace
+
+void ArbeitsnachweisDrucken(int Id, int Nr, bool Vorschau, bool Blanko)
+{
+    if (!SLogon || !SLogon->HasRight(Right::PrintWorkRecord, SLogon->Initials))
+        return;
+    TBeLbogen form;
+    const bool found = form.OpenRecord(Id);
+    if (Blanko)
+        form.BDetail->Height = TBeLbogen::BlankoDetailHeight;
+    if (!found) {
+        prompter().information(QStringLiteral("Kein Stundennachweis vorhanden!"));
+        return;
+    }
+    form.bericht->ReportTitle = QStringLiteral("Arbeitsnachweis %1").arg(Nr);
+    previewOrPrint(*form.bericht, Vorschau);
+}
+
+namespace {
+
+std::unique_ptr<TbeProjektHW> hardwareList(int ProjektId, const QString &Titel, const QString &KundeText,
+                                           const QString &ProjektText)
+{
+    auto form = std::make_unique<TbeProjektHW>();
+    form->OpenProject(ProjektId);
+    form->bericht->ReportTitle = Titel;
+    form->lkunde->Caption = KundeText;
+    form->lprojekt->Caption = ProjektText;
+    return form;
+}
+
+} // namespace
+
+void HardwarelisteDrucken(int ProjektId, const QString &Titel, const QString &KundeText, const QString &ProjektText,
+                          bool Vorschau)
+{
+    auto form = hardwareList(ProjektId, Titel, KundeText, ProjektText);
+    previewOrPrint(*form->bericht, Vorschau);
+}
+
+void HardwarelistePDF(int ProjektId, const QString &Titel, const QString &KundeText, const QString &ProjektText)
+{
+    auto form = hardwareList(ProjektId, Titel, KundeText, ProjektText);
+    const QString path = pdfPath(KundeText, Titel);
+    if (!path.isEmpty())
+        form->bericht->ExportPdf(path);
+}
+
+void ProjektabrechnungAusgeben(int ProjektId, const QString &Titel, int Modus, bool Druckdialog, QString &PdfDatei)
+{
+    PdfDatei.clear();
+    TBeProjektabrechnung form;
+    if (!form.OpenProject(ProjektId, Data ? Data->TravelTypeId : 0)) {
+        prompter().plain(QStringLiteral("Keine Daten im Zeitraum"));
+        return;
+    }
+    form.bericht->ReportTitle = Titel;
+    switch (Modus) {
+    case 0:
+        form.bericht->Preview();
+        break;
+    case 1:
+        if (Druckdialog)
+            form.bericht->Print();
+        else
+            form.bericht->PrintDirect();
+        break;
+    case 2: {
+        const QString path = pdfPath(form.KundeName(), Titel);
+        if (!path.isEmpty() && form.bericht->ExportPdf(path))
+            PdfDatei = path;
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void StundenOhneProjektDrucken(int KdNr, const QString &Titel, bool Vorschau, bool MitText)
+{
+    TBeStundenohneProjekt form;
+    form.OpenCustomer(KdNr);
+    form.bericht->ReportTitle = Titel;
+    form.StdChild->Enabled = MitText;
+    previewOrPrint(*form.bericht, Vorschau);
+}
+
+namespace {
+
+// Whether the customer window exists; looked up by class so printing does not link the customer subsystem.
+bool customerWindowOpen()
+{
+    const QWidgetList widgets = QApplication::allWidgets();
+    for (QWidget *w : widgets)
+        if (qstrcmp(w->metaObject()->className(), "lb::TFAdr") == 0)
+            return true;
+    return false;
+}
+
+} // namespace
+
+void Stundenbericht(QWidget *owner)
+{
+    TFStdneu dialog(owner);
+    dialog.SetRole(TFStdneu::Role::HoursReport);
+    dialog.resize(dialog.width(), 215);
+    // The customer of the open customer window is the likely one.
+    if (customerWindowOpen() && Data && Data->Adr->Active() && !Data->Adr->IsEmpty())
+        dialog.PresetCustomer(Data->Adr->value(QStringLiteral("KDNR")).toInt());
+    if (ExecModal(dialog) != QDialog::Accepted)
+        return;
+    const int ziel = dialog.Ziel->ItemIndex();
+    if (dialog.ProjectId >= 1) {
+        QString pdf;
+        ProjektabrechnungAusgeben(dialog.ProjectId, dialog.Titel->text(), ziel, true, pdf);
+    } else {
+        StundenOhneProjektDrucken(dialog.CustomerKdNr, dialog.Titel->text(), ziel == 0, dialog.Typ->ItemIndex() == 1);
+    }
+}
+
+void RegisterReportWindows()
+{
+    RegisterWindowOpener(QLatin1String(WindowName::HoursReport), [] { Stundenbericht(Fmain); });
+    RegisterWindowOpener(QLatin1String(WindowName::OpenHoursReport), [] {
+        TbeOffeneStunden form;
+        form.BerichtPreview();
+    });
+    RegisterWindowOpener(QLatin1String(WindowName::DesignFilterReport), [] {
+        TFstddesignfilter dialog(Fmain);
+        ExecModal(dialog);
+    });
+}
+
+namespace {
+// Linked in with the print procedures, which every window that prints references.
+const bool registered = (RegisterReportWindows(), true);
+} // namespace
+
+} // namespace lb

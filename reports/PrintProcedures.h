@@ -1,0 +1,24 @@
+#pragma once
+// File names of the PDF output. The procedures themselves are declared in core/Globals.h.
+#include <QString>
+
+class QWidget;
+
+namespace lb {
+
+// "%s-%s.pdf" of `customer` and `title`, each of the ten characters " # * / : < > ? \ | (and control
+// characters) replaced by "_", and a leading dot too, so the name never leaves its folder or hides.
+QString PdfFileName(const QString &customer, const QString &title);
+
+// The PDF folder, with a trailing '/'; asks for one (and keeps it) when none is set. Empty when the
+// user cancels.
+QString EnsurePdfFolder();
+
+// The main window's hours report: the new-record dialog as "Stunden-Bericht drucken", then the project
+// statement of the chosen project or the customer's hours without project.
+void Stundenbericht(QWidget *owner = nullptr);
+
+// Registers the main window's open-hours report, hours report and hours-by-firm dialog.
+void RegisterReportWindows();
+
+} // namespace lb

@@ -1,0 +1,38 @@
+#include "reports/ReportHelpers.h"
+
+#include "core/Data.h"
+#include "core/Dataset.h"
+#include "reports/ReportEngine.h"
+
+namespace lb {
+
+QFont ReportFont(qreal points, bool bold, bool underline)
+{
+    QFont f(QStringLiteral("Arial"));
+    f.setPointSizeF(points);
+    f.setBold(bold);
+    f.setUnderline(underline);
+    return f;
+}
+
+QSqlDatabase ReportConnection(QSqlDatabase db)
+{
+    return db.isValid() ? db : QSqlDatabase::database(QString::fromLatin1(TData::ConnectionName), false);
+}
+
+Dataset *EmployeeNames(QSqlDatabase db, QObject *parent)
+{
+    auto *ds = new Dataset(db, parent);
+    ds->setObjectName(QStringLiteral("System_MA"));
+    ds->setSql(QStringLiteral("select id, TRIM(COALESCE(Name, '') || ', ' || COALESCE(Vorname, '')) AS MName, "
+                              "Kuerzel from System_MA order by Name, Vorname, id"));
+    return ds;
+}
+
+void AddHeaderLabels(ReportBand *band, std::initializer_list<HeaderLabel> labels)
+{
+    for (const HeaderLabel &l : labels)
+        band->addLabel(QString::fromLatin1(l.name), l.left, 2, QString::fromUtf8(l.caption));
+}
+
+} // namespace lb

@@ -1,0 +1,30 @@
+#pragma once
+// Small helpers the report forms share.
+#include <QFont>
+#include <QSqlDatabase>
+#include <initializer_list>
+
+class QObject;
+
+namespace lb {
+
+// Arial at `points`, as the report forms are designed.
+QFont ReportFont(qreal points, bool bold = false, bool underline = false);
+// `db`, or the work-record connection when `db` is not valid.
+QSqlDatabase ReportConnection(QSqlDatabase db);
+
+class Dataset;
+class ReportBand;
+
+// The look-up source of employee names: `id`, `MName` ("Name, Vorname") and `Kuerzel`, by name.
+Dataset *EmployeeNames(QSqlDatabase db, QObject *parent);
+
+// Labels of a column header: object name, left edge and caption of each.
+struct HeaderLabel {
+    const char *name;
+    qreal left;
+    const char *caption;
+};
+void AddHeaderLabels(ReportBand *band, std::initializer_list<HeaderLabel> labels);
+
+} // namespace lb

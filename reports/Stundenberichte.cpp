@@ -1,0 +1,662 @@
+#include "reports/Stundenberichte.h"
+
+#include "core/Data.h"
+#include "core/Dataset.h"
+#include "core/DisplayFormat.h"
+#include "core/Modal.h"
+#include "core/QueryTemplate.h"
+#include "core/SLogon.h"
+#include "reports/PrevForm.h"
+#include "reports/ReportHelpers.h"
+#include "reports/Projektabrechnung.h"
+#include "reports/ReportPicture.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace lb {
+
+namespace {
+
+std::unique_ptr<Report> listReport(QPageLayout::Orientation orientation = QPageLayout::Portrait)
+{
+    auto r = std::make_unique<Report>();
+    r->objectName = QStringLiteral("bericht");
+    r->PageSize = QPageSize(QPageSize::A4);
+    r->Orientation = orientation;
+    r->MarginsMm = QMarginsF(10, 10, 10, 10);
+    r->Font = ReportFont(10);
+    r->FirstPageHeader = true;
+    r->LastPageFooter = true;
+    r->PrintIfEmpty = true;
+    return r;
+}
+
+// Title band: the report title and, when asked, the print date at the right.
+void addTitle(Report &r, qreal points, bool bold, bool printDate)
+{
+    ReportBand *band = r.addBand(BandType::Title, QStringLiteral("TitleBand1"), 45);
+    ReportItem *title = band->addDataText(QStringLiteral("QRSysData1"), 0, 5, 520, {});
+    title->Font = ReportFont(points, bold);
+    Report *report = &r;
+    title->Expression = [report] { return QVariant(report->ReportTitle); };
+    if (printDate) {
+        band->Font = ReportFont(9);
+        ReportItem *date = band->addItem(ItemKind::PrintDate, QStringLiteral("QRSysData2"), r.contentWidth() - 150, 10,
+                                         150, 15);
+        date->Alignment = Qt::AlignRight;
+        date->Mask = QStringLiteral("dd.mm.yyyy");
+    }
+}
+
+void addPageNumberFooter(Report &r, const QString &prefix = {})
+{
+    ReportBand *footer = r.addBand(BandType::PageFooter, QStringLiteral("PageFooterBand1"), 30);
+    footer->Font = ReportFont(8);
+    ReportItem *page = footer->addItem(ItemKind::PageNumber, QStringLiteral("QRSysData3"), r.contentWidth() - 150, 8,
+                                       150, 15);
+    page->Caption = prefix + QStringLiteral("%1");
+    page->Alignment = Qt::AlignRight;
+}
+
+ReportItem *rightLabel(ReportBand *band, const QString &name, qreal right, qreal top, qreal width,
+                       const QString &caption)
+{
+    ReportItem *l = band->addLabel(name, right - width, top, caption);
+    l->Width = width;
+    l->Alignment = Qt::AlignRight;
+    return l;
+}
+
+ReportItem *rightField(ReportBand *band, const QString &name, qreal right, qreal top, qreal width,
+                       const QString &field, const QString &mask = {})
+{
+    ReportItem *t = band->addDataText(name, right - width, top, width, field, mask);
+    t->Alignment = Qt::AlignRight;
+    return t;
+}
+
+ReportItem *rightSum(ReportBand *band, const QString &name, qreal right, qreal top, qreal width,
+                     const QString &field, const QString &mask)
+{
+    return band->addSum(name, right - width, top, width, field, mask);
+}
+
+} // namespace
+
+QString HoursAndMinutes(double hours)
+{
+    return QStringLiteral("%1 h (%2 Min)")
+        .arg(FormatFloat(hours, QStringLiteral("0.00")))
+        .arg(qlonglong(std::llround(hours * 60)));
+}
+
+// ---------------------------------------------------------------------------------------------
+// TBeStundenohneProjekt
+
+TBeStundenohneProjekt::TBeStundenohneProjekt(QSqlDatabase db, QObject *parent) : QObject(parent)
+{
+    setObjectName(QStringLiteral("BeStundenohneProjekt"));
+    db = ReportConnection(db);
+    uadr = new Dataset(db, this);
+    uadr->setObjectName(QStringLiteral("uadr"));
+    uadr->setSql(QStringLiteral("select name1,vorname,kdnr from adr"));
+    System_MA = EmployeeNames(db, this);
+    U_Typen = new Dataset(db, this);
+    U_Typen->setObjectName(QStringLiteral("U_Typen"));
+    U_Typen->setTableName(QStringLiteral("U_Std_Typen"));
+    Projekt2 = new Dataset(db, this);
+    Projekt2->setObjectName(QStringLiteral("Projekt2"));
+    Projekt2->setTableName(QStringLiteral("Std"));
+    // Without an order the rows would come as the database finds them.
+    Projekt2->setIndexFieldNames(QStringLiteral("Datum;id"));
+    Projekt2->addLookupField(QStringLiteral("MitarbeiterName"), QStringLiteral("Mitarbeiter"), System_MA,
+                             QStringLiteral("id"), QStringLiteral("MName"), 30);
+    Projekt2->addLookupField(QStringLiteral("StdTyp"), QStringLiteral("Typ"), U_Typen, QStringLiteral("id"),
+                             QStringLiteral("Bezeichnung"));
+
+    bericht = listReport();
+    Report &r = *bericht;
+    r.setDataset(Projekt2);
+    addTitle(r, 20, true, false);
+
+    ReportBand *head = r.addBand(BandType::ColumnHeader, QStringLiteral("ColumnHeaderBand1"), 20);
+    head->Font = ReportFont(9, true);
+    head->addLabel(QStringLiteral("QRLabel1"), 0, 3, QStringLiteral("Nr"));
+    head->addLabel(QStringLiteral("QRLabel2"), 55, 3, QStringLiteral("Datum"));
+    head->addLabel(QStringLiteral("QRLabel3"), 225, 3, QStringLiteral("Mitarbeiter"));
+    head->addLabel(QStringLiteral("QRLabel4"), 335, 3, QStringLiteral("Typ"));
+    rightLabel(head, QStringLiteral("QRLabel5"), 560, 3, 110, QStringLiteral("Anzahl Stunden"));
+    rightLabel(head, QStringLiteral("QRLabel6"), 680, 3, 100, QStringLiteral("Abrechnung"));
+
+    Detail = r.addBand(BandType::Detail, QStringLiteral("Detail"), 18);
+    Detail->Font = ReportFont(9);
+    Detail->BeforePrint = [this](ReportBand &) { return DetailBeforePrint(); };
+    Detail->addDataText(QStringLiteral("Nr"), 0, 2, 50, QStringLiteral("Nr"));
+    Detail->addDataText(QStringLiteral("Datum"), 55, 2, 100, QStringLiteral("Datum"), QStringLiteral("dd/mm/yyyy hh:mm"));
+    Detail->addLabel(QStringLiteral("QRLabel7"), 160, 2, QStringLiteral("-"));
+    Detail->addDataText(QStringLiteral("DatumEnde"), 170, 2, 50, QStringLiteral("DatumEnde"), QStringLiteral("hh:mm"));
+    Detail->addDataText(QStringLiteral("MitarbeiterName"), 225, 2, 105, QStringLiteral("MitarbeiterName"));
+    Detail->addDataText(QStringLiteral("StdTyp"), 335, 2, 110, QStringLiteral("StdTyp"));
+    lDauerR = rightLabel(Detail, QStringLiteral("lDauerR"), 560, 2, 110, {});
+    lDauerA = rightLabel(Detail, QStringLiteral("lDauerA"), 680, 2, 110, {});
+
+    StdChild = r.addChildBand(Detail, QStringLiteral("StdChild"), 18);
+    StdChild->Font = ReportFont(9);
+    ReportItem *inhalt = StdChild->addDataText(QStringLiteral("Inhalt"), 55, 1, 625, QStringLiteral("Inhalt"));
+    inhalt->Height = 15;
+    inhalt->WordWrap = true;
+    inhalt->AutoStretch = true;
+
+    ReportBand *summary = r.addBand(BandType::Summary, QStringLiteral("SummaryBand1"), 25);
+    summary->addLine(QStringLiteral("QRShape1"), 580, 2, 680, 2);
+    summary->Font = ReportFont(10, true, true);
+    rightSum(summary, QStringLiteral("QRExpr1"), 680, 6, 150, QStringLiteral("DauerAbrechnung"),
+             QStringLiteral("#,##0.00 h"));
+
+    ReportBand *footer = r.addBand(BandType::PageFooter, QStringLiteral("PageFooterBand1"), 30);
+    footer->Font = ReportFont(8);
+    ReportItem *date = footer->addItem(ItemKind::PrintDate, QStringLiteral("QRSysData2"), 530, 8, 150, 15);
+    date->Alignment = Qt::AlignRight;
+    date->Mask = QStringLiteral("dd.mm.yyyy");
+}
+
+TBeStundenohneProjekt::~TBeStundenohneProjekt() = default;
+
+void TBeStundenohneProjekt::OpenCustomer(int kdnr)
+{
+    uadr->Open();
+    System_MA->Open();
+    U_Typen->Open();
+    Projekt2->setFilter(QStringLiteral("projektid=0 and adrkdnr=%1").arg(kdnr));
+    Projekt2->setFiltered(true);
+    Projekt2->Open();
+}
+
+bool TBeStundenohneProjekt::DetailBeforePrint()
+{
+    lDauerR->Caption = HoursAndMinutes(Projekt2->value(QStringLiteral("DauerReal")).toDouble());
+    lDauerA->Caption = HoursAndMinutes(Projekt2->value(QStringLiteral("DauerAbrechnung")).toDouble());
+    return true;
+}
+
+void TBeStundenohneProjekt::berichtPreview()
+{
+    TPrevForm::Execute(*bericht);
+}
+
+// ---------------------------------------------------------------------------------------------
+// TbeProjektHW
+
+TbeProjektHW::TbeProjektHW(QSqlDatabase db, QObject *parent) : QObject(parent)
+{
+    setObjectName(QStringLiteral("beProjektHW"));
+    Projekthardware = new Dataset(ReportConnection(db), this);
+    Projekthardware->setObjectName(QStringLiteral("Projekthardware"));
+
+    bericht = listReport();
+    Report &r = *bericht;
+    r.setDataset(Projekthardware);
+    ReportBand *title = r.addBand(BandType::Title, QStringLiteral("TitleBand1"), 90);
+    ReportItem *t = title->addDataText(QStringLiteral("QRSysData1"), 0, 10, 400, {});
+    t->Font = ReportFont(18, true);
+    Report *report = &r;
+    t->Expression = [report] { return QVariant(report->ReportTitle); };
+    Logo = title->addItem(ItemKind::Picture, QStringLiteral("Logo"), 415, 0);
+
+    ReportBand *child = r.addChildBand(title, QStringLiteral("ChildBand1"), 45);
+    child->addLabel(QStringLiteral("QRLabel1"), 0, 3, QStringLiteral("Projekt"));
+    lprojekt = child->addLabel(QStringLiteral("lprojekt"), 80, 3, {});
+    child->addLabel(QStringLiteral("QRLabel2"), 0, 23, QStringLiteral("Kunde"));
+    lkunde = child->addLabel(QStringLiteral("lkunde"), 80, 23, {});
+
+    ReportBand *head = r.addBand(BandType::ColumnHeader, QStringLiteral("ColumnHeaderBand1"), 20);
+    head->Font = ReportFont(10, true);
+    head->addLabel(QStringLiteral("QRLabel3"), 0, 3, QStringLiteral("Datum"));
+    head->addLabel(QStringLiteral("QRLabel4"), 80, 3, QStringLiteral("Artnr"));
+    head->addLabel(QStringLiteral("QRLabel5"), 135, 3, QStringLiteral("Anzahl"));
+    head->addLabel(QStringLiteral("QRLabel6"), 180, 3, QStringLiteral("Beschreibung"));
+    rightLabel(head, QStringLiteral("QRLabel7"), 680, 3, 80, QStringLiteral("VK netto"));
+
+    ReportBand *detail = r.addBand(BandType::Detail, QStringLiteral("DetailBand1"), 18);
+    detail->Font = ReportFont(9);
+    detail->addDataText(QStringLiteral("datum"), 0, 2, 75, QStringLiteral("datum"), QStringLiteral("dd.mm.yyyy"));
+    detail->addDataText(QStringLiteral("Artnr"), 80, 2, 50, QStringLiteral("Artnr"));
+    rightField(detail, QStringLiteral("Anzahl"), 170, 2, 35, QStringLiteral("Anzahl"));
+    ReportItem *hw = detail->addDataText(QStringLiteral("Hardware"), 180, 2, 426, QStringLiteral("Hardware"));
+    hw->Height = 15;
+    hw->WordWrap = true;
+    hw->AutoStretch = true;
+    rightField(detail, QStringLiteral("VK"), 680, 2, 70, QStringLiteral("VK"), QStringLiteral("#,##0.00 €"));
+
+    ReportBand *footer = r.addBand(BandType::PageFooter, QStringLiteral("PageFooterBand1"), 30);
+    footer->Font = ReportFont(12, true);
+    footer->addLabel(QStringLiteral("QRLabel8"), 213, 5, QStringLiteral("- Nur für den internen Gebrauch - "));
+
+    LoadReportLogo(Logo, QStringLiteral("berichtlogo.bmp"), 700);
+    if (Logo->Picture)
+        Logo->Left = 415 + (280 - Logo->Picture->size().width()) / 2;
+}
+
+TbeProjektHW::~TbeProjektHW() = default;
+
+void TbeProjektHW::OpenProject(int projektId)
+{
+    Projekthardware->Close();
+    Projekthardware->SQL() = QStringList{QStringLiteral("select * from projekt_hardware"),
+                                         QStringLiteral("where projektid=%1").arg(projektId),
+                                         QStringLiteral("order by hardware, id")};
+    Projekthardware->Open();
+}
+
+void TbeProjektHW::berichtPreview()
+{
+    TPrevForm::Execute(*bericht);
+}
+
+// ---------------------------------------------------------------------------------------------
+// TBeMitarbeiterStunden
+
+TBeMitarbeiterStunden::TBeMitarbeiterStunden(Dataset *matimeB, QObject *parent) : QObject(parent), MATimeB(matimeB)
+{
+    setObjectName(QStringLiteral("BeMitarbeiterStunden"));
+    bericht = listReport();
+    Report &r = *bericht;
+    r.setDataset(MATimeB);
+    addTitle(r, 20, true, true);
+    ReportBand *head = r.addBand(BandType::ColumnHeader, QStringLiteral("ColumnHeaderBand1"), 18);
+    head->Font = ReportFont(8, true);
+    head->addLabel(QStringLiteral("QRLabel1"), 0, 2, QStringLiteral("Datum"));
+    head->addLabel(QStringLiteral("QRLabel2"), 110, 2, QStringLiteral("Dauer"));
+    rightLabel(head, QStringLiteral("QRLabel3"), 200, 2, 50, QStringLiteral("Abrech."));
+    head->addLabel(QStringLiteral("QRLabel4"), 205, 2, QStringLiteral("Typ"));
+    head->addLabel(QStringLiteral("QRLabel5"), 315, 2, QStringLiteral("Kunde"));
+    head->addLabel(QStringLiteral("QRLabel6"), 495, 2, QStringLiteral("Projekt"));
+    ReportBand *detail = r.addBand(BandType::Detail, QStringLiteral("DetailBand1"), 16);
+    detail->Font = ReportFont(9);
+    detail->addDataText(QStringLiteral("Datum"), 0, 1, 65, QStringLiteral("Datum"), QStringLiteral("dd.mm.yyyy"));
+    detail->addDataText(QStringLiteral("Zeit"), 68, 1, 40, QStringLiteral("Datum"), QStringLiteral("hh:mm"));
+    rightField(detail, QStringLiteral("DauerReal"), 145, 1, 35, QStringLiteral("DauerReal"), QStringLiteral("0.00"));
+    rightField(detail, QStringLiteral("DauerAbrechnung"), 200, 1, 50, QStringLiteral("DauerAbrechnung"),
+               QStringLiteral("0.00"));
+    detail->addDataText(QStringLiteral("Bezeichnung"), 205, 1, 105, QStringLiteral("Bezeichnung"));
+    detail->addDataText(QStringLiteral("Kunde"), 315, 1, 175, QStringLiteral("Kunde"));
+    detail->addDataText(QStringLiteral("Nr"), 495, 1, 50, QStringLiteral("Nr"));
+    detail->addDataText(QStringLiteral("Titel"), 545, 1, 150, QStringLiteral("Titel"));
+    ReportBand *summary = r.addBand(BandType::Summary, QStringLiteral("SummaryBand1"), 25);
+    summary->addLine(QStringLiteral("QRShape1"), 100, 2, 200, 2);
+    summary->Font = ReportFont(9, true);
+    rightSum(summary, QStringLiteral("QRExpr1"), 145, 6, 60, QStringLiteral("DauerReal"), QStringLiteral("0.00 h"));
+    rightSum(summary, QStringLiteral("QRExpr2"), 200, 6, 55, QStringLiteral("DauerAbrechnung"), QStringLiteral("0.00 h"));
+    addPageNumberFooter(r);
+}
+
+TBeMitarbeiterStunden::~TBeMitarbeiterStunden() = default;
+
+void TBeMitarbeiterStunden::berichtPreview()
+{
+    TPrevForm::Execute(*bericht);
+}
+
+// ---------------------------------------------------------------------------------------------
+// TBeProjektuebersicht
+
+TBeProjektuebersicht::TBeProjektuebersicht(Dataset *list, QObject *parent) : QObject(parent), projektliste(list)
+{
+    setObjectName(QStringLiteral("BeProjektuebersicht"));
+    bericht = listReport(QPageLayout::Landscape);
+    Report &r = *bericht;
+    r.ReportTitle = QStringLiteral("Projektuebersicht");
+    r.setDataset(projektliste);
+    addTitle(r, 20, true, true);
+    const qreal w = r.contentWidth();
+    ReportBand *head = r.addBand(BandType::ColumnHeader, QStringLiteral("ColumnHeaderBand1"), 20);
+    head->Font = ReportFont(10, true);
+    rightLabel(head, QStringLiteral("QRLabel1"), 50, 2, 50, QStringLiteral("Nr"));
+    head->addLabel(QStringLiteral("QRLabel2"), 60, 2, QStringLiteral("Titel"));
+    head->addLabel(QStringLiteral("QRLabel3"), 300, 2, QStringLiteral("Kunde"));
+    head->addLabel(QStringLiteral("QRLabel4"), 480, 2, QStringLiteral("Mitarbeiter"));
+    head->addLabel(QStringLiteral("QRLabel5"), 620, 2, QStringLiteral("Beginn"));
+    head->addLabel(QStringLiteral("QRLabel6"), 700, 2, QStringLiteral("Ende"));
+    rightLabel(head, QStringLiteral("QRLabel7"), w - 100, 2, 100, QStringLiteral("Abrechnung"));
+    rightLabel(head, QStringLiteral("QRLabel8"), w, 2, 90, QStringLiteral("Stunden"));
+    ReportBand *detail = r.addBand(BandType::Detail, QStringLiteral("DetailBand1"), 17);
+    detail->Font = ReportFont(9);
+    rightField(detail, QStringLiteral("Nr"), 50, 1, 50, QStringLiteral("Nr"));
+    detail->addDataText(QStringLiteral("Titel"), 60, 1, 235, QStringLiteral("Titel"));
+    detail->addDataText(QStringLiteral("Kunde"), 300, 1, 175, QStringLiteral("Kunde"));
+    detail->addDataText(QStringLiteral("MitarbeiterName"), 480, 1, 135, QStringLiteral("MitarbeiterName"));
+    detail->addDataText(QStringLiteral("Beginn"), 620, 1, 75, QStringLiteral("Beginn"), QStringLiteral("dd.mm.yyyy"));
+    detail->addDataText(QStringLiteral("Ende"), 700, 1, 75, QStringLiteral("Ende"), QStringLiteral("dd.mm.yyyy"));
+    rightField(detail, QStringLiteral("DauerAbrechnung"), w - 100, 1, 100, QStringLiteral("DauerAbrechnung"),
+               QStringLiteral("#,##0.00 h"));
+    rightField(detail, QStringLiteral("DauerReal"), w, 1, 90, QStringLiteral("DauerReal"), QStringLiteral("#,##0.00 h"));
+    ReportBand *summary = r.addBand(BandType::Summary, QStringLiteral("SummaryBand1"), 25);
+    summary->Font = ReportFont(9, true, true);
+    rightSum(summary, QStringLiteral("QRExpr1"), w - 100, 5, 100, QStringLiteral("DauerAbrechnung"),
+             QStringLiteral("#,##0.00 h"));
+    rightSum(summary, QStringLiteral("QRExpr2"), w, 5, 90, QStringLiteral("DauerReal"), QStringLiteral("#,##0.00 h"));
+    addPageNumberFooter(r, QStringLiteral("Seite "));
+}
+
+TBeProjektuebersicht::~TBeProjektuebersicht() = default;
+
+void TBeProjektuebersicht::berichtPreview()
+{
+    TPrevForm::Execute(*bericht);
+}
+
+// ---------------------------------------------------------------------------------------------
+// TbeOffeneStunden
+
+TbeOffeneStunden::TbeOffeneStunden(QSqlDatabase db, QObject *parent) : QObject(parent)
+{
+    setObjectName(QStringLiteral("beOffeneStunden"));
+    query = new Dataset(ReportConnection(db), this);
+    query->setObjectName(QStringLiteral("query"));
+
+    bericht = listReport();
+    Report &r = *bericht;
+    r.ReportTitle = QStringLiteral("nicht abgerechnete Dienstleistung");
+    r.setDataset(query);
+    addTitle(r, 20, true, true);
+
+    QRGroup1 = r.addGroupHeader(QStringLiteral("QRGroup1"), 25, QStringLiteral("Name"));
+    QRGroup1->ForceNewPage = true;
+    QRGroup1->Font = ReportFont(11, true);
+    QRGroup1->addDataText(QStringLiteral("Name"), 0, 4, 400, QStringLiteral("Name"));
+
+    ReportBand *detail = r.addBand(BandType::Detail, QStringLiteral("DetailBand1"), 18);
+    ReportItem *kunde = detail->addDataText(QStringLiteral("Kunde"), 20, 2, 450, QStringLiteral("Kunde"));
+    kunde->Height = 15;
+    kunde->WordWrap = true;
+    kunde->AutoStretch = true;
+    rightField(detail, QStringLiteral("OffeneStunden"), 600, 2, 110, QStringLiteral("OffeneStunden"),
+               QStringLiteral("#,#0.00 h"));
+
+    Footer = r.addGroupFooter(QRGroup1, QStringLiteral("Footer"), 28);
+    Footer->Font = ReportFont(12, true, true);
+    rightSum(Footer, QStringLiteral("QRExpr1"), 600, 5, 150, QStringLiteral("OffeneStunden"), QStringLiteral("#,#0.00 h"));
+
+    addPageNumberFooter(r);
+    r.BeforePrint = [this](Report &) { BerichtBeforePrint(); };
+}
+
+TbeOffeneStunden::~TbeOffeneStunden() = default;
+
+void TbeOffeneStunden::BerichtBeforePrint()
+{
+    LoadTemplate(*query, QStringLiteral("lb-offenestunden.txt"));
+}
+
+void TbeOffeneStunden::BerichtPreview()
+{
+    TPrevForm::Execute(*bericht);
+}
+
+// ---------------------------------------------------------------------------------------------
+// TbeStdDesign
+
+TbeStdDesign::TbeStdDesign(QSqlDatabase db, QObject *parent) : QObject(parent)
+{
+    setObjectName(QStringLiteral("beStdDesign"));
+    Query = new Dataset(ReportConnection(db), this);
+    Query->setObjectName(QStringLiteral("Query"));
+    Query->SQL() << QStringLiteral("SELECT Adr.Name1 AS Name1, Std.Nr AS Nr, Std.Datum AS Datum, Std.Inhalt AS Inhalt, "
+                                   "TRIM(COALESCE(System_MA.Vorname, '') || ' ' || COALESCE(System_MA.Name, '')) "
+                                   "AS Mitarbeiter, Std.DauerReal AS DauerReal, Std.DauerAbrechnung AS DauerAbrechnung")
+                 << QStringLiteral("FROM Adr INNER JOIN Std ON Adr.Kdnr = Std.adrkdnr "
+                                   "INNER JOIN System_MA ON Std.Mitarbeiter = System_MA.id");
+
+    bericht = listReport();
+    Report &r = *bericht;
+    r.setDataset(Query);
+    addTitle(r, 20, true, true);
+    ReportBand *head = r.addBand(BandType::ColumnHeader, QStringLiteral("ColumnHeaderBand1"), 20);
+    head->Font = ReportFont(10, true);
+    head->addLabel(QStringLiteral("QRLabel1"), 5, 2, QStringLiteral("Name"));
+    head->addLabel(QStringLiteral("QRLabel2"), 190, 2, QStringLiteral("Mitarbeiter"));
+    head->addLabel(QStringLiteral("QRLabel3"), 330, 2, QStringLiteral("Datum"));
+    head->addLabel(QStringLiteral("QRLabel4"), 500, 2, QStringLiteral("Real"));
+    head->addLabel(QStringLiteral("QRLabel5"), 535, 2, QStringLiteral("Abrechnung"));
+    ReportBand *detail = r.addBand(BandType::Detail, QStringLiteral("DetailBand1"), 17);
+    detail->Font = ReportFont(9);
+    detail->addDataText(QStringLiteral("Name1"), 5, 1, 180, QStringLiteral("Name1"));
+    detail->addDataText(QStringLiteral("Mitarbeiter"), 190, 1, 135, QStringLiteral("Mitarbeiter"));
+    detail->addDataText(QStringLiteral("Datum"), 330, 1, 120, QStringLiteral("Datum"), QStringLiteral("dd.mm.yyyy hh:mm"));
+    rightField(detail, QStringLiteral("DauerReal"), 530, 1, 70, QStringLiteral("DauerReal"), QStringLiteral("0.00 h"));
+    rightField(detail, QStringLiteral("DauerAbrechnung"), 600, 1, 65, QStringLiteral("DauerAbrechnung"),
+               QStringLiteral("0.00 h"));
+    ChildBand1 = r.addChildBand(detail, QStringLiteral("ChildBand1"), 15);
+    ChildBand1->Font = ReportFont(8);
+    ChildBand1->BeforePrint = [this](ReportBand &) { return ChildBand1BeforePrint(); };
+    ReportItem *inhalt = ChildBand1->addDataText(QStringLiteral("Inhalt"), 20, 1, 660, QStringLiteral("Inhalt"));
+    inhalt->Height = 13;
+    inhalt->WordWrap = true;
+    inhalt->AutoStretch = true;
+    ReportBand *summary = r.addBand(BandType::Summary, QStringLiteral("SummaryBand1"), 25);
+    summary->Font = ReportFont(9, true, true);
+    rightSum(summary, QStringLiteral("QRExpr1"), 530, 5, 90, QStringLiteral("DauerReal"), QStringLiteral("0.00 h"));
+    rightSum(summary, QStringLiteral("QRExpr2"), 600, 5, 65, QStringLiteral("DauerAbrechnung"), QStringLiteral("0.00 h"));
+    addPageNumberFooter(r);
+}
+
+TbeStdDesign::~TbeStdDesign() = default;
+
+bool TbeStdDesign::ChildBand1BeforePrint()
+{
+    return MitInhalt;
+}
+
+void TbeStdDesign::berichtPreview()
+{
+    TPrevForm::Execute(*bericht);
+}
+
+// ---------------------------------------------------------------------------------------------
+// TFstddesignfilter
+
+namespace {
+
+QGroupBox *radioGroup(QWidget *parent, const char *name, const QString &caption, const QStringList &items,
+                      int checked, QButtonGroup *&group)
+{
+    auto *box = new QGroupBox(caption, parent);
+    box->setObjectName(QLatin1String(name));
+    group = new QButtonGroup(box);
+    auto *lay = new QVBoxLayout(box);
+    for (int i = 0; i < items.size(); ++i) {
+        auto *b = new QRadioButton(items.at(i), box);
+        b->setChecked(i == checked);
+        group->addButton(b, i);
+        lay->addWidget(b);
+    }
+    return box;
+}
+
+} // namespace
+
+const QStringList &TFstddesignfilter::FirmKeys()
+{
+    static const QStringList keys{QStringLiteral("Kolma"), QStringLiteral("werkraum9"), QStringLiteral("VQT")};
+    return keys;
+}
+
+TFstddesignfilter::TFstddesignfilter(QWidget *owner, QSqlDatabase db) : QDialog(owner), m_db(ReportConnection(db))
+{
+    setObjectName(QStringLiteral("Fstddesignfilter"));
+    setWindowTitle(QStringLiteral("Bericht nach GmbH einstellen"));
+    setWindowFlags(windowFlags() | Qt::Tool);
+
+    typ = radioGroup(this, "typ", QStringLiteral("Bericht-Typ"),
+                     {QStringLiteral("Standard"), QStringLiteral("Detailliert")}, 0, typGroup);
+    Ausgabe = radioGroup(this, "Ausgabe", QStringLiteral("Ausgabe"),
+                         {QStringLiteral("Bildschirm"), QStringLiteral("Drucker")}, 0, AusgabeGroup);
+    design = radioGroup(this, "design", QStringLiteral("Firma"), FirmKeys(), 1, designGroup);
+
+    auto *maGroup = new QGroupBox(QStringLiteral("Mitarbeiter"), this);
+    auto *maLay = new QVBoxLayout(maGroup);
+    AlleMitarbeiter = new QRadioButton(QStringLiteral("Alle Mitarbeiter"), maGroup);
+    AlleMitarbeiter->setObjectName(QStringLiteral("AlleMitarbeiter"));
+    AlleMitarbeiter->setChecked(true);
+    einma = new QRadioButton(QStringLiteral("Ein Mitarbeiter"), maGroup);
+    einma->setObjectName(QStringLiteral("einma"));
+    maBox = new QComboBox(maGroup);
+    maBox->setObjectName(QStringLiteral("maBox"));
+    maLay->addWidget(AlleMitarbeiter);
+    maLay->addWidget(einma);
+    maLay->addWidget(maBox);
+
+    auto *titelGroup = new QGroupBox(QStringLiteral("Bericht-Titel"), this);
+    auto *titelLay = new QVBoxLayout(titelGroup);
+    Titel = new QLineEdit(QStringLiteral("Stundenabrechnung nach GmbH"), titelGroup);
+    Titel->setObjectName(QStringLiteral("Titel"));
+    titelLay->addWidget(Titel);
+
+    auto *zeit = new QGroupBox(QStringLiteral("Zeitraum"), this);
+    auto *zeitLay = new QGridLayout(zeit);
+    von = new QDateEdit(zeit);
+    von->setObjectName(QStringLiteral("von"));
+    von->setCalendarPopup(true);
+    bis = new QDateEdit(zeit);
+    bis->setObjectName(QStringLiteral("bis"));
+    bis->setCalendarPopup(true);
+    Jahr1 = new QSpinBox(zeit);
+    Jahr1->setObjectName(QStringLiteral("Jahr"));
+    Jahr1->setRange(1999, 2100);
+    alleDaten = new QCheckBox(QStringLiteral("alle Daten"), zeit);
+    alleDaten->setObjectName(QStringLiteral("alleDaten"));
+    zeitLay->addWidget(new QLabel(QStringLiteral("von:"), zeit), 0, 0);
+    zeitLay->addWidget(von, 0, 1);
+    zeitLay->addWidget(new QLabel(QStringLiteral("bis:"), zeit), 1, 0);
+    zeitLay->addWidget(bis, 1, 1);
+    zeitLay->addWidget(new QLabel(QStringLiteral("Jahr"), zeit), 2, 0);
+    zeitLay->addWidget(Jahr1, 2, 1);
+    zeitLay->addWidget(alleDaten, 3, 1);
+
+    Button1 = new QPushButton(QStringLiteral("OK"), this);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1->setDefault(true);
+    Button2 = new QPushButton(QStringLiteral("Abbruch"), this);
+    Button2->setObjectName(QStringLiteral("Button2"));
+
+    auto *grid = new QGridLayout(this);
+    grid->addWidget(typ, 0, 0);
+    grid->addWidget(Ausgabe, 0, 1);
+    grid->addWidget(maGroup, 1, 0);
+    grid->addWidget(design, 1, 1);
+    grid->addWidget(titelGroup, 2, 0, 1, 2);
+    grid->addWidget(zeit, 3, 0, 1, 2);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(Button1);
+    buttons->addWidget(Button2);
+    grid->addLayout(buttons, 4, 0, 1, 2);
+
+    QMA = new Dataset(m_db, this);
+    QMA->setObjectName(QStringLiteral("QMA"));
+    QMA->SQL() << QStringLiteral("select id, TRIM(COALESCE(Vorname, '') || ' ' || COALESCE(Name, '')) as MName, Name, "
+                                 "Kuerzel from System_MA")
+               << QStringLiteral("where aktiv=true") << QStringLiteral("order by Name, Vorname, id");
+
+    FormCreate();
+    connect(maBox, &QComboBox::currentIndexChanged, this, [this] { maBoxChange(); });
+    connect(designGroup, &QButtonGroup::idClicked, this, [this] { designClick(); });
+    connect(Jahr1, &QSpinBox::valueChanged, this, [this] { JahrChange(); });
+    connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+TFstddesignfilter::~TFstddesignfilter() = default;
+
+void TFstddesignfilter::FormCreate()
+{
+    QMA->Open();
+    QMA->First();
+    EmployeeId = QMA->IsEmpty() ? 0 : QMA->value(QStringLiteral("id")).toInt();
+    const QString initials = SLogon ? SLogon->Initials : QString();
+    int chosen = 0;
+    for (int row = 0; row < QMA->RecordCount(); ++row) {
+        QMA->setRecNo(row + 1);
+        maBox->addItem(QMA->value(QStringLiteral("MName")).toString(), QMA->value(QStringLiteral("id")));
+        if (!initials.isEmpty() &&
+            QMA->value(QStringLiteral("Kuerzel")).toString().compare(initials, Qt::CaseInsensitive) == 0) {
+            chosen = row;
+            EmployeeId = QMA->value(QStringLiteral("id")).toInt();
+        }
+    }
+    maBox->setCurrentIndex(QMA->IsEmpty() ? -1 : chosen);
+    designClick();
+    Jahr1->setValue(QDate::currentDate().year());
+    JahrChange();
+}
+
+void TFstddesignfilter::maBoxChange()
+{
+    if (maBox->currentIndex() >= 0)
+        EmployeeId = maBox->currentData().toInt();
+}
+
+QString TFstddesignfilter::chosenDesign() const
+{
+    const int i = designGroup->checkedId();
+    return i >= 0 ? FirmKeys().at(i) : QString();
+}
+
+void TFstddesignfilter::designClick()
+{
+    Titel->setText(QStringLiteral("Stunden-Nachweise \"%1\"").arg(chosenDesign()));
+}
+
+void TFstddesignfilter::JahrChange()
+{
+    const int year = Jahr1->value();
+    von->setDate(QDate(year, 1, 1));
+    bis->setDate(QDate(year, 12, 31));
+}
+
+std::unique_ptr<TbeStdDesign> TFstddesignfilter::BuildReport()
+{
+    auto report = std::make_unique<TbeStdDesign>(m_db);
+    report->MitInhalt = typGroup->checkedId() == 1;
+    report->bericht->ReportTitle = Titel->text();
+    Dataset &q = *report->Query;
+    q.SQL() << QStringLiteral("where");
+    if (!alleDaten->isChecked()) {
+        // The whole end day: before the start of the day after `bis`.
+        const QDate end = bis->date().addDays(1);
+        q.SQL() << QStringLiteral("Std.Datum >= #%1# and Std.Datum < #%2# and")
+                       .arg(von->date().toString(QStringLiteral("MM/dd/yyyy")), end.toString(QStringLiteral("MM/dd/yyyy")));
+    }
+    if (einma->isChecked())
+        q.SQL() << QStringLiteral("system_ma.id=%1 and").arg(EmployeeId);
+    q.SQL() << QStringLiteral("Adr.design = :design") << QStringLiteral("order by Std.Datum, Std.id");
+    q.setParam(QStringLiteral("design"), chosenDesign());
+    q.Open();
+    return report;
+}
+
+void TFstddesignfilter::Button1Click()
+{
+    std::unique_ptr<TbeStdDesign> report = BuildReport();
+    if (AusgabeGroup->checkedId() == 1)
+        report->bericht->Print();
+    else
+        report->berichtPreview();
+    report.reset();
+    accept();
+}
+
+} // namespace lb

@@ -1,0 +1,152 @@
+#pragma once
+// Hours and list reports: a customer's hours without project, a project's hardware list, one employee's
+// hours, the project list, the unbilled hours per responsible employee and the hours by firm design
+// with its set-up dialog.
+#include "reports/ReportEngine.h"
+
+#include <QDialog>
+#include <QObject>
+#include <QSqlDatabase>
+#include <memory>
+
+class QButtonGroup;
+class QComboBox;
+class QCheckBox;
+class QDateEdit;
+class QGroupBox;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+
+namespace lb {
+
+class Dataset;
+
+// "1,25 h (75 Min)": hours with two decimals and the whole minutes.
+QString HoursAndMinutes(double hours);
+
+class TBeStundenohneProjekt : public QObject {
+    Q_OBJECT
+public:
+    explicit TBeStundenohneProjekt(QSqlDatabase db = QSqlDatabase(), QObject *parent = nullptr);
+    ~TBeStundenohneProjekt() override;
+
+    // Opens the look-up sources and the customer's work records without project, by date.
+    void OpenCustomer(int kdnr);
+
+    bool DetailBeforePrint();
+    void berichtPreview();
+
+    Dataset *uadr, *System_MA, *U_Typen, *Projekt2;
+    std::unique_ptr<Report> bericht;
+    ReportBand *Detail, *StdChild;
+    ReportItem *lDauerR, *lDauerA;
+};
+
+class TbeProjektHW : public QObject {
+    Q_OBJECT
+public:
+    explicit TbeProjektHW(QSqlDatabase db = QSqlDatabase(), QObject *parent = nullptr);
+    ~TbeProjektHW() override;
+
+    // The project's hardware lines, ordered by their text.
+    void OpenProject(int projektId);
+
+    void berichtPreview();
+
+    Dataset *Projekthardware;
+    std::unique_ptr<Report> bericht;
+    ReportItem *Logo, *lprojekt, *lkunde;
+};
+
+class TBeMitarbeiterStunden : public QObject {
+    Q_OBJECT
+public:
+    // Prints `matimeB` (the employee-time window's work records) as it stands.
+    explicit TBeMitarbeiterStunden(Dataset *matimeB, QObject *parent = nullptr);
+    ~TBeMitarbeiterStunden() override;
+    void berichtPreview();
+
+    Dataset *MATimeB;
+    std::unique_ptr<Report> bericht;
+};
+
+class TBeProjektuebersicht : public QObject {
+    Q_OBJECT
+public:
+    // Prints the project manager's list `projektliste` with its filter and order.
+    explicit TBeProjektuebersicht(Dataset *projektliste, QObject *parent = nullptr);
+    ~TBeProjektuebersicht() override;
+    void berichtPreview();
+
+    Dataset *projektliste;
+    std::unique_ptr<Report> bericht;
+};
+
+class TbeOffeneStunden : public QObject {
+    Q_OBJECT
+public:
+    explicit TbeOffeneStunden(QSqlDatabase db = QSqlDatabase(), QObject *parent = nullptr);
+    ~TbeOffeneStunden() override;
+
+    // Loads "lb-offenestunden.txt" afresh and opens it (runs before every generation).
+    void BerichtBeforePrint();
+    void BerichtPreview();
+
+    Dataset *query;
+    std::unique_ptr<Report> bericht;
+    ReportBand *QRGroup1, *Footer;
+};
+
+class TbeStdDesign : public QObject {
+    Q_OBJECT
+public:
+    explicit TbeStdDesign(QSqlDatabase db = QSqlDatabase(), QObject *parent = nullptr);
+    ~TbeStdDesign() override;
+
+    bool ChildBand1BeforePrint();
+    void berichtPreview();
+
+    bool MitInhalt = false;
+    Dataset *Query;
+    std::unique_ptr<Report> bericht;
+    ReportBand *ChildBand1;
+};
+
+class TFstddesignfilter : public QDialog {
+    Q_OBJECT
+public:
+    // Runs FormCreate: the active employees, the logged-on user's entry, the firm's title, this year.
+    explicit TFstddesignfilter(QWidget *owner = nullptr, QSqlDatabase db = QSqlDatabase());
+    ~TFstddesignfilter() override;
+
+    QGroupBox *typ, *Ausgabe, *design;
+    QButtonGroup *typGroup, *AusgabeGroup, *designGroup;
+    QRadioButton *AlleMitarbeiter, *einma;
+    QComboBox *maBox;
+    QLineEdit *Titel;
+    QDateEdit *von, *bis;
+    QSpinBox *Jahr1; // the year edit `Jahr` with its up-down
+    QCheckBox *alleDaten;
+    QPushButton *Button1, *Button2;
+    Dataset *QMA;
+    int EmployeeId = 0;
+
+    static const QStringList &FirmKeys();
+    QString chosenDesign() const;
+
+    void FormCreate();
+    void maBoxChange();
+    void designClick();
+    void JahrChange();
+    // Builds the report with the chosen conditions and shows or prints it; the dialog then closes.
+    void Button1Click();
+    // The report the OK button builds, opened; for the output and for tests.
+    std::unique_ptr<TbeStdDesign> BuildReport();
+
+private:
+    QSqlDatabase m_db;
+};
+
+} // namespace lb

@@ -1,0 +1,356 @@
+// The print procedures: rights, messages, print dialog or direct print, preview, PDF names and folder.
+#include "core/Data.h"
+#include "core/Db.h"
+#include "core/Globals.h"
+#include "core/Prompter.h"
+#include "core/Ptools.h"
+#include "core/WindowRegistry.h"
+#include "reports/PrevForm.h"
+#include "reports/PrintProcedures.h"
+#include "records/Stdneu.h"
+#include "reports/PrintSetup.h"
+#include "reports/ReportOutput.h"
+#include "reports/ReportPreview.h"
+#include "tst_reportengine/PdfProbe.h"
+#include "tst_rules/WorkRecordFixture.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPrinter>
+#include <QTimer>
+#include <QtTest>
+
+using namespace lb;
+using namespace lbtest;
+
+namespace {
+
+void seed(QSqlDatabase db)
+{
+    const QStringList sql{
+        "INSERT INTO System_MA (id, Name, Vorname, Kuerzel, Aktiv) VALUES (1, 'Adler', 'Anna', 'HM', 1)",
+        "UPDATE Adr SET NAME1 = 'Müller/Söhne: Bau' WHERE KDNR = 10001",
+        "UPDATE Adr SET NAME1 = '.versteckt' WHERE KDNR = 10002",
+        "INSERT INTO Projekt (id, Nr, adrKdnr, Titel, Mitarbeiter) VALUES (7, 501, 10001, 'Netz', 1)",
+        "INSERT INTO Projekt (id, Nr, adrKdnr, Titel, Mitarbeiter) VALUES (8, 502, 10002, 'Nur Anfahrt', 1)",
+        "INSERT INTO Projekt (id, Nr, adrKdnr, Titel, Mitarbeiter) VALUES (9, 503, 10002, 'Zwei', 1)",
+        "INSERT INTO Std (id, Nr, adrkdnr, ProjektID, Mitarbeiter, Typ, Datum, DatumEnde, DauerReal, DauerAbrechnung, "
+        "Inhalt) VALUES (11, 4711, 10001, 7, 1, 2, '2024-01-15 08:00:00', '2024-01-15 09:00:00', 1, 1, 'Server')",
+        "INSERT INTO Std (id, Nr, adrkdnr, ProjektID, Mitarbeiter, Typ, Datum, DatumEnde, DauerReal, DauerAbrechnung) "
+        "VALUES (12, 4712, 10002, 8, 1, 1, '2024-01-15 08:00:00', '2024-01-15 09:00:00', 1, 1)",
+        "INSERT INTO Std (id, Nr, adrkdnr, ProjektID, Mitarbeiter, Typ, Datum, DatumEnde, DauerReal, DauerAbrechnung) "
+        "VALUES (13, 4713, 10002, 9, 1, 2, '2024-01-15 08:00:00', '2024-01-15 09:00:00', 1, 1)",
+        "INSERT INTO Std (id, Nr, adrkdnr, ProjektID, Mitarbeiter, Typ, Datum, DatumEnde, DauerReal, DauerAbrechnung, "
+        "Inhalt) VALUES (14, 4714, 10003, 0, 1, 2, '2024-01-16 08:00:00', '2024-01-16 08:06:00', 0.1, 0.1, 'Notiz')",
+        "INSERT INTO projekt_hardware (id, projektid, Hardware, VK, Artnr, Anzahl) VALUES (1, 7, 'Switch', 99.5, 'A1', 2)",
+    };
+    for (const QString &s : sql)
+        QVERIFY2(Db::exec(db, s), qPrintable(s));
+}
+
+} // namespace
+
+class TstPrintProcs : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void pdfNames_data();
+    void pdfNames();
+    void statementPdfPath();
+    void statementPdfNameStaysInFolder();
+    void emptyPdfFolderAsks();
+    void noRowsNoOutput_data();
+    void noRowsNoOutput();
+    void directPrintWithoutDialog();
+    void cancelledDialogPrintsNothing();
+    void statementPreview();
+    void workRecordSheet();
+    void workRecordRightRefused();
+    void hoursWithoutProjectPrint_data();
+    void hoursWithoutProjectPrint();
+    void hardwareListPdf();
+    void openHoursRegistered();
+    void hoursReportDispatch_data();
+    void hoursReportDispatch();
+
+private:
+    // Sends printing into `file`; counts the dialogs shown and answers them with `accept`.
+    void redirectPrinting(const QString &file, bool accept);
+    std::unique_ptr<wrfixture::Env> env;
+    int dialogs = 0;
+    int printed = 0;
+};
+
+void TstPrintProcs::init()
+{
+    env = std::make_unique<wrfixture::Env>(seed);
+    setPrompter(&env->prompter);
+    Data->TravelTypeId = 1;
+    PdfFolder = env->folder.file(QStringLiteral("pdf"));
+    QDir().mkpath(PdfFolder);
+    dialogs = printed = 0;
+    SetPrinterNamesSource([] { return QStringList{QStringLiteral("Testdrucker")}; });
+}
+
+void TstPrintProcs::cleanup()
+{
+    SetPrinterNamesSource(nullptr);
+    SetPrintDialogFunction(nullptr);
+    SetPrinterHook(nullptr);
+    setPrompter(nullptr);
+    PdfFolder.clear();
+    env.reset();
+}
+
+void TstPrintProcs::redirectPrinting(const QString &file, bool accept)
+{
+    SetPrintDialogFunction([this, accept](QPrinter &, int, QWidget *) {
+        ++dialogs;
+        return accept;
+    });
+    SetPrinterHook([this, file](QPrinter &printer, const QString &) {
+        ++printed;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(file);
+    });
+}
+
+void TstPrintProcs::pdfNames_data()
+{
+    QTest::addColumn<QString>("customer");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("plain") << "Müller GmbH" << "Abrechnung 1.2024" << "Müller GmbH-Abrechnung 1.2024.pdf";
+    QTest::newRow("ten characters") << "a\"b#c*d/e" << ":f<g>h?i\\j|k" << "a_b_c_d_e-_f_g_h_i_j_k.pdf";
+    QTest::newRow("dots in title") << "Kunde" << "../../etc" << "Kunde-.._.._etc.pdf";
+    QTest::newRow("leading dot") << ".bashrc" << "x" << "_bashrc-x.pdf";
+    QTest::newRow("only dots") << ".." << "" << "_.-.pdf";
+    QTest::newRow("empty") << "" << "" << "-.pdf";
+    QTest::newRow("control characters") << "A\nB" << "C\tD" << "A_B-C_D.pdf";
+}
+
+void TstPrintProcs::pdfNames()
+{
+    QFETCH(QString, customer);
+    QFETCH(QString, title);
+    QFETCH(QString, name);
+    QCOMPARE(PdfFileName(customer, title), name);
+}
+
+void TstPrintProcs::statementPdfPath()
+{
+    QString pdf = QStringLiteral("alt");
+    ProjektabrechnungAusgeben(7, QStringLiteral("Projekt 1/2024"), 2, false, pdf);
+    const QString expected = PdfFolder + QStringLiteral("/Müller_Söhne_ Bau-Projekt 1_2024.pdf");
+    QCOMPARE(pdf, expected);
+    QVERIFY(QFile::exists(expected));
+    const QString text = folded(pdfText(pdf));
+    QVERIFY(text.contains("Projekt 1/2024"));
+    QVERIFY(text.contains("Server"));
+    QVERIFY(env->prompter.shown.isEmpty());
+}
+
+void TstPrintProcs::statementPdfNameStaysInFolder()
+{
+    QString pdf;
+    ProjektabrechnungAusgeben(9, QStringLiteral("../../x"), 2, false, pdf);
+    QCOMPARE(pdf, PdfFolder + QStringLiteral("/_versteckt-.._.._x.pdf"));
+    QVERIFY(QFile::exists(pdf));
+    QCOMPARE(QDir(PdfFolder).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(pdf).fileName()});
+}
+
+void TstPrintProcs::emptyPdfFolderAsks()
+{
+    const QString chosen = env->folder.file(QStringLiteral("gewaehlt"));
+    QDir().mkpath(chosen);
+    PdfFolder.clear();
+    env->prompter.texts << chosen;
+    QString pdf;
+    ProjektabrechnungAusgeben(9, QStringLiteral("T"), 2, false, pdf);
+    QCOMPARE(pdf, chosen + QStringLiteral("/_versteckt-T.pdf"));
+    QVERIFY(QFile::exists(pdf));
+    QCOMPARE(PdfFolder, chosen);
+
+    // Cancelled: nothing written anywhere.
+    PdfFolder.clear();
+    ProjektabrechnungAusgeben(9, QStringLiteral("U"), 2, false, pdf);
+    QVERIFY(pdf.isEmpty());
+    QVERIFY(!QFile::exists(QStringLiteral("/_versteckt-U.pdf")));
+}
+
+void TstPrintProcs::noRowsNoOutput_data()
+{
+    QTest::addColumn<int>("modus");
+    QTest::newRow("preview") << 0;
+    QTest::newRow("print") << 1;
+    QTest::newRow("pdf") << 2;
+}
+
+void TstPrintProcs::noRowsNoOutput()
+{
+    QFETCH(int, modus);
+    redirectPrinting(env->folder.file(QStringLiteral("p.pdf")), true);
+    QString pdf = QStringLiteral("alt");
+    // Project 8 holds only travel-type records.
+    ProjektabrechnungAusgeben(8, QStringLiteral("T"), modus, true, pdf);
+    QVERIFY(pdf.isEmpty());
+    QCOMPARE(env->prompter.shown.size(), 1);
+    QCOMPARE(env->prompter.shown.at(0).kind, MsgKind::Plain);
+    QCOMPARE(env->prompter.shown.at(0).text, QStringLiteral("Keine Daten im Zeitraum"));
+    QCOMPARE(dialogs + printed, 0);
+    QVERIFY(QDir(PdfFolder).entryList(QDir::Files).isEmpty());
+}
+
+void TstPrintProcs::directPrintWithoutDialog()
+{
+    const QString out = env->folder.file(QStringLiteral("druck.pdf"));
+    redirectPrinting(out, true);
+    QString pdf = QStringLiteral("alt");
+    ProjektabrechnungAusgeben(7, QStringLiteral("Direkt"), 1, false, pdf);
+    QCOMPARE(dialogs, 0);
+    QCOMPARE(printed, 1);
+    QVERIFY(pdf.isEmpty());
+    QVERIFY(pdfText(out).contains("Direkt"));
+}
+
+void TstPrintProcs::cancelledDialogPrintsNothing()
+{
+    redirectPrinting(env->folder.file(QStringLiteral("nie.pdf")), false);
+    QString pdf;
+    ProjektabrechnungAusgeben(7, QStringLiteral("Dialog"), 1, true, pdf);
+    QCOMPARE(dialogs, 1);
+    QCOMPARE(printed, 0);
+    QVERIFY(env->prompter.shown.isEmpty());
+}
+
+void TstPrintProcs::statementPreview()
+{
+    PreparedPtr seen;
+    QString caption;
+    // Reads the preview window's pages once generated and closes it.
+    QTimer timer;
+    connect(&timer, &QTimer::timeout, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *f = qobject_cast<TPrevForm *>(w); f && f->Preview->pages()) {
+                seen = f->Preview->pages();
+                caption = f->windowTitle();
+                f->close();
+            }
+    });
+    timer.start(20);
+    QString pdf;
+    ProjektabrechnungAusgeben(7, QStringLiteral("Vorschau-Titel"), 0, true, pdf);
+    QVERIFY(seen);
+    QCOMPARE(seen->title, QStringLiteral("Vorschau-Titel"));
+    QVERIFY(pdf.isEmpty());
+}
+
+void TstPrintProcs::workRecordSheet()
+{
+    SLogon->AdminFlag = true;
+    const QString out = env->folder.file(QStringLiteral("sheet.pdf"));
+    redirectPrinting(out, true);
+    ArbeitsnachweisDrucken(11, 4711, false, false);
+    QCOMPARE(dialogs, 1);
+    QVERIFY(pdfText(out).contains("Server"));
+
+    ArbeitsnachweisDrucken(999, 999, false, true);
+    QCOMPARE(dialogs, 1);
+    QVERIFY(!env->prompter.shown.isEmpty());
+    QCOMPARE(env->prompter.shown.last().kind, MsgKind::Information);
+    QCOMPARE(env->prompter.shown.last().text, QStringLiteral("Kein Stundennachweis vorhanden!"));
+}
+
+void TstPrintProcs::workRecordRightRefused()
+{
+    SLogon->AdminFlag = false;
+    redirectPrinting(env->folder.file(QStringLiteral("x.pdf")), true);
+    ArbeitsnachweisDrucken(11, 4711, false, false);
+    QCOMPARE(dialogs + printed, 0);
+    QVERIFY(!env->prompter.shown.isEmpty());
+    for (const auto &e : env->prompter.shown)
+        QVERIFY(e.text != QStringLiteral("Kein Stundennachweis vorhanden!"));
+}
+
+void TstPrintProcs::hoursWithoutProjectPrint_data()
+{
+    QTest::addColumn<bool>("mitText");
+    QTest::newRow("with text") << true;
+    QTest::newRow("without text") << false;
+}
+
+void TstPrintProcs::hoursWithoutProjectPrint()
+{
+    QFETCH(bool, mitText);
+    const QString out = env->folder.file(QStringLiteral("ohne.pdf"));
+    redirectPrinting(out, true);
+    StundenOhneProjektDrucken(10003, QStringLiteral("Stunden ohne Projekt"), false, mitText);
+    QCOMPARE(printed, 1);
+    const QString text = folded(pdfText(out));
+    QVERIFY(text.contains("Stunden ohne Projekt"));
+    QVERIFY(text.contains("0,10 h (6 Min)"));
+    QCOMPARE(text.contains("Notiz"), mitText);
+}
+
+void TstPrintProcs::hardwareListPdf()
+{
+    HardwarelistePDF(7, QStringLiteral("Hardware-Liste"), QStringLiteral("Kunde: A|B"), QStringLiteral("501 Netz"));
+    const QString file = PdfFolder + QStringLiteral("/Kunde_ A_B-Hardware-Liste.pdf");
+    QVERIFY(QFile::exists(file));
+    const QString text = folded(pdfText(file));
+    QVERIFY(text.contains("Switch"));
+    QVERIFY(text.contains("99,50 €"));
+    QVERIFY(text.contains("501 Netz"));
+}
+
+void TstPrintProcs::openHoursRegistered()
+{
+    QVERIFY(HasWindowOpener(QLatin1String(WindowName::OpenHoursReport)));
+    QVERIFY(HasWindowOpener(QLatin1String(WindowName::DesignFilterReport)));
+}
+
+void TstPrintProcs::hoursReportDispatch_data()
+{
+    QTest::addColumn<int>("projectId");
+    QTest::addColumn<int>("typ");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<QString>("absent");
+    QTest::newRow("project statement") << 7 << 0 << "Server" << "Notiz";
+    QTest::newRow("hours without project, with text") << 0 << 1 << "Notiz" << "Server";
+    QTest::newRow("hours without project, no text") << 0 << 0 << "0,10 h (6 Min)" << "Notiz";
+}
+
+void TstPrintProcs::hoursReportDispatch()
+{
+    QFETCH(int, projectId);
+    QFETCH(int, typ);
+    QFETCH(QString, expected);
+    QFETCH(QString, absent);
+    const QString out = env->folder.file(QStringLiteral("bericht.pdf"));
+    redirectPrinting(out, true);
+    QString caption;
+    wrfixture::Runner runner([&](QDialog &d) {
+        auto &dlg = static_cast<TFStdneu &>(d);
+        caption = dlg.windowTitle();
+        dlg.CustomerKdNr = 10003;
+        dlg.ProjectId = projectId;
+        dlg.Titel->setText(QStringLiteral("Bericht X"));
+        dlg.Ziel->SetItemIndex(1);
+        dlg.Typ->SetItemIndex(typ);
+        dlg.accept();
+    });
+    QVERIFY(OpenRegisteredWindow(QLatin1String(WindowName::HoursReport)));
+    QCOMPARE(caption, QStringLiteral("Stunden-Bericht drucken"));
+    QCOMPARE(dialogs, 1); // printed with the dialog
+    const QString text = folded(pdfText(out));
+    QVERIFY2(text.contains(expected), qPrintable(text));
+    QVERIFY(text.contains("Bericht X"));
+    QVERIFY(!text.contains(absent));
+}
+
+QTEST_MAIN(TstPrintProcs)
+#include "tst_printprocs.moc"
