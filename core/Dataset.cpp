@@ -752,6 +752,16 @@ void Dataset::RefreshRecord()
     emitCurrent();
 }
 
+QSqlQuery Dataset::select(const QString &sql, const QVariantList &params) const
+{
+    QSqlQuery q(m_db);
+    q.setForwardOnly(true);
+    QString err;
+    if (!Db::run(m_db, q, prepared(sql), params, &err))
+        throw DbError(err);
+    return q;
+}
+
 int Dataset::positionOfKey(qint64 key) const
 {
     auto it = std::find(m_keys.begin(), m_keys.end(), key);
@@ -879,11 +889,7 @@ int Dataset::indexOfValue(int field, const QVariant &v)
             const QString sql = QStringLiteral("SELECT %1, %2 FROM %3%4")
                                     .arg(ident(m_db, m_keyField), ident(m_db, m_defs[field].name), ident(m_db, m_table),
                                          baseWhere(params));
-            QSqlQuery q(m_db);
-            q.setForwardOnly(true);
-            QString err;
-            if (!Db::run(m_db, q, prepared(sql), params, &err))
-                throw DbError(err);
+            QSqlQuery q = select(sql, params);
             while (q.next()) {
                 const int r = position.value(q.value(0).toLongLong(), -1);
                 if (r < 0)
@@ -1257,11 +1263,7 @@ bool Dataset::Locate(const QString &fields, const QVariantList &values, int opti
         // Among equal matches the first in the dataset's order wins.
         const QString sql = QStringLiteral("SELECT %1 FROM %2%3%4")
                                 .arg(ident(m_db, m_keyField), ident(m_db, m_table), where, orderBy());
-        QSqlQuery q(m_db);
-        q.setForwardOnly(true);
-        QString err;
-        if (!Db::run(m_db, q, prepared(sql), params, &err))
-            throw DbError(err);
+        QSqlQuery q = select(sql, params);
         while (q.next()) {
             const int pos = positionOfKey(q.value(0).toLongLong());
             if (pos >= 0) {

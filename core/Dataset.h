@@ -13,6 +13,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
@@ -218,6 +219,7 @@ private:
     void postEdit();
     QString prepared(const QString &sql) const;
     int positionOfKey(qint64 key) const;
+    QSqlQuery select(const QString &sql, const QVariantList &params) const; // forward-only; throws DbError
     QVariant lookup(const FieldDef &d, const Row &row);
 
     QSqlDatabase m_db;
