@@ -87,13 +87,38 @@ void setTravelCount(ReportItem *sAnfahrt, int count)
     sAnfahrt->Caption = QStringLiteral("(%1 x Anfahrt)").arg(count);
 }
 
-void addPrintDate(Report &r, ReportBand *&footer)
+// The page footer with the print date; then the logo, last as its failure shows a message.
+void addPrintDateAndLogo(Report &r, ReportBand *&footer, ReportItem *logo)
 {
     footer = r.addBand(BandType::PageFooter, QStringLiteral("PageFooterBand1"), 40);
     footer->Font = ReportFont(8);
     ReportItem *date = footer->addItem(ItemKind::PrintDate, QStringLiteral("QRSysData1"), 500, 10, 200, 15);
     date->Alignment = Qt::AlignRight;
     date->Mask = QStringLiteral("dd.mm.yyyy");
+    LoadReportLogo(logo, Data ? Data->ReportLogo : QStringLiteral("berichtlogo.bmp"), 700);
+}
+
+// The title band: report title at the left, the logo (loaded later) at the right.
+ReportBand *addStatementTitle(Report &r, qreal height, ReportItem *&logo)
+{
+    ReportBand *band = r.addBand(BandType::Title, QStringLiteral("TitleBand1"), height);
+    ReportItem *title = band->addDataText(QStringLiteral("QRSysData2"), 0, 10, 450, {});
+    title->Font = ReportFont(16);
+    title->Expression = [&r] { return QVariant(r.ReportTitle); };
+    logo = band->addItem(ItemKind::Picture, QStringLiteral("Logo"), 600, 0);
+    return band;
+}
+
+// The row band: date span, then employee, contact and type columns at the given edges and widths.
+ReportBand *addStatementDetail(Report &r, qreal points, const qreal (&cols)[6], ReportItem *&sDatum)
+{
+    ReportBand *band = r.addBand(BandType::Detail, QStringLiteral("Detail"), 22);
+    band->Font = ReportFont(points);
+    sDatum = band->addLabel(QStringLiteral("sDatum"), 0, 3, {});
+    band->addDataText(QStringLiteral("MitarbeiterName"), cols[0], 3, cols[1], QStringLiteral("Mitarbeitername"));
+    band->addDataText(QStringLiteral("Ansprechpartner"), cols[2], 3, cols[3], QStringLiteral("Ansprechpartner"));
+    band->addDataText(QStringLiteral("Bezeichnung"), cols[4], 3, cols[5], QStringLiteral("Bezeichnung"));
+    return band;
 }
 
 } // namespace
@@ -151,11 +176,7 @@ TBeProjektabrechnung::TBeProjektabrechnung(QSqlDatabase db, QObject *parent) : Q
     r.setDataset(Projekt2);
     r.BeforePrint = [this](Report &) { berichtBeforePrint(); };
 
-    TitleBand1 = r.addBand(BandType::Title, QStringLiteral("TitleBand1"), 81);
-    ReportItem *title = TitleBand1->addDataText(QStringLiteral("QRSysData2"), 0, 10, 450, {});
-    title->Font = ReportFont(16);
-    title->Expression = [this] { return QVariant(bericht->ReportTitle); };
-    Logo = TitleBand1->addItem(ItemKind::Picture, QStringLiteral("Logo"), 600, 0);
+    TitleBand1 = addStatementTitle(r, 81, Logo);
 
     ChildBand1 = r.addChildBand(TitleBand1, QStringLiteral("ChildBand1"), 65);
     ChildBand1->Font = ReportFont(9);
@@ -183,13 +204,8 @@ TBeProjektabrechnung::TBeProjektabrechnung(QSqlDatabase db, QObject *parent) : Q
     abr->Width = 100;
     abr->Alignment = Qt::AlignRight;
 
-    Detail = r.addBand(BandType::Detail, QStringLiteral("Detail"), 22);
-    Detail->Font = ReportFont(10);
+    Detail = addStatementDetail(r, 10, {155, 140, 300, 160, 465, 130}, sDatum);
     Detail->BeforePrint = [this](ReportBand &) { return DetailBeforePrint(); };
-    sDatum = Detail->addLabel(QStringLiteral("sDatum"), 0, 3, {});
-    Detail->addDataText(QStringLiteral("MitarbeiterName"), 155, 3, 140, QStringLiteral("Mitarbeitername"));
-    Detail->addDataText(QStringLiteral("Ansprechpartner"), 300, 3, 160, QStringLiteral("Ansprechpartner"));
-    Detail->addDataText(QStringLiteral("Bezeichnung"), 465, 3, 130, QStringLiteral("Bezeichnung"));
     lDauerA = Detail->addLabel(QStringLiteral("lDauerA"), 600, 3, {});
     lDauerA->Width = 90;
     lDauerA->Alignment = Qt::AlignRight;
@@ -199,9 +215,7 @@ TBeProjektabrechnung::TBeProjektabrechnung(QSqlDatabase db, QObject *parent) : Q
     SummaryBand1 = addStatementSummary(r, 385, QStringLiteral("DauerAbrechnung"), sAnfahrt);
     SummaryBand1->BeforePrint = [this](ReportBand &) { return SummaryBand1BeforePrint(); };
 
-    addPrintDate(r, PageFooterBand1);
-
-    LoadReportLogo(Logo, Data ? Data->ReportLogo : QStringLiteral("berichtlogo.bmp"), 700);
+    addPrintDateAndLogo(r, PageFooterBand1, Logo);
 }
 
 TBeProjektabrechnung::~TBeProjektabrechnung() = default;
@@ -272,11 +286,7 @@ TBeProjektabrechnung2::TBeProjektabrechnung2(QSqlDatabase db, QObject *parent) :
     r.setDataset(Projekt2);
     r.BeforePrint = [this](Report &) { berichtBeforePrint(); };
 
-    TitleBand1 = r.addBand(BandType::Title, QStringLiteral("TitleBand1"), 96);
-    ReportItem *title = TitleBand1->addDataText(QStringLiteral("QRSysData2"), 0, 10, 450, {});
-    title->Font = ReportFont(16);
-    title->Expression = [this] { return QVariant(bericht->ReportTitle); };
-    Logo = TitleBand1->addItem(ItemKind::Picture, QStringLiteral("Logo"), 600, 0);
+    TitleBand1 = addStatementTitle(r, 96, Logo);
     TitleBand1->Font = ReportFont(9);
     TitleBand1->addLabel(QStringLiteral("QRLabel1"), 0, 52, QStringLiteral("Kunde"));
     TitleBand1->addLabel(QStringLiteral("QRLabel2"), 0, 72, QStringLiteral("Zeitraum"));
@@ -297,13 +307,8 @@ TBeProjektabrechnung2::TBeProjektabrechnung2(QSqlDatabase db, QObject *parent) :
     zeit->Width = 50;
     zeit->Alignment = Qt::AlignRight;
 
-    Detail = r.addBand(BandType::Detail, QStringLiteral("Detail"), 22);
-    Detail->Font = ReportFont(9);
+    Detail = addStatementDetail(r, 9, {205, 110, 320, 125, 450, 105}, sDatum);
     Detail->BeforePrint = [this](ReportBand &) { return DetailBeforePrint(); };
-    sDatum = Detail->addLabel(QStringLiteral("sDatum"), 0, 3, {});
-    Detail->addDataText(QStringLiteral("MitarbeiterName"), 205, 3, 110, QStringLiteral("Mitarbeitername"));
-    Detail->addDataText(QStringLiteral("Ansprechpartner"), 320, 3, 125, QStringLiteral("Ansprechpartner"));
-    Detail->addDataText(QStringLiteral("Bezeichnung"), 450, 3, 105, QStringLiteral("Bezeichnung"));
     lAufschlag = Detail->addLabel(QStringLiteral("lAufschlag"), 560, 3, {});
     lAufschlag->Width = 71;
     lAufschlag->Alignment = Qt::AlignRight;
@@ -316,9 +321,7 @@ TBeProjektabrechnung2::TBeProjektabrechnung2(QSqlDatabase db, QObject *parent) :
     SummaryBand1 = addStatementSummary(r, 0, QStringLiteral("neuAbrechnung"), sAnfahrt);
     SummaryBand1->BeforePrint = [this](ReportBand &) { return SummaryBand1BeforePrint(); };
 
-    addPrintDate(r, PageFooterBand1);
-
-    LoadReportLogo(Logo, Data ? Data->ReportLogo : QStringLiteral("berichtlogo.bmp"), 700);
+    addPrintDateAndLogo(r, PageFooterBand1, Logo);
 }
 
 TBeProjektabrechnung2::~TBeProjektabrechnung2() = default;
