@@ -557,13 +557,8 @@ QString Dataset::selectColumns() const
 void Dataset::readKeys()
 {
     QVariantList params;
-    const QString sql = QStringLiteral("SELECT %1 FROM %2%3%4")
-                            .arg(ident(m_db, m_keyField), ident(m_db, m_table), baseWhere(params), orderBy());
-    QSqlQuery q(m_db);
-    q.setForwardOnly(true);
-    QString err;
-    if (!Db::run(m_db, q, prepared(sql), params, &err))
-        throw DbError(QStringLiteral("%1\n%2").arg(err, m_filtered ? m_filter : sql));
+    const QString sql = keySelect(baseWhere(params));
+    QSqlQuery q = select(sql, params, m_filtered ? m_filter : sql);
     std::vector<qint64> keys;
     keys.reserve(1024);
     while (q.next())
@@ -752,14 +747,33 @@ void Dataset::RefreshRecord()
     emitCurrent();
 }
 
-QSqlQuery Dataset::select(const QString &sql, const QVariantList &params) const
+QSqlQuery Dataset::select(const QString &sql, const QVariantList &params, const QString &context) const
 {
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
     QString err;
     if (!Db::run(m_db, q, prepared(sql), params, &err))
-        throw DbError(err);
+        throw DbError(context.isEmpty() ? err : QStringLiteral("%1\n%2").arg(err, context));
     return q;
+}
+
+QString Dataset::keySelect(const QString &where) const
+{
+    return QStringLiteral("SELECT %1 FROM %2%3%4").arg(ident(m_db, m_keyField), ident(m_db, m_table), where, orderBy());
+}
+
+bool Dataset::moveToFirstListed(QSqlQuery &q)
+{
+    // Keys come in the dataset's order: the first one the dataset holds wins.
+    while (q.next()) {
+        const int pos = positionOfKey(q.value(0).toLongLong());
+        if (pos >= 0) {
+            m_bof = m_eof = false;
+            setPosition(pos);
+            return true;
+        }
+    }
+    return false;
 }
 
 int Dataset::positionOfKey(qint64 key) const
@@ -777,16 +791,16 @@ QVariant Dataset::currentKey() const
 
 Dataset::Row Dataset::fetchRowByKey(qint64 key)
 {
-    QSqlQuery q(m_db);
-    q.setForwardOnly(true);
-    QString err;
-    if (!Db::run(m_db, q,
-                 QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(selectColumns(), ident(m_db, m_table), ident(m_db, m_keyField)),
-                 QVariantList{key}, &err))
-        throw DbError(err);
+    QSqlQuery q = select(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+                             .arg(selectColumns(), ident(m_db, m_table), ident(m_db, m_keyField)),
+                         {key});
     if (!q.next())
         return {};
-    const RowValues values(q);
+    return readRow(RowValues(q));
+}
+
+Dataset::Row Dataset::readRow(const RowValues &values)
+{
     Row r(m_defs.size());
     for (int i = 0; i < m_dataFieldCount; ++i)
         r[i] = values.value(i);
@@ -810,20 +824,12 @@ void Dataset::fetchPage(int index)
     }
     if (keys.isEmpty())
         return;
-    QSqlQuery q(m_db);
-    q.setForwardOnly(true);
-    QString err;
-    if (!Db::run(m_db, q,
-                 QStringLiteral("SELECT %1 FROM %2 WHERE %3 IN (%4)")
-                     .arg(selectColumns(), ident(m_db, m_table), ident(m_db, m_keyField), marks.join(QLatin1Char(','))),
-                 keys, &err))
-        throw DbError(err);
+    QSqlQuery q = select(QStringLiteral("SELECT %1 FROM %2 WHERE %3 IN (%4)")
+                             .arg(selectColumns(), ident(m_db, m_table), ident(m_db, m_keyField), marks.join(QLatin1Char(','))),
+                         keys);
     const RowValues values(q);
     while (q.next()) {
-        Row r(m_defs.size());
-        for (int i = 0; i < m_dataFieldCount; ++i)
-            r[i] = values.value(i);
-        computeExtras(r);
+        Row r = readRow(values);
         m_cache.insert(r[m_keyIndex].toLongLong(), r);
     }
 }
@@ -1260,19 +1266,8 @@ bool Dataset::Locate(const QString &fields, const QVariantList &values, int opti
             }
         }
         where += (where.isEmpty() ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ")) + conds.join(QStringLiteral(" AND "));
-        // Among equal matches the first in the dataset's order wins.
-        const QString sql = QStringLiteral("SELECT %1 FROM %2%3%4")
-                                .arg(ident(m_db, m_keyField), ident(m_db, m_table), where, orderBy());
-        QSqlQuery q = select(sql, params);
-        while (q.next()) {
-            const int pos = positionOfKey(q.value(0).toLongLong());
-            if (pos >= 0) {
-                m_bof = m_eof = false;
-                setPosition(pos);
-                return true;
-            }
-        }
-        return false;
+        QSqlQuery q = select(keySelect(where), params);
+        return moveToFirstListed(q);
     }
     const int n = RecordCount();
     for (int r = 0; r < n; ++r) {
@@ -1302,22 +1297,8 @@ bool Dataset::FindFirst()
     QString where = baseWhere(params);
     if (!m_filtered)
         where += (where.isEmpty() ? QStringLiteral(" WHERE (") : QStringLiteral(" AND (")) + m_filter + QLatin1Char(')');
-    const QString sql = QStringLiteral("SELECT %1 FROM %2%3%4")
-                            .arg(ident(m_db, m_keyField), ident(m_db, m_table), where, orderBy());
-    QSqlQuery q(m_db);
-    q.setForwardOnly(true);
-    QString err;
-    if (!Db::run(m_db, q, prepared(sql), params, &err))
-        throw DbError(QStringLiteral("%1\n%2").arg(err, m_filter));
-    while (q.next()) {
-        const int pos = positionOfKey(q.value(0).toLongLong());
-        if (pos >= 0) {
-            m_bof = m_eof = false;
-            setPosition(pos);
-            return true;
-        }
-    }
-    return false;
+    QSqlQuery q = select(keySelect(where), params, m_filter);
+    return moveToFirstListed(q);
 }
 
 void Dataset::DisableControls()

@@ -23,6 +23,7 @@
 namespace lb {
 
 class Dataset;
+class RowValues;
 
 enum class FieldKind { String, Memo, Integer, Float, Bool, DateTime, Other };
 enum class FieldOrigin { Data, Lookup, Calculated };
@@ -205,6 +206,7 @@ private:
     const Row *rowAt(int index);
     void fetchPage(int index);
     Row fetchRowByKey(qint64 key);
+    Row readRow(const RowValues &values); // the current row of a select over selectColumns()
     void computeExtras(Row &row);
     void setPosition(int pos, bool fireScroll = true);
     void afterScroll();
@@ -219,7 +221,10 @@ private:
     void postEdit();
     QString prepared(const QString &sql) const;
     int positionOfKey(qint64 key) const;
-    QSqlQuery select(const QString &sql, const QVariantList &params) const; // forward-only; throws DbError
+    // Forward-only select; throws DbError (with `context` after the driver's message).
+    QSqlQuery select(const QString &sql, const QVariantList &params, const QString &context = {}) const;
+    QString keySelect(const QString &where) const; // the key column in the dataset's order
+    bool moveToFirstListed(QSqlQuery &keys);        // moves to the first of `keys` the dataset holds
     QVariant lookup(const FieldDef &d, const Row &row);
 
     QSqlDatabase m_db;

@@ -20,7 +20,7 @@ namespace lb {
 enum class Dialect { SQLite, PostgreSQL };
 
 // Date-times are wall-clock values without a zone, as stored and as the office counts them. They live in
-// QDateTime with the Qt::UTC spec, so minute arithmetic never meets a summer-time gap or fold.
+// UTC QDateTimes (no zone rules apply to them), so minute arithmetic never meets a summer-time gap or fold.
 // Build them with WallClock(), read stored ones with DbDate::fromDb(), take "now" with NowWallClock().
 QDateTime WallClock(const QDate &d, const QTime &t = QTime(0, 0));
 QDateTime WallClock(const QDateTime &dt); // the same date and time fields, zone dropped

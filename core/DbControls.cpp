@@ -821,10 +821,10 @@ void DBText::refresh()
 
 DBNavigator::DBNavigator(QWidget *parent) : QWidget(parent)
 {
-    struct Spec {
+    struct ButtonDef {
         const char *name, *glyph, *hint;
     };
-    static const Spec specs[] = {
+    static const ButtonDef buttons[] = {
         {"nbFirst", "|◀", "Erster Datensatz"},
         {"nbPrior", "◀", "Vorheriger Datensatz"},
         {"nbNext", "▶", "Nächster Datensatz"},
@@ -841,9 +841,9 @@ DBNavigator::DBNavigator(QWidget *parent) : QWidget(parent)
     layout->setSpacing(0);
     for (int i = 0; i < 10; ++i) {
         auto *b = new QToolButton(this);
-        b->setObjectName(QLatin1String(specs[i].name));
-        b->setText(QString::fromUtf8(specs[i].glyph));
-        b->setToolTip(QString::fromUtf8(specs[i].hint));
+        b->setObjectName(QLatin1String(buttons[i].name));
+        b->setText(QString::fromUtf8(buttons[i].glyph));
+        b->setToolTip(QString::fromUtf8(buttons[i].hint));
         b->setFocusPolicy(Qt::NoFocus);
         const Button which = Button(1 << i);
         connect(b, &QToolButton::clicked, this, [this, which] { trigger(which); });

@@ -200,15 +200,11 @@ TBeProjektabrechnung::TBeProjektabrechnung(QSqlDatabase db, QObject *parent) : Q
                                         {"QRLabel5", 155, "Mitarbeiter"},
                                         {"QRLabel6", 300, "Ansprechpartner"},
                                         {"QRLabel7", 465, "Typ"}});
-    ReportItem *abr = ColumnHeaderBand1->addLabel(QStringLiteral("QRLabel8"), 590, 2, QStringLiteral("Abrechnung"));
-    abr->Width = 100;
-    abr->Alignment = Qt::AlignRight;
+    rightLabel(ColumnHeaderBand1, QStringLiteral("QRLabel8"), 690, 2, 100, QStringLiteral("Abrechnung"));
 
     Detail = addStatementDetail(r, 10, {155, 140, 300, 160, 465, 130}, sDatum);
     Detail->BeforePrint = [this](ReportBand &) { return DetailBeforePrint(); };
-    lDauerA = Detail->addLabel(QStringLiteral("lDauerA"), 600, 3, {});
-    lDauerA->Width = 90;
-    lDauerA->Alignment = Qt::AlignRight;
+    lDauerA = rightLabel(Detail, QStringLiteral("lDauerA"), 690, 3, 90, {});
 
     StdChildInhalt = addDescriptionBand(r, Detail, 30, einhalt, Anfahrt);
     StdChildInhalt->BeforePrint = [this](ReportBand &) { return StdChildInhaltBeforePrint(); };
@@ -303,18 +299,12 @@ TBeProjektabrechnung2::TBeProjektabrechnung2(QSqlDatabase db, QObject *parent) :
                                         {"QRLabel6", 320, "Ansprechpartner"},
                                         {"QRLabel7", 450, "Typ"},
                                         {"QRLabel9", 560, "Aufschlag"}});
-    ReportItem *zeit = ColumnHeaderBand1->addLabel(QStringLiteral("QRLabel8"), 640, 2, QStringLiteral("Zeit"));
-    zeit->Width = 50;
-    zeit->Alignment = Qt::AlignRight;
+    rightLabel(ColumnHeaderBand1, QStringLiteral("QRLabel8"), 690, 2, 50, QStringLiteral("Zeit"));
 
     Detail = addStatementDetail(r, 9, {205, 110, 320, 125, 450, 105}, sDatum);
     Detail->BeforePrint = [this](ReportBand &) { return DetailBeforePrint(); };
-    lAufschlag = Detail->addLabel(QStringLiteral("lAufschlag"), 560, 3, {});
-    lAufschlag->Width = 71;
-    lAufschlag->Alignment = Qt::AlignRight;
-    lDauerA = Detail->addLabel(QStringLiteral("lDauerA"), 635, 3, {});
-    lDauerA->Width = 55;
-    lDauerA->Alignment = Qt::AlignRight;
+    lAufschlag = rightLabel(Detail, QStringLiteral("lAufschlag"), 631, 3, 71, {});
+    lDauerA = rightLabel(Detail, QStringLiteral("lDauerA"), 690, 3, 55, {});
 
     StdChildInhalt = addDescriptionBand(r, Detail, 20, einhalt, Anfahrt);
     StdChildInhalt->BeforePrint = [this](ReportBand &) { return StdChildInhaltBeforePrint(); };

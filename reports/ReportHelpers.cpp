@@ -35,4 +35,21 @@ void AddHeaderLabels(ReportBand *band, std::initializer_list<HeaderLabel> labels
         band->addLabel(QString::fromLatin1(l.name), l.left, 2, QString::fromUtf8(l.caption));
 }
 
+ReportItem *rightLabel(ReportBand *band, const QString &name, qreal right, qreal top, qreal width,
+                       const QString &caption)
+{
+    ReportItem *l = band->addLabel(name, right - width, top, caption);
+    l->Width = width;
+    l->Alignment = Qt::AlignRight;
+    return l;
+}
+
+ReportItem *rightField(ReportBand *band, const QString &name, qreal right, qreal top, qreal width,
+                       const QString &field, const QString &mask)
+{
+    ReportItem *t = band->addDataText(name, right - width, top, width, field, mask);
+    t->Alignment = Qt::AlignRight;
+    return t;
+}
+
 } // namespace lb

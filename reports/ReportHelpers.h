@@ -27,4 +27,11 @@ struct HeaderLabel {
 };
 void AddHeaderLabels(ReportBand *band, std::initializer_list<HeaderLabel> labels);
 
+class ReportItem;
+// A right-aligned label or data text of `width` whose right edge stands at `right`.
+ReportItem *rightLabel(ReportBand *band, const QString &name, qreal right, qreal top, qreal width,
+                       const QString &caption);
+ReportItem *rightField(ReportBand *band, const QString &name, qreal right, qreal top, qreal width,
+                       const QString &field, const QString &mask = {});
+
 } // namespace lb

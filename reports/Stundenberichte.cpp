@@ -71,23 +71,6 @@ void addPageNumberFooter(Report &r, const QString &prefix = {})
     page->Alignment = Qt::AlignRight;
 }
 
-ReportItem *rightLabel(ReportBand *band, const QString &name, qreal right, qreal top, qreal width,
-                       const QString &caption)
-{
-    ReportItem *l = band->addLabel(name, right - width, top, caption);
-    l->Width = width;
-    l->Alignment = Qt::AlignRight;
-    return l;
-}
-
-ReportItem *rightField(ReportBand *band, const QString &name, qreal right, qreal top, qreal width,
-                       const QString &field, const QString &mask = {})
-{
-    ReportItem *t = band->addDataText(name, right - width, top, width, field, mask);
-    t->Alignment = Qt::AlignRight;
-    return t;
-}
-
 ReportItem *rightSum(ReportBand *band, const QString &name, qreal right, qreal top, qreal width,
                      const QString &field, const QString &mask)
 {

@@ -21,10 +21,10 @@ struct Column {
     QString kind;
 };
 
-QList<Column> parseColumns(const QString &spec)
+QList<Column> parseColumns(const QString &layout)
 {
     QList<Column> cols;
-    for (const QString &item : spec.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+    for (const QString &item : layout.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         const QStringList parts = item.simplified().split(QLatin1Char(' '));
         cols.append({parts.at(0), parts.at(1)});
     }
@@ -211,9 +211,9 @@ void TstSchema::columns_data()
 {
     QTest::addColumn<QString>("which");
     QTest::addColumn<QString>("table");
-    QTest::addColumn<QString>("spec");
-    auto row = [](const char *which, const char *table, const char *spec) {
-        QTest::newRow(table) << QString::fromLatin1(which) << QString::fromLatin1(table) << QString::fromLatin1(spec);
+    QTest::addColumn<QString>("layout");
+    auto row = [](const char *which, const char *table, const char *layout) {
+        QTest::newRow(table) << QString::fromLatin1(which) << QString::fromLatin1(table) << QString::fromLatin1(layout);
     };
     row("work", "Adr",
         "KDNR u, ID f, NAME1 t60, VORNAME t25, TYP f, ANGELEGT d, GEAENDERT d, GRUPPE t8, STRASSE t45, NAMEN m,"
@@ -268,9 +268,9 @@ void TstSchema::columns()
 {
     QFETCH(QString, which);
     QFETCH(QString, table);
-    QFETCH(QString, spec);
+    QFETCH(QString, layout);
     QSqlDatabase d = db(which);
-    const QList<Column> expected = parseColumns(spec);
+    const QList<Column> expected = parseColumns(layout);
 
     QSqlQuery q(d);
     QVERIFY(q.exec(QStringLiteral("SELECT name FROM pragma_index_list('%1') WHERE \"unique\" = 1 AND origin = 'u'").arg(table)));
@@ -346,13 +346,13 @@ void TstSchema::postgresScriptMatches()
 {
     QFETCH(QString, which);
     QFETCH(QString, table);
-    QFETCH(QString, spec);
+    QFETCH(QString, layout);
     const QString script = pgScript(which + QStringLiteral(".sql"));
     QVERIFY(!script.isEmpty());
     const auto tables = pgTables(statements(script));
     QVERIFY2(tables.contains(table.toLower()), qPrintable(table));
     const auto &cols = tables.value(table.toLower());
-    const QList<Column> expected = parseColumns(spec);
+    const QList<Column> expected = parseColumns(layout);
     QCOMPARE(cols.size(), expected.size());
     for (int i = 0; i < expected.size(); ++i) {
         QCOMPARE(cols.at(i).first, expected.at(i).name.toLower());
