@@ -1,15 +1,17 @@
 // Program entry: splash, user database, main data module, main window (logon, rights), time dialog,
 // then the message loop.
-#include "core/Application.h"
-#include "core/Data.h"
-#include "core/DbError.h"
-#include "core/Finfo.h"
-#include "core/Gettime.h"
-#include "core/Main.h"
-#include "core/Prompter.h"
-#include "core/Ptools.h"
-#include "core/SData.h"
-#include "core/SLogon.h"
+#include "core/app/Application.h"
+#include "core/data/Data.h"
+#include "core/data/DbError.h"
+#include "core/app/Finfo.h"
+#include "core/app/Gettime.h"
+#include "core/app/Globals.h"
+#include "core/app/Main.h"
+#include "core/controls/QtPrompter.h"
+#include "core/data/Prompter.h"
+#include "core/data/Ptools.h"
+#include "core/data/SData.h"
+#include "core/app/SLogon.h"
 
 #include <memory>
 
@@ -35,6 +37,9 @@ int main(int argc, char **argv)
     lb::Application app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Leistungsbogen"));
     lb::InitFolders();
+    lb::installQtPrompter();
+    lb::RegisterCustomerWindows();
+    lb::RegisterReportWindows();
     Modules modules;
 
     lb::Finfo = new lb::TFinfo(nullptr);

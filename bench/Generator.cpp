@@ -1,7 +1,7 @@
 #include "bench/Generator.h"
 
 #include "bench/Vocabulary.h"
-#include "core/Db.h"
+#include "core/data/Db.h"
 #include "records/WorkRecordRules.h"
 
 #include <QHash>

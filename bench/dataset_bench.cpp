@@ -1,8 +1,8 @@
 // Opening a dataset on the work-record table of a large database, positioned on one record,
 // against a bare key scan through the same connection; then moving through 1,000 rows; and memory.
 //   dataset_bench FILE    (FILE made by lbgenerate)
-#include "core/Dataset.h"
-#include "core/Db.h"
+#include "core/data/Dataset.h"
+#include "core/data/Db.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,7 +1,7 @@
 // Creates a work-record database filled with realistic test data, for benchmarks.
 #include "bench/Generator.h"
-#include "core/Db.h"
-#include "core/Schema.h"
+#include "core/data/Db.h"
+#include "core/data/Schema.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

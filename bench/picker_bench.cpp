@@ -5,11 +5,11 @@
 // Run with QT_QPA_PLATFORM=offscreen on a machine without a display.
 #include "Generator.h"
 
-#include "core/Dataset.h"
-#include "core/Db.h"
-#include "core/Prompter.h"
-#include "core/Ptools.h"
-#include "core/Schema.h"
+#include "core/data/Dataset.h"
+#include "core/data/Db.h"
+#include "core/data/Prompter.h"
+#include "core/data/Ptools.h"
+#include "core/data/Schema.h"
 #include "customers/Adressliste.h"
 #include "customers/Stdpartner.h"
 #include "customers/TodoListe.h"

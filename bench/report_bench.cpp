@@ -2,8 +2,8 @@
 // employee with sums. Measures the layout, the PDF, both together, and turning preview pages
 // (replaying a page at 100 % and at 150 %).
 //   report_bench [rows] [pdf-file to keep]
-#include "reports/ReportEngine.h"
-#include "reports/ReportOutput.h"
+#include "reports/engine/ReportEngine.h"
+#include "reports/engine/ReportOutput.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,11 +1,11 @@
 // The work-record window on a large database: opening it on one record as a list does ("id = %d"),
 // and moving to the next record with every control following (the whole table and one project).
 //   stdwindow_bench FILE    (FILE made by lbgenerate; run with QT_QPA_PLATFORM=offscreen)
-#include "core/Data.h"
-#include "core/Db.h"
-#include "core/Globals.h"
-#include "core/Prompter.h"
-#include "core/SLogon.h"
+#include "core/data/Data.h"
+#include "core/data/Db.h"
+#include "core/app/Globals.h"
+#include "core/data/Prompter.h"
+#include "core/app/SLogon.h"
 #include "records/Stdwindow.h"
 
 #include <QApplication>

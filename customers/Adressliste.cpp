@@ -1,8 +1,8 @@
 #include "customers/Adressliste.h"
 
-#include "core/Dataset.h"
-#include "core/Modal.h"
-#include "core/QueryTemplate.h"
+#include "core/data/Dataset.h"
+#include "core/controls/Modal.h"
+#include "core/data/QueryTemplate.h"
 
 #include <QEvent>
 #include <QLabel>

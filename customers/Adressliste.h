@@ -1,8 +1,8 @@
 #pragma once
 // Customer picker "Adressliste": customers from the template "lb-Adressliste.txt" with letter tabs,
 // a prefix search and sorting by column title. Callers outside customers/ use lb::PickCustomer.
-#include "core/PickerDialog.h"
-#include "core/Pickers.h"
+#include "core/controls/PickerDialog.h"
+#include "core/app/Pickers.h"
 
 #include <QStringList>
 #include <QVariantMap>

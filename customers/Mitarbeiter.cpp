@@ -1,10 +1,11 @@
 #include "customers/Mitarbeiter.h"
 
-#include "core/Data.h"
-#include "core/DbControls.h"
-#include "core/DbError.h"
-#include "core/DbGrid.h"
-#include "core/WindowRegistry.h"
+#include "core/data/Data.h"
+#include "core/controls/DbControls.h"
+#include "core/data/DbError.h"
+#include "core/controls/DbGrid.h"
+#include "core/app/Globals.h"
+#include "core/app/WindowRegistry.h"
 
 #include <QCloseEvent>
 #include <QFormLayout>
@@ -18,13 +19,6 @@ namespace lb {
 TFMitarbeiter *FMitarbeiter = nullptr;
 
 namespace {
-
-// The main window's command "Mitarbeiter" (after its rights check): one window, shown again when open.
-const WindowOpenerRegistration registration(WindowName::Employees, [] {
-    if (!FMitarbeiter)
-        FMitarbeiter = new TFMitarbeiter;
-    ShowChildWindow(FMitarbeiter);
-});
 
 template <typename T>
 T *bound(T *control, const char *name, const QString &field)
@@ -248,6 +242,16 @@ bool TFMitarbeiter::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void RegisterCustomerWindows()
+{
+    // The main window's command "Mitarbeiter" (after its rights check): one window, shown again when open.
+    RegisterWindowOpener(QLatin1String(WindowName::Employees), [] {
+        if (!FMitarbeiter)
+            FMitarbeiter = new TFMitarbeiter;
+        ShowChildWindow(FMitarbeiter);
+    });
 }
 
 } // namespace lb

@@ -1,8 +1,8 @@
 #pragma once
 // Contact picker "Ansprechpartner wählen": the contacts of one customer by name.
 // Callers outside customers/ use lb::PickContact.
-#include "core/PickerDialog.h"
-#include "core/Pickers.h"
+#include "core/controls/PickerDialog.h"
+#include "core/app/Pickers.h"
 
 namespace lb {
 

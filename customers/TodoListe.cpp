@@ -1,6 +1,6 @@
 #include "customers/TodoListe.h"
 
-#include "core/Dataset.h"
+#include "core/data/Dataset.h"
 
 namespace lb {
 

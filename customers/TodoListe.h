@@ -1,8 +1,8 @@
 #pragma once
 // To-do picker "ToDo Liste": the active to-do items of one customer. Callers outside customers/ use
 // lb::PickTodo.
-#include "core/PickerDialog.h"
-#include "core/Pickers.h"
+#include "core/controls/PickerDialog.h"
+#include "core/app/Pickers.h"
 
 namespace lb {
 

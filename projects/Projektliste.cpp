@@ -1,8 +1,8 @@
 #include "projects/Projektliste.h"
 
-#include "core/Dataset.h"
-#include "core/Modal.h"
-#include "core/QueryTemplate.h"
+#include "core/data/Dataset.h"
+#include "core/controls/Modal.h"
+#include "core/data/QueryTemplate.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

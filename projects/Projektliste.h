@@ -1,8 +1,8 @@
 #pragma once
 // Project picker "Projekt wählen": one project of one customer, or explicitly none ("Kein Projekt").
 // Callers outside projects/ use lb::PickProject.
-#include "core/PickerDialog.h"
-#include "core/Pickers.h"
+#include "core/controls/PickerDialog.h"
+#include "core/app/Pickers.h"
 
 #include <QDateTime>
 

@@ -1,36 +1,16 @@
 #include "records/CreateWorkRecord.h"
 
-#include "core/Data.h"
-#include "core/Dataset.h"
-#include "core/Db.h"
-#include "core/DbError.h"
-#include "core/IniFile.h"
-#include "core/Modal.h"
-#include "core/Prompter.h"
-#include "core/Ptools.h"
-#include "core/SLogon.h"
+#include "core/controls/Modal.h"
+#include "core/data/Data.h"
+#include "core/data/Db.h"
+#include "core/data/DbError.h"
+#include "core/data/Ptools.h"
 #include "records/Stdneu.h"
-#include "records/WorkRecordRules.h"
+#include "records/WorkRecordNumbering.h"
 
 #include <QCheckBox>
 
-#include <cmath>
-
 namespace lb {
-
-int DrawWorkRecordNumber(QSqlDatabase db, int employeeId)
-{
-    QSqlQuery q(db);
-    QString err;
-    if (!Db::run(db, q, QStringLiteral("SELECT NrKreisvon, NrKreisbis, Kuerzel FROM System_MA WHERE id = ? AND Aktiv = 1"),
-                 QVariantList{employeeId}, &err))
-        throw DbError(QStringLiteral("Der Nummernkreis des Mitarbeiters konnte nicht gelesen werden: %1").arg(err));
-    if (!q.next() || q.value(0).isNull() || q.value(1).isNull())
-        throw DbError(QStringLiteral("Für den Mitarbeiter %1 ist kein Nummernkreis eingetragen. Bitte tragen Sie ihn im "
-                                     "Fenster \"Mitarbeiter bearbeiten\" ein.")
-                          .arg(q.isValid() ? q.value(2).toString() : QString::number(employeeId)));
-    return Db::drawNumber(db, QStringLiteral("Std"), QStringLiteral("Nr"), q.value(0).toInt(), q.value(1).toInt());
-}
 
 bool CreateWorkRecord(Dataset &std, int ProjectId, int KdNr, int ToDoId, QWidget *owner)
 {
@@ -43,57 +23,15 @@ bool CreateWorkRecord(Dataset &std, int ProjectId, int KdNr, int ToDoId, QWidget
         dlg.PresetProject(ProjectId);
     if (ExecModal(dlg) != QDialog::Accepted)
         return false;
-
-    const QDateTime start = WallClock(dlg.Date(), dlg.StartTime());
-    const double hours = dlg.DurationHours();
-    // A customer chosen anew whose project choice was then cancelled leaves -1: stored as no project.
-    const int projectId = dlg.ProjectId < 0 ? 0 : dlg.ProjectId;
-
-    // Leaves a pending edit of the current record saved (or an untouched new row dropped) first.
-    std.Insert();
-    std[QStringLiteral("adrkdnr")].SetAsInteger(dlg.CustomerKdNr);
-    std[QStringLiteral("ProjektID")].SetAsInteger(projectId);
-    std[QStringLiteral("TDID")].SetAsInteger(ToDoId);
-    std[QStringLiteral("Datum")].SetAsDateTime(start);
-    std[QStringLiteral("DatumEnde")].SetAsDateTime(start.addMSecs(std::llround(hours * 3600000.0)));
-    std[QStringLiteral("DauerReal")].SetAsFloat(hours);
-    std[QStringLiteral("Mitarbeiter")].SetAsInteger(dlg.EmployeeId);
-    std[QStringLiteral("Abrechnen")].SetAsBoolean(true);
-    std[QStringLiteral("Anfahrt")].SetAsBoolean(false);
-    std[QStringLiteral("Typ")].SetAsInteger(Data->StandardType);
-    editdauerExit(std);
-
-    // Drawn and stored in one write transaction: two programs numbering for the same employee at the
-    // same moment cannot both read the same highest number.
-    try {
-        WriteTransaction tx(std.connection(), QStringLiteral("Std"));
-        if (!tx.ok())
-            throw DbError(QStringLiteral("Die Leistungsbogen-Nummer kann nicht vergeben werden: %1").arg(tx.error()));
-        std[QStringLiteral("Nr")].SetAsInteger(DrawWorkRecordNumber(std.connection(), dlg.EmployeeId));
-        // The travel hour type marks a travel entry; the Anfahrt flag stays off.
-        if (dlg.checkanfahrt->isChecked() || dlg.checkabfahrt->isChecked()) {
-            std[QStringLiteral("Typ")].SetAsInteger(Data->TravelTypeId);
-            std[QStringLiteral("Abrechnen")].SetAsBoolean(false);
-        }
-        std.Post();
-        if (!tx.commit()) {
-            const QString error = tx.error();
-            std.Refresh(); // the row the dataset took for stored was rolled back
-            throw DbError(QStringLiteral("Der Leistungsbogen konnte nicht gespeichert werden: %1").arg(error));
-        }
-    } catch (...) {
-        // A row kept for a later save would be stored without a safely drawn number.
-        if (std.state() == Dataset::State::Insert)
-            std.Cancel();
-        throw;
-    }
-    std.Edit();
-
-    IniFile ini(UserIni(SLogon ? SLogon->Initials : QString()));
-    ini.WriteInteger(QStringLiteral("Leistungsbogen"), QStringLiteral("kdnr"), dlg.CustomerKdNr);
-    ini.WriteInteger(QStringLiteral("Leistungsbogen"), QStringLiteral("Projekt"), projectId);
-    if (!ini.Save())
-        prompter().warning(QStringLiteral("Die Einstellungen konnten nicht gespeichert werden: %1").arg(ini.error()));
+    NewWorkRecord rec;
+    rec.kdNr = dlg.CustomerKdNr;
+    rec.projectId = dlg.ProjectId;
+    rec.toDoId = ToDoId;
+    rec.employeeId = dlg.EmployeeId;
+    rec.start = WallClock(dlg.Date(), dlg.StartTime());
+    rec.hours = dlg.DurationHours();
+    rec.travel = dlg.checkanfahrt->isChecked() || dlg.checkabfahrt->isChecked();
+    AppendNewWorkRecord(std, rec);
     return true;
 }
 

@@ -1,15 +1,15 @@
 #include "records/Stdneu.h"
 
-#include "core/Data.h"
-#include "core/Dataset.h"
-#include "core/Db.h"
-#include "core/DbError.h"
-#include "core/DisplayFormat.h"
-#include "core/Pickers.h"
-#include "core/Prompter.h"
-#include "core/Ptools.h"
-#include "core/Registry.h"
-#include "core/SLogon.h"
+#include "core/data/Data.h"
+#include "core/data/Dataset.h"
+#include "core/data/Db.h"
+#include "core/data/DbError.h"
+#include "core/data/DisplayFormat.h"
+#include "core/app/Pickers.h"
+#include "core/data/Prompter.h"
+#include "core/data/Ptools.h"
+#include "core/data/Registry.h"
+#include "core/data/Session.h"
 #include "records/WorkRecordRules.h"
 
 #include <QButtonGroup>
@@ -237,7 +237,7 @@ void TFStdneu::FormCreate()
     datum->setDate(now.date());
     CustomerKdNr = -1;
     ProjectId = 0;
-    guarded([this] { FillEmployeeBox(SLogon ? SLogon->Initials : QString()); });
+    guarded([this] { FillEmployeeBox(session().Initials); });
     Registry reg{QString::fromLatin1(ProgramRegistryKey)};
     const QString value = QLatin1String(DurationInHoursValue);
     if (reg.ValueExists(value))

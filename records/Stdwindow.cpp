@@ -1,15 +1,16 @@
 #include "records/Stdwindow.h"
 
-#include "core/Globals.h"
+#include "core/app/Globals.h"
 
-#include "core/Data.h"
-#include "core/Db.h"
-#include "core/DbError.h"
-#include "core/Pickers.h"
-#include "core/Prompter.h"
-#include "core/Rights.h"
-#include "core/SLogon.h"
-#include "core/WindowRegistry.h"
+#include "core/data/Session.h"
+#include "core/data/Data.h"
+#include "core/data/Db.h"
+#include "core/data/DbError.h"
+#include "core/app/Pickers.h"
+#include "core/data/Prompter.h"
+#include "core/data/Rights.h"
+#include "core/app/WindowRegistry.h"
+#include "records/TimeSpan.h"
 #include "records/WorkRecordRules.h"
 
 #include <QAction>
@@ -442,16 +443,16 @@ void Tfstd::FormCreate(const QString &filter)
     }
     std->Open();
 
-    const bool del17 = silentRight(Right::DeleteAnyWorkRecord);
-    const bool del78 = silentRight(Right::DeleteOwnWorkRecords);
+    const bool del17 = session().hasRight(Right::DeleteAnyWorkRecord);
+    const bool del78 = session().hasRight(Right::DeleteOwnWorkRecords);
     Loeschen->setVisible(del17 || del78);
     Lschen1->setVisible(del78);
-    Administration1->menuAction()->setVisible(silentRight(Right::Billing));
-    Ausdruck1->setVisible(silentRight(Right::PrintWorkRecord));
-    const bool move = silentRight(Right::EditForeignWorkRecords);
+    Administration1->menuAction()->setVisible(session().hasRight(Right::Billing));
+    Ausdruck1->setVisible(session().hasRight(Right::PrintWorkRecord));
+    const bool move = session().hasRight(Right::EditForeignWorkRecords);
     btmoveSTD->setVisible(move);
     stdmove->setVisible(move);
-    EinemTodozuordnen1->setVisible(silentRight(Right::ToDo));
+    EinemTodozuordnen1->setVisible(session().hasRight(Right::ToDo));
     internChange();
 }
 
@@ -495,21 +496,6 @@ void Tfstd::LocateByFilter(const QString &filter)
     std->FindFirst();
 }
 
-// --- rights ---------------------------------------------------------------------------------------
-
-bool Tfstd::silentRight(int function)
-{
-    if (!SLogon)
-        return false;
-    SLogon->SuppressMessage = true;
-    return SLogon->HasRight(function, SLogon->Initials);
-}
-
-bool Tfstd::right(int function)
-{
-    return SLogon && SLogon->HasRight(function, SLogon->Initials);
-}
-
 // --- record change --------------------------------------------------------------------------------
 
 void Tfstd::internChange()
@@ -534,8 +520,8 @@ void Tfstd::internChange()
     Lbearbeitung->hide();
     neu->setEnabled(true);
     Loeschen->setEnabled(true);
-    if (!silentRight(Right::EditForeignWorkRecords)
-        && std->FieldByName(QStringLiteral("erstelltvon")).AsString() != (SLogon ? SLogon->Initials : QString())) {
+    if (!session().hasRight(Right::EditForeignWorkRecords)
+        && std->FieldByName(QStringLiteral("erstelltvon")).AsString() != session().Initials) {
         editable = false;
         m_lock = Lock::Foreign;
         Lbearbeitung->show();
@@ -604,7 +590,7 @@ bool Tfstd::editing() const
 
 void Tfstd::neuClick()
 {
-    if (!right(Right::NewWorkRecord))
+    if (!session().checkRight(Right::NewWorkRecord))
         return;
     if (!std->IsEmpty() && std->FieldByName(QStringLiteral("ProjektID")).AsInteger() != 0)
         neu1Click();
@@ -614,7 +600,7 @@ void Tfstd::neuClick()
 
 void Tfstd::neu1Click()
 {
-    if (!right(Right::NewWorkRecord))
+    if (!session().checkRight(Right::NewWorkRecord))
         return;
     const int project = std->IsEmpty() ? -1 : std->FieldByName(QStringLiteral("ProjektID")).AsInteger();
     const int kdnr = std->IsEmpty() ? -1 : std->FieldByName(QStringLiteral("adrkdnr")).AsInteger();
@@ -628,7 +614,7 @@ void Tfstd::neu1Click()
 
 void Tfstd::neu2Click()
 {
-    if (!right(Right::NewWorkRecord))
+    if (!session().checkRight(Right::NewWorkRecord))
         return;
     try {
         if (!CreateWorkRecord(*std, -1, -1, 0, this))
@@ -667,9 +653,9 @@ void Tfstd::LoeschenClick()
 {
     if (std->IsEmpty())
         return;
-    const bool own = silentRight(Right::DeleteOwnWorkRecords)
-                     && std->FieldByName(QStringLiteral("erstelltvon")).AsString() == SLogon->Initials;
-    const bool allowed = silentRight(Right::DeleteAnyWorkRecord) || own;
+    const bool own = session().hasRight(Right::DeleteOwnWorkRecords)
+                     && std->FieldByName(QStringLiteral("erstelltvon")).AsString() == session().Initials;
+    const bool allowed = session().hasRight(Right::DeleteAnyWorkRecord) || own;
     if (!allowed) {
         prompter().plain(QStringLiteral("Sie haben keine Lösch-Berechtigung."));
         return;
@@ -696,7 +682,7 @@ void Tfstd::LoeschenClick()
 
 void Tfstd::print(bool preview, bool blank)
 {
-    if (!right(Right::PrintWorkRecord) || std->IsEmpty())
+    if (!session().checkRight(Right::PrintWorkRecord) || std->IsEmpty())
         return;
     try {
         // The sheet reads the stored record: pending edits are saved first.
@@ -733,7 +719,7 @@ void Tfstd::ToolButton2Click()
 void Tfstd::stdmoveClick()
 {
     // The menu item and the button are hidden without the right; the handler checks it all the same.
-    if (!right(Right::EditForeignWorkRecords) || std->IsEmpty())
+    if (!session().checkRight(Right::EditForeignWorkRecords) || std->IsEmpty())
         return;
     ProjectPickRequest request;
     request.customerKdNr = std->FieldByName(QStringLiteral("adrkdnr")).AsInteger();
@@ -762,7 +748,7 @@ void Tfstd::stdmoveClick()
 
 void Tfstd::EinemTodozuordnen1Click()
 {
-    if (!right(Right::ToDo) || std->IsEmpty())
+    if (!session().checkRight(Right::ToDo) || std->IsEmpty())
         return;
     int todo = 0;
     if (!PickTodo(std->FieldByName(QStringLiteral("adrkdnr")).AsInteger(), &todo, nullptr))
@@ -772,7 +758,7 @@ void Tfstd::EinemTodozuordnen1Click()
 
 void Tfstd::Zeitenlschen1Click()
 {
-    if (!right(Right::EditForeignWorkRecords) || std->IsEmpty())
+    if (!session().checkRight(Right::EditForeignWorkRecords) || std->IsEmpty())
         return;
     if (prompter().askYesNo(QStringLiteral("Wollen Sie den Zeitraum wirklich löschen?")) != Answer::Yes)
         return;
@@ -789,7 +775,7 @@ void Tfstd::Zeitenlschen1Click()
 
 void Tfstd::Leistungsbogenentsperren1Click()
 {
-    if (!right(Right::UnlockWorkRecord) || std->IsEmpty())
+    if (!session().checkRight(Right::UnlockWorkRecord) || std->IsEmpty())
         return;
     if (prompter().askYesNo(QStringLiteral("Wollen Sie die Bearbeitungs-Sperre wirklich aufheben?")) != Answer::Yes)
         return;
@@ -800,7 +786,7 @@ void Tfstd::Leistungsbogenentsperren1Click()
 
 void Tfstd::Leistungsbogenwiedersperren1Click()
 {
-    if (!right(Right::UnlockWorkRecord) || std->IsEmpty())
+    if (!session().checkRight(Right::UnlockWorkRecord) || std->IsEmpty())
         return;
     if (!changeRow([this] { std->FieldByName(QStringLiteral("Abgerechnet")).SetAsBoolean(true); }, true))
         return;

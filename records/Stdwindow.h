@@ -4,9 +4,9 @@
 //
 // One shared instance is held in `fstd` (core/Globals.h); some windows create further instances of their
 // own. Openers set a filter expression on `std` (see ShowRecord/ShowProject) or position it, and show it.
-#include "core/DbControls.h"
-#include "core/DbGrid.h"
-#include "core/Globals.h"
+#include "core/controls/DbControls.h"
+#include "core/controls/DbGrid.h"
+#include "core/app/Globals.h"
 
 #include <QWidget>
 #include <functional>
@@ -116,8 +116,6 @@ private:
     // Errors are shown and leave the row in its state; false then.
     bool changeRow(const std::function<void()> &assign, bool save);
     void print(bool preview, bool blank);
-    static bool silentRight(int function);
-    static bool right(int function);
 
     Lock m_lock = Lock::Open;
     QVariant m_shownId;

@@ -1,16 +1,11 @@
 #include "records/WorkRecordRules.h"
 
-#include "core/Data.h"
-#include "core/Dataset.h"
-#include "core/Db.h"
-#include "core/DisplayFormat.h"
-#include "core/Gettime.h"
-#include "core/Modal.h"
-#include "core/SLogon.h"
+#include "core/data/Data.h"
+#include "core/data/Dataset.h"
+#include "core/data/Db.h"
+#include "core/data/DisplayFormat.h"
+#include "core/data/Session.h"
 
-#include <QCalendarWidget>
-#include <QLabel>
-#include <QTimeEdit>
 
 #include <cmath>
 
@@ -137,7 +132,7 @@ QDate today()
 
 QString initials()
 {
-    return SLogon ? SLogon->Initials : QString();
+    return session().Initials;
 }
 
 } // namespace
@@ -220,34 +215,6 @@ void editdauerExit(Dataset &std)
     std[kDauerReal].SetAsFloat(WorkHours::RoundHours(m / 60.0));
     NormalizeTimes(std);
     ComputeBilledDuration(std);
-}
-
-bool bttimeClick(Dataset &std)
-{
-    if (!Fgettime)
-        Fgettime = new TFgettime(nullptr);
-    if (editing(std))
-        std.Post();
-    const QDateTime start = std[kDatum].AsDateTime();
-    const QDateTime end = std[kDatumEnde].AsDateTime();
-    Fgettime->zeitvon->setTime(start.isValid() ? start.time() : QTime(0, 0));
-    Fgettime->zeitbis->setTime(end.isValid() ? end.time() : QTime(0, 0));
-    if (start.isValid())
-        Fgettime->kalender->setSelectedDate(start.date());
-    Fgettime->hinweis->hide();
-    if (ExecModal(*Fgettime) != QDialog::Accepted)
-        return false;
-    std.Edit();
-    const QDate day = Fgettime->kalender->selectedDate();
-    const QDateTime s = WallClock(day, Fgettime->zeitvon->time());
-    QDateTime e = WallClock(day, Fgettime->zeitbis->time());
-    if (e < s)
-        e = e.addDays(1); // the end lies on the following day
-    std[kDatum].SetAsDateTime(s);
-    std[kDatumEnde].SetAsDateTime(e);
-    NormalizeTimes(std);
-    std.Post();
-    return true;
 }
 
 void StdAfterInsert(Dataset &std)

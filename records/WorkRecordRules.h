@@ -11,7 +11,6 @@
 #include <QDateTime>
 #include <QString>
 
-class QWidget;
 
 namespace lb {
 
@@ -68,10 +67,6 @@ void NormalizeTimes(Dataset &std);
 void ComputeBilledDuration(Dataset &std);
 // Worked hours typed by the user move the end, or (negative) the start; then both rules above.
 void editdauerExit(Dataset &std);
-// The time-span dialog (shared Fgettime): saves pending edits, presets it from the record, and on OK
-// takes the day and times (an end before the start lies on the following day), normalises and saves.
-// False when the dialog was cancelled.
-bool bttimeClick(Dataset &std);
 // Insert stamp: creation date (today, no time) and the user's initials.
 void StdAfterInsert(Dataset &std);
 // Save rule: change stamp, then the billed hours again.

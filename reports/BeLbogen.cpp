@@ -1,9 +1,9 @@
 #include "reports/BeLbogen.h"
 
-#include "core/Data.h"
-#include "core/Dataset.h"
-#include "core/Prompter.h"
-#include "core/Ptools.h"
+#include "core/data/Data.h"
+#include "core/data/Dataset.h"
+#include "core/data/Prompter.h"
+#include "core/data/Ptools.h"
 #include "reports/PrevForm.h"
 
 #include <QTextDocument>

@@ -1,8 +1,8 @@
 #pragma once
 // The printed work-record sheet: letterhead, customer, employee, hour type, contact, times, description,
 // billed time, optional customer signature and four footer blocks of the customer's firm design.
-#include "reports/FirmDesign.h"
-#include "reports/ReportEngine.h"
+#include "reports/engine/FirmDesign.h"
+#include "reports/engine/ReportEngine.h"
 
 #include <QObject>
 #include <QSqlDatabase>

@@ -1,10 +1,10 @@
 #include "reports/PrevForm.h"
 
-#include "core/DbError.h"
-#include "core/Prompter.h"
-#include "core/Registry.h"
+#include "core/data/DbError.h"
+#include "core/data/Prompter.h"
+#include "core/data/Registry.h"
 #include "reports/PrintSetup.h"
-#include "reports/ReportOutput.h"
+#include "reports/engine/ReportOutput.h"
 #include "reports/ReportPreview.h"
 
 #include <QAction>

@@ -1,7 +1,7 @@
 #pragma once
 // The report preview window: page navigation, zoom, printer choice (remembered per user), printing
 // with or without the print dialog.
-#include "reports/ReportEngine.h"
+#include "reports/engine/ReportEngine.h"
 
 #include <QHash>
 #include <QPointer>

@@ -1,16 +1,16 @@
 #include "reports/PrintProcedures.h"
 
-#include "core/Data.h"
-#include "core/Dataset.h"
-#include "core/Globals.h"
-#include "core/Main.h"
-#include "core/Modal.h"
-#include "core/Prompter.h"
-#include "core/Ptools.h"
-#include "core/Registry.h"
-#include "core/Rights.h"
-#include "core/SLogon.h"
-#include "core/WindowRegistry.h"
+#include "core/data/Data.h"
+#include "core/data/Dataset.h"
+#include "core/app/Globals.h"
+#include "core/app/Main.h"
+#include "core/controls/Modal.h"
+#include "core/data/Prompter.h"
+#include "core/data/Ptools.h"
+#include "core/data/Registry.h"
+#include "core/data/Rights.h"
+#include "core/data/Session.h"
+#include "core/app/WindowRegistry.h"
 #include "records/Stdneu.h"
 #include "reports/BeLbogen.h"
 #include "reports/Projektabrechnung.h"
@@ -81,7 +81,7 @@ void previewOrPrint(PrintableReport &report, bool preview)
 
 void ArbeitsnachweisDrucken(int Id, int Nr, bool Vorschau, bool Blanko)
 {
-    if (!SLogon || !SLogon->HasRight(Right::PrintWorkRecord, SLogon->Initials))
+    if (!session().checkRight(Right::PrintWorkRecord))
         return;
     TBeLbogen form;
     const bool found = form.OpenRecord(Id);
@@ -209,10 +209,5 @@ void RegisterReportWindows()
         ExecModal(dialog);
     });
 }
-
-namespace {
-// Linked in with the print procedures, which every window that prints references.
-const bool registered = (RegisterReportWindows(), true);
-} // namespace
 
 } // namespace lb

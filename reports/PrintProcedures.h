@@ -18,7 +18,5 @@ QString EnsurePdfFolder();
 // statement of the chosen project or the customer's hours without project.
 void Stundenbericht(QWidget *owner = nullptr);
 
-// Registers the main window's open-hours report, hours report and hours-by-firm dialog.
-void RegisterReportWindows();
 
 } // namespace lb

@@ -1,16 +1,16 @@
 #include "reports/Projektabrechnung.h"
 
-#include "core/Data.h"
-#include "core/Dataset.h"
-#include "core/Db.h"
-#include "core/DbError.h"
-#include "core/DisplayFormat.h"
-#include "core/Prompter.h"
-#include "core/Ptools.h"
-#include "core/QueryTemplate.h"
+#include "core/data/Data.h"
+#include "core/data/Dataset.h"
+#include "core/data/Db.h"
+#include "core/data/DbError.h"
+#include "core/data/DisplayFormat.h"
+#include "core/data/Prompter.h"
+#include "core/data/Ptools.h"
+#include "core/data/QueryTemplate.h"
 #include "reports/PrevForm.h"
-#include "reports/ReportHelpers.h"
-#include "reports/ReportPicture.h"
+#include "reports/engine/ReportHelpers.h"
+#include "reports/engine/ReportPicture.h"
 
 #include <QLocale>
 #include <cmath>

@@ -1,7 +1,7 @@
 #pragma once
 // Project statements: the plain statement of a project's work records, the surcharge statement of the
 // priced pieces of the last surcharge calculation, and the hours summed per surcharge factor.
-#include "reports/ReportEngine.h"
+#include "reports/engine/ReportEngine.h"
 
 #include <QObject>
 #include <QSqlDatabase>

@@ -1,11 +1,12 @@
 // Output of a report: preview window, printer (with or without dialog), PDF file.
-#include "reports/ReportEngine.h"
+#include "reports/engine/ReportEngine.h"
 
-#include "core/DbError.h"
-#include "core/Prompter.h"
+#include "core/data/DbError.h"
+#include "core/data/Prompter.h"
 #include "reports/PrevForm.h"
 #include "reports/PrintSetup.h"
-#include "reports/ReportOutput.h"
+#include "reports/engine/ReportOutput.h"
+#include "reports/ReportPrint.h"
 
 #include <QPrinter>
 

@@ -1,6 +1,6 @@
 #include "reports/ReportPreview.h"
 
-#include "reports/ReportOutput.h"
+#include "reports/engine/ReportOutput.h"
 
 #include <QKeyEvent>
 #include <QPainter>

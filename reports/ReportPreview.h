@@ -1,7 +1,7 @@
 #pragma once
 // The preview control: shows one prepared page at a zoom in percent (100 % = design pixels one to one).
 // Turning pages and zooming only replay the page's display list.
-#include "reports/ReportEngine.h"
+#include "reports/engine/ReportEngine.h"
 
 #include <QAbstractScrollArea>
 #include <QImage>

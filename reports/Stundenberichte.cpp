@@ -1,15 +1,15 @@
 #include "reports/Stundenberichte.h"
 
-#include "core/Data.h"
-#include "core/Dataset.h"
-#include "core/DisplayFormat.h"
-#include "core/Modal.h"
-#include "core/QueryTemplate.h"
-#include "core/SLogon.h"
+#include "core/data/Data.h"
+#include "core/data/Dataset.h"
+#include "core/data/DisplayFormat.h"
+#include "core/controls/Modal.h"
+#include "core/data/QueryTemplate.h"
+#include "core/data/Session.h"
 #include "reports/PrevForm.h"
-#include "reports/ReportHelpers.h"
+#include "reports/engine/ReportHelpers.h"
 #include "reports/Projektabrechnung.h"
-#include "reports/ReportPicture.h"
+#include "reports/engine/ReportPicture.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -569,7 +569,7 @@ void TFstddesignfilter::FormCreate()
     QMA->Open();
     QMA->First();
     EmployeeId = QMA->IsEmpty() ? 0 : QMA->value(QStringLiteral("id")).toInt();
-    const QString initials = SLogon ? SLogon->Initials : QString();
+    const QString initials = session().Initials;
     int chosen = 0;
     for (int row = 0; row < QMA->RecordCount(); ++row) {
         QMA->setRecNo(row + 1);

@@ -2,7 +2,7 @@
 // Hours and list reports: a customer's hours without project, a project's hardware list, one employee's
 // hours, the project list, the unbilled hours per responsible employee and the hours by firm design
 // with its set-up dialog.
-#include "reports/ReportEngine.h"
+#include "reports/engine/ReportEngine.h"
 
 #include <QDialog>
 #include <QObject>

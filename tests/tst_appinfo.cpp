@@ -1,4 +1,4 @@
-#include "core/AppInfo.h"
+#include "core/data/AppInfo.h"
 
 #include <QCoreApplication>
 #include <QDir>

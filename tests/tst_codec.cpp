@@ -1,4 +1,4 @@
-#include "core/Codec.h"
+#include "core/data/Codec.h"
 
 #include <QStringDecoder>
 #include <QtTest>

@@ -1,8 +1,8 @@
 // Several programs working on one database at once: each creates customers through the customer rule
 // and work records with numbers drawn from one employee's range. Every row must be stored, every number
 // distinct, and no program may see an error.
-#include "core/Data.h"
-#include "core/Db.h"
+#include "core/data/Data.h"
+#include "core/data/Db.h"
 #include "support/TestFolder.h"
 
 #include <QElapsedTimer>

@@ -1,11 +1,11 @@
-#include "core/Globals.h"
-#include "core/IniFile.h"
-#include "core/Ptools.h"
+#include "core/app/Globals.h"
+#include "core/data/IniFile.h"
+#include "core/data/Ptools.h"
 #include "customers/Adressliste.h"
 #include "projects/Projektliste.h"
 #include "records/CreateWorkRecord.h"
 #include "records/Stdneu.h"
-#include "tst_rules/WorkRecordFixture.h"
+#include "support/WorkRecordFixture.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -124,7 +124,7 @@ int runChild(const QString &dbFile, const QString &folder, int count)
 
 class TstCreateRecord : public QObject {
     Q_OBJECT
-    std::unique_ptr<wrfixture::Env> env;
+    std::unique_ptr<wrfixture::WindowEnvBase> env;
 
     // Runs CreateWorkRecord with the presets and the user's input; returns its result.
     bool create(const Input &in, int projectId = -1, int kdnr = -1, int todoId = 0, QStringList *seen = nullptr)

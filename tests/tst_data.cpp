@@ -1,12 +1,9 @@
-#include "core/Data.h"
-#include "core/Db.h"
-#include "core/Finfo.h"
-#include "core/IniFile.h"
-#include "core/Ptools.h"
+#include "core/data/Data.h"
+#include "core/data/Db.h"
+#include "core/data/IniFile.h"
+#include "core/data/Ptools.h"
 #include "support/TestFolder.h"
 
-#include <QApplication>
-#include <QProgressBar>
 #include <QProcess>
 #include <QSet>
 #include <QtTest>
@@ -93,12 +90,16 @@ private slots:
 
     void connectAdvancesSplash()
     {
-        Finfo = new TFinfo;
+        int maximum = -1, position = -1;
+        StartupProgress = [&](int pos, int max) {
+            position = pos;
+            if (max >= 0)
+                maximum = max;
+        };
         connect();
-        QCOMPARE(Finfo->Progress->maximum(), 16);
-        QCOMPARE(Finfo->Progress->value(), 16);
-        delete Finfo;
-        Finfo = nullptr;
+        StartupProgress = nullptr;
+        QCOMPARE(maximum, 16);
+        QCOMPARE(position, 16);
         QVERIFY(data->Adr->Active());
         QVERIFY(data->TDverlauf->Active());
         QVERIFY(!data->Feiertage->Active());
@@ -234,7 +235,7 @@ int main(int argc, char **argv)
         QCoreApplication app(argc, argv);
         return runChild(QString::fromLocal8Bit(argv[2]), atoi(argv[3]));
     }
-    QApplication app(argc, argv);
+    QCoreApplication app(argc, argv);
     TstData sqlite(Dialect::SQLite), pg(Dialect::PostgreSQL);
     const int failed = QTest::qExec(&sqlite, argc, argv);
     return failed + QTest::qExec(&pg, argc, argv);

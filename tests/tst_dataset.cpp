@@ -1,5 +1,5 @@
-#include "core/Dataset.h"
-#include "core/Db.h"
+#include "core/data/Dataset.h"
+#include "core/data/Db.h"
 #include "support/TestFolder.h"
 
 #include <QSignalSpy>

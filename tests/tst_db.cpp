@@ -1,5 +1,5 @@
-#include "core/Db.h"
-#include "core/Ptools.h"
+#include "core/data/Db.h"
+#include "core/data/Ptools.h"
 #include "support/TestFolder.h"
 
 #include <QElapsedTimer>

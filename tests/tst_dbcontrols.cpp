@@ -1,8 +1,8 @@
-#include "core/DbControls.h"
-#include "core/DbGrid.h"
-#include "core/Db.h"
-#include "core/DisplayFormat.h"
-#include "core/Prompter.h"
+#include "core/controls/DbControls.h"
+#include "core/controls/DbGrid.h"
+#include "core/data/Db.h"
+#include "core/data/DisplayFormat.h"
+#include "core/data/Prompter.h"
 #include "support/TestFolder.h"
 
 #include <QElapsedTimer>

@@ -1,9 +1,9 @@
-#include "core/Data.h"
-#include "core/DbControls.h"
-#include "core/DbGrid.h"
-#include "core/Feiertage.h"
-#include "core/Gettime.h"
-#include "core/Kalender.h"
+#include "core/data/Data.h"
+#include "core/controls/DbControls.h"
+#include "core/controls/DbGrid.h"
+#include "core/app/Feiertage.h"
+#include "core/app/Gettime.h"
+#include "core/app/Kalender.h"
 #include "support/TestFolder.h"
 
 #include <QCalendarWidget>

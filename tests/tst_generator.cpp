@@ -1,6 +1,6 @@
 #include "bench/Generator.h"
-#include "core/Db.h"
-#include "core/Schema.h"
+#include "core/data/Db.h"
+#include "core/data/Schema.h"
 #include "support/TestFolder.h"
 
 #include <QCryptographicHash>

@@ -1,13 +1,13 @@
 // The work-record sheet: its data, print conditions, the blank form, stretching descriptions and the
 // firm designs' letterheads, logos and footers.
-#include "core/Data.h"
-#include "core/Dataset.h"
-#include "core/Db.h"
-#include "core/Prompter.h"
-#include "core/Ptools.h"
+#include "core/data/Data.h"
+#include "core/data/Dataset.h"
+#include "core/data/Db.h"
+#include "core/data/Prompter.h"
+#include "core/data/Ptools.h"
 #include "reports/BeLbogen.h"
-#include "reports/ReportOutput.h"
-#include "reports/ReportPicture.h"
+#include "reports/engine/ReportOutput.h"
+#include "reports/engine/ReportPicture.h"
 #include "support/TestFolder.h"
 #include "tst_reportengine/PdfProbe.h"
 

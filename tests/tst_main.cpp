@@ -1,6 +1,6 @@
-#include "core/Feiertage.h"
-#include "core/Finfo.h"
-#include "core/Rights.h"
+#include "core/app/Feiertage.h"
+#include "core/app/Finfo.h"
+#include "core/data/Rights.h"
 #include "tst_main/MainFixture.h"
 
 #include <QCloseEvent>

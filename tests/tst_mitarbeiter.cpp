@@ -1,8 +1,9 @@
-#include "core/DbControls.h"
-#include "core/DbGrid.h"
-#include "core/WindowRegistry.h"
+#include "core/controls/DbControls.h"
+#include "core/controls/DbGrid.h"
+#include "core/app/Globals.h"
+#include "core/app/WindowRegistry.h"
 #include "customers/Mitarbeiter.h"
-#include "tst_rules/WorkRecordFixture.h"
+#include "support/WorkRecordFixture.h"
 
 #include <QFocusEvent>
 #include <QPointer>
@@ -39,11 +40,11 @@ QList<int> listedIds()
 
 class TstMitarbeiter : public QObject {
     Q_OBJECT
-    wrfixture::Env *env = nullptr;
+    wrfixture::WindowEnvBase *env = nullptr;
 
     void start(const QString &employees = {})
     {
-        env = new wrfixture::Env([employees](QSqlDatabase db) {
+        env = new wrfixture::WindowEnvBase([employees](QSqlDatabase db) {
             if (!employees.isEmpty())
                 QVERIFY(Db::exec(db, "INSERT INTO System_MA (id, Name, Vorname, Kuerzel, NrKreisvon, NrKreisbis, Aktiv) "
                                      "VALUES " + employees));
@@ -51,6 +52,7 @@ class TstMitarbeiter : public QObject {
     }
 
 private slots:
+    void initTestCase() { RegisterCustomerWindows(); }
     void cleanup()
     {
         delete FMitarbeiter;

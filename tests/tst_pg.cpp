@@ -1,11 +1,11 @@
 // PostgreSQL as the shared database: paths and passwords, what the server reports about its tables,
 // date-times the driver would get wrong, a session the server ends, and the installation tool.
 // The engine-neutral behaviour runs on both engines in tst_db, tst_dataset, tst_data and tst_concurrency.
-#include "core/Data.h"
-#include "core/Dataset.h"
-#include "core/Db.h"
-#include "core/IniFile.h"
-#include "core/Ptools.h"
+#include "core/data/Data.h"
+#include "core/data/Dataset.h"
+#include "core/data/Db.h"
+#include "core/data/IniFile.h"
+#include "core/data/Ptools.h"
 #include "support/TestFolder.h"
 
 #include <QProcess>

@@ -1,7 +1,7 @@
 // The report preview window: generation end, page navigation, zoom rules, the remembered printer,
 // printing with and without the dialog, and the window's small behaviours.
-#include "core/Prompter.h"
-#include "core/Registry.h"
+#include "core/data/Prompter.h"
+#include "core/data/Registry.h"
 #include "reports/PrevForm.h"
 #include "reports/PrintSetup.h"
 #include "reports/ReportPreview.h"

@@ -1,18 +1,18 @@
 // The print procedures: rights, messages, print dialog or direct print, preview, PDF names and folder.
-#include "core/Data.h"
-#include "core/Db.h"
-#include "core/Globals.h"
-#include "core/Prompter.h"
-#include "core/Ptools.h"
-#include "core/WindowRegistry.h"
+#include "core/data/Data.h"
+#include "core/data/Db.h"
+#include "core/app/Globals.h"
+#include "core/data/Prompter.h"
+#include "core/data/Ptools.h"
+#include "core/app/WindowRegistry.h"
 #include "reports/PrevForm.h"
 #include "reports/PrintProcedures.h"
 #include "records/Stdneu.h"
 #include "reports/PrintSetup.h"
-#include "reports/ReportOutput.h"
+#include "reports/engine/ReportOutput.h"
 #include "reports/ReportPreview.h"
 #include "tst_reportengine/PdfProbe.h"
-#include "tst_rules/WorkRecordFixture.h"
+#include "support/WorkRecordFixture.h"
 
 #include <QApplication>
 #include <QDir>
@@ -56,6 +56,7 @@ void seed(QSqlDatabase db)
 class TstPrintProcs : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase() { RegisterReportWindows(); }
     void init();
     void cleanup();
     void pdfNames_data();
@@ -80,14 +81,14 @@ private slots:
 private:
     // Sends printing into `file`; counts the dialogs shown and answers them with `accept`.
     void redirectPrinting(const QString &file, bool accept);
-    std::unique_ptr<wrfixture::Env> env;
+    std::unique_ptr<wrfixture::WindowEnvBase> env;
     int dialogs = 0;
     int printed = 0;
 };
 
 void TstPrintProcs::init()
 {
-    env = std::make_unique<wrfixture::Env>(seed);
+    env = std::make_unique<wrfixture::WindowEnvBase>(seed);
     setPrompter(&env->prompter);
     Data->TravelTypeId = 1;
     PdfFolder = env->folder.file(QStringLiteral("pdf"));

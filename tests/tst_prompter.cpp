@@ -1,4 +1,5 @@
-#include "core/Prompter.h"
+#include "core/controls/QtPrompter.h"
+#include "core/data/Prompter.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -30,6 +31,7 @@ class TstPrompter : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase() { installQtPrompter(); }
     void recordsAndAnswers()
     {
         ScriptedPrompter p;

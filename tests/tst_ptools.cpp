@@ -1,6 +1,6 @@
-#include "core/Account.h"
-#include "core/Ptools.h"
-#include "core/Shell.h"
+#include "core/data/Account.h"
+#include "core/data/Ptools.h"
+#include "core/controls/Shell.h"
 
 #include <QDir>
 #include <QFile>

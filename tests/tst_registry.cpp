@@ -1,4 +1,4 @@
-#include "core/Registry.h"
+#include "core/data/Registry.h"
 
 #include <QDir>
 #include <QSettings>

@@ -1,10 +1,11 @@
 // The banded report engine: band order and repetition, stretching text across pages, child chains,
 // groups with their own sums, page selection, printer and PDF output, composite reports.
-#include "core/Prompter.h"
+#include "core/data/Prompter.h"
 #include "reports/PrintSetup.h"
-#include "reports/ReportEngine.h"
-#include "reports/ReportOutput.h"
-#include "reports/TextMeasure.h"
+#include "reports/engine/ReportEngine.h"
+#include "reports/engine/ReportOutput.h"
+#include "reports/ReportPrint.h"
+#include "reports/engine/TextMeasure.h"
 #include "tst_reportengine/PdfProbe.h"
 
 #include <QApplication>

@@ -1,12 +1,12 @@
 // Header texts and logos of the firm designs: the RTF reader, pictures (EMF, PNG, BMP) and the
 // design folders.
-#include "core/Ptools.h"
-#include "reports/FirmDesign.h"
-#include "reports/ReportPicture.h"
-#include "reports/RtfReader.h"
+#include "core/data/Ptools.h"
+#include "reports/engine/FirmDesign.h"
+#include "reports/engine/ReportPicture.h"
+#include "reports/engine/RtfReader.h"
 #include "support/TestFolder.h"
 
-#include <QApplication>
+#include <QGuiApplication>
 #include <QBuffer>
 #include <QFile>
 #include <QImage>

@@ -1,5 +1,5 @@
-#include "core/Db.h"
-#include "core/Schema.h"
+#include "core/data/Db.h"
+#include "core/data/Schema.h"
 #include "support/TestFolder.h"
 
 #include <QFile>

@@ -1,14 +1,14 @@
 // Project statements and the hours and list reports, read back from their PDFs.
-#include "core/Data.h"
-#include "core/Dataset.h"
-#include "core/Db.h"
-#include "core/Prompter.h"
-#include "core/QueryTemplate.h"
+#include "core/data/Data.h"
+#include "core/data/Dataset.h"
+#include "core/data/Db.h"
+#include "core/data/Prompter.h"
+#include "core/data/QueryTemplate.h"
 #include "reports/Projektabrechnung.h"
-#include "reports/ReportOutput.h"
+#include "reports/engine/ReportOutput.h"
 #include "reports/Stundenberichte.h"
 #include "tst_reportengine/PdfProbe.h"
-#include "tst_rules/WorkRecordFixture.h"
+#include "support/WorkRecordFixture.h"
 
 #include <QApplication>
 #include <QAbstractButton>
@@ -105,13 +105,13 @@ private slots:
     void queriesRunOnBothDialects();
 
 private:
-    std::unique_ptr<wrfixture::Env> env;
+    std::unique_ptr<wrfixture::WindowEnvBase> env;
     QString file(const QString &name) const { return env->folder.file(name); }
 };
 
 void TstStatements::init()
 {
-    env = std::make_unique<wrfixture::Env>([](QSqlDatabase db) { seedPeople(db); });
+    env = std::make_unique<wrfixture::WindowEnvBase>([](QSqlDatabase db) { seedPeople(db); });
     setPrompter(&env->prompter);
     Data->TravelTypeId = 1;
 }

@@ -1,8 +1,8 @@
-#include "core/Ptools.h"
+#include "core/data/Ptools.h"
 #include "customers/Adressliste.h"
 #include "projects/Projektliste.h"
 #include "records/Stdneu.h"
-#include "tst_rules/WorkRecordFixture.h"
+#include "support/WorkRecordFixture.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -73,7 +73,7 @@ struct PickerScript {
 
 class TstStdneu : public QObject {
     Q_OBJECT
-    std::unique_ptr<wrfixture::Env> env;
+    std::unique_ptr<wrfixture::WindowEnvBase> env;
 
     // Runs `dlg` through the modal runner with `date`, presses OK and tells whether it closed with OK;
     // `stillOpen` receives whether the dialog stayed open after OK.

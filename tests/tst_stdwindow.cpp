@@ -1,8 +1,8 @@
-#include "core/SData.h"
+#include "core/data/SData.h"
 #include "projects/Projektliste.h"
 #include "records/Stdneu.h"
 #include "records/Stdwindow.h"
-#include "tst_rules/WorkRecordFixture.h"
+#include "support/WorkRecordFixture.h"
 
 #include <QAction>
 #include <QApplication>
@@ -39,10 +39,10 @@ void seed(QSqlDatabase db)
                          "(4, 2004, 10001, 0, 1, 2, '2024-05-06 13:37:00', '2024-05-06 14:07:00', 0.5, 1, 1, 0, NULL, NULL, 'HM')"));
 }
 
-struct WindowEnv : wrfixture::Env {
+struct WindowEnv : wrfixture::WindowEnvBase {
     std::unique_ptr<TSData> sdata;
 
-    WindowEnv() : wrfixture::Env(seed)
+    WindowEnv() : wrfixture::WindowEnvBase(seed)
     {
         sdata = std::make_unique<TSData>();
         SData = sdata.get();
@@ -59,6 +59,8 @@ struct WindowEnv : wrfixture::Env {
         for (int r : rights)
             QVERIFY(Db::exec(sdata->SecureDB(), QStringLiteral("INSERT INTO funktionen_benutzer (\"user\", funktion) VALUES (?, ?)"),
                              {QStringLiteral("HM"), r}));
+        // Rights are read at logon.
+        QVERIFY(session().logOn(sdata->SecureDB(), QStringLiteral("hm"), QStringLiteral("HM"), {}, 1, false));
     }
     QVariant stored(const char *field, int id) const
     {

@@ -1,9 +1,9 @@
-#include "core/Account.h"
-#include "core/Db.h"
-#include "core/Passwords.h"
-#include "core/Ptools.h"
-#include "core/Rights.h"
-#include "core/UserAdmin.h"
+#include "core/data/Account.h"
+#include "core/data/Db.h"
+#include "core/data/Passwords.h"
+#include "core/data/Ptools.h"
+#include "core/data/Rights.h"
+#include "core/data/UserAdmin.h"
 #include "support/TestFolder.h"
 
 #include <QProcess>

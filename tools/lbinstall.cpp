@@ -1,12 +1,12 @@
 // Installation tool: prepares a program folder with both databases, the program ini file and a
 // first administrator for the account that runs it; maintains users, passwords and rights.
-#include "core/Account.h"
-#include "core/Db.h"
-#include "core/IniFile.h"
-#include "core/Ptools.h"
-#include "core/Rights.h"
-#include "core/Schema.h"
-#include "core/UserAdmin.h"
+#include "core/data/Account.h"
+#include "core/data/Db.h"
+#include "core/data/IniFile.h"
+#include "core/data/Ptools.h"
+#include "core/data/Rights.h"
+#include "core/data/Schema.h"
+#include "core/data/UserAdmin.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

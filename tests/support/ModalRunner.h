@@ -1,6 +1,6 @@
 #pragma once
 // Lets a test answer the modal dialogs the code under test opens through lb::ExecModal.
-#include "core/Modal.h"
+#include "core/controls/Modal.h"
 
 #include <QCoreApplication>
 #include <QDialog>

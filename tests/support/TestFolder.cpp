@@ -1,8 +1,8 @@
 #include "support/TestFolder.h"
 
-#include "core/Db.h"
-#include "core/Ptools.h"
-#include "core/Schema.h"
+#include "core/data/Db.h"
+#include "core/data/Ptools.h"
+#include "core/data/Schema.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 #pragma once
 // A temporary program folder with fresh databases from schema/, and the folder globals pointed at it.
-#include "core/Db.h"
+#include "core/data/Db.h"
 
 #include <QSqlDatabase>
 #include <QString>

@@ -1,0 +1,56 @@
+#pragma once
+// Program-wide window references and the entry points that cross subsystems. Each subsystem
+// defines its own part; windows include this header, never another subsystem's internals.
+#include <QDateTime>
+#include <QString>
+
+class QWidget;
+
+namespace lb {
+
+class TFmain;        // main window (core)
+class TFAdr;         // customer window (customers)
+class Tfstd;         // work-record window (records)
+class TFprojekt;     // project window (projects)
+
+extern TFmain *Fmain;
+extern TFAdr *FAdr;
+extern Tfstd *fstd;
+extern TFprojekt *Fprojekt;
+
+// --- start-up --------------------------------------------------------------------------------------
+
+// Each subsystem registers the openers of its windows (core/app/WindowRegistry.h); the program's
+// start-up calls them once.
+void RegisterCustomerWindows();
+void RegisterReportWindows();
+
+// --- work records (records) ------------------------------------------------------------------------
+
+class Dataset;
+
+// Runs the new-record dialog (owner `owner`) with the given presets and adds to `std`, a work-record
+// dataset over Std with the work-record rules bound (records/WorkRecordRules.h), a new record: filled
+// from the dialog, numbered from the chosen employee's number range, saved, and left current in edit
+// state. ProjectId and KdNr -1: not preset; ToDoId 0: no to-do item. False when the dialog was
+// cancelled (the calling window then closes). Throws DbError when the record cannot be numbered or
+// saved; the new row is then dropped.
+bool CreateWorkRecord(Dataset &std, int ProjectId = -1, int KdNr = -1, int ToDoId = 0, QWidget *owner = nullptr);
+
+// --- print procedures (reports) --------------------------------------------------------------------
+
+// Work-record sheet of the record `Id` (title "Arbeitsnachweis <Nr>"): right 18, then preview or print
+// dialog; `Blanko` gives the sheet a large writing area.
+void ArbeitsnachweisDrucken(int Id, int Nr, bool Vorschau, bool Blanko);
+// Hardware list of a project: preview or print dialog.
+void HardwarelisteDrucken(int ProjektId, const QString &Titel, const QString &KundeText, const QString &ProjektText,
+                          bool Vorschau);
+// Hardware list of a project as "<Kunde>-<Titel>.pdf" in the PDF folder.
+void HardwarelistePDF(int ProjektId, const QString &Titel, const QString &KundeText, const QString &ProjektText);
+// Project statement: Modus 0 preview, 1 print (with the dialog when Druckdialog), 2 PDF, whose full
+// path goes to PdfDatei (empty otherwise).
+void ProjektabrechnungAusgeben(int ProjektId, const QString &Titel, int Modus, bool Druckdialog, QString &PdfDatei);
+// A customer's work records without project: preview or print dialog; MitText adds the descriptions.
+void StundenOhneProjektDrucken(int KdNr, const QString &Titel, bool Vorschau, bool MitText);
+
+} // namespace lb

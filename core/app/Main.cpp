@@ -1,0 +1,741 @@
+#include "core/app/Main.h"
+
+#include "core/data/Session.h"
+#include "core/data/AppInfo.h"
+#include "core/data/Data.h"
+#include "core/data/Db.h"
+#include "core/app/DbAdmin.h"
+#include "core/app/Feiertage.h"
+#include "core/app/Finfo.h"
+#include "core/data/IniFile.h"
+#include "core/controls/Modal.h"
+#include "core/data/Prompter.h"
+#include "core/data/Ptools.h"
+#include "core/data/Registry.h"
+#include "core/data/Rights.h"
+#include "core/app/SLogon.h"
+#include "core/app/WindowRegistry.h"
+#include "core/controls/Shell.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QScreen>
+#include <QStatusBar>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace lb {
+
+TFmain *Fmain = nullptr;
+
+namespace {
+
+QAction *item(QMenu *menu, const char *name, const QString &caption, const QKeySequence &shortcut = {})
+{
+    QAction *a = menu->addAction(caption);
+    a->setObjectName(QLatin1String(name));
+    if (!shortcut.isEmpty())
+        a->setShortcut(shortcut);
+    return a;
+}
+
+QMenu *menu(QMenuBar *bar, const char *name, const QString &caption)
+{
+    QMenu *m = bar->addMenu(caption);
+    m->setObjectName(QLatin1String(name));
+    return m;
+}
+
+QFrame *separator(QWidget *parent)
+{
+    auto *s = new QFrame(parent);
+    s->setFrameShape(QFrame::VLine);
+    s->setFrameShadow(QFrame::Sunken);
+    return s;
+}
+
+} // namespace
+
+bool TFmain::DefaultInstanceTest()
+{
+    Tfappinfo info;
+    return info.IsAlreadyRunning();
+}
+
+TFmain::TFmain(const QStringList &arguments, InstanceTest alreadyRunning) : QMainWindow(nullptr)
+{
+    setObjectName(QStringLiteral("Fmain"));
+    setWindowTitle(QStringLiteral("Stundennachweis"));
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    mdiArea = new QMdiArea(this);
+    mdiArea->setObjectName(QStringLiteral("MDIClient"));
+    mdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    mdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    buildMenu();
+    buildToolBar();
+    buildStatusBar();
+    auto *central = new QWidget(this);
+    auto *layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(Panel1);
+    layout->addWidget(mdiArea, 1);
+    setCentralWidget(central);
+    resize(1024, 768);
+    centre();
+
+    Fmain = this;
+    FormCreate(arguments, alreadyRunning);
+}
+
+TFmain::~TFmain()
+{
+    WithdrawMainWindow();
+    if (Fmain == this)
+        Fmain = nullptr;
+}
+
+void TFmain::centre()
+{
+    const QScreen *s = QGuiApplication::primaryScreen();
+    if (!s)
+        return;
+    // A window larger than the screen keeps its title bar and menu on it.
+    const QRect screen = s->availableGeometry();
+    const QPoint topLeft = screen.center() - rect().center();
+    move(qMax(topLeft.x(), screen.left()), qMax(topLeft.y(), screen.top()));
+}
+
+void TFmain::buildMenu()
+{
+    QMenuBar *bar = menuBar();
+    bar->setObjectName(QStringLiteral("MainMenu1"));
+    Datei1 = menu(bar, "Datei1", QStringLiteral("&Datei"));
+    dbclose = item(Datei1, "dbclose", QStringLiteral("Datenbank schliessen"));
+    dbchange = item(Datei1, "dbchange", QStringLiteral("Datenbank wechseln"), QKeySequence(Qt::CTRL | Qt::Key_O));
+    dbtrunc = item(Datei1, "dbtrunc", QStringLiteral("&Datenbank komprimieren"));
+    Datei1->addSeparator();
+    Beenden1 = item(Datei1, "Beenden1", QStringLiteral("&Beenden"), QKeySequence(Qt::ALT | Qt::Key_F4));
+
+    Formulare1 = menu(bar, "Formulare1", QStringLiteral("&Formulare"));
+    Adressen1 = item(Formulare1, "Adressen1", QStringLiteral("&Adressen"), QKeySequence(Qt::CTRL | Qt::Key_A));
+    Projekte1 = item(Formulare1, "Projekte1", QStringLiteral("&Projekte"), QKeySequence(Qt::CTRL | Qt::Key_P));
+    Leistungsbogen1 = item(Formulare1, "Leistungsbogen1", QStringLiteral("&Leistungsbogen"),
+                           QKeySequence(Qt::CTRL | Qt::Key_Z));
+    Leistungsbogen1->setVisible(false);
+    MeineLeistungsbogen1 = item(Formulare1, "MeineLeistungsbogen1", QStringLiteral("Meine Leistungsbogen"));
+    Mitarbeiter1 = item(Formulare1, "Mitarbeiter1", QStringLiteral("Mitarbeiter"), QKeySequence(Qt::CTRL | Qt::Key_M));
+    toDo1 = item(Formulare1, "toDo1", QStringLiteral("&ToDo"));
+    SchnellEingabe1 = item(Formulare1, "SchnellEingabe1", QStringLiteral("Neuer Leistungsbogen"),
+                           QKeySequence(Qt::CTRL | Qt::Key_E));
+
+    Auswertung1 = menu(bar, "Auswertung1", QStringLiteral("&Auswertung"));
+    MitarbeiterZeiten1 = item(Auswertung1, "MitarbeiterZeiten1", QStringLiteral("&Mitarbeiter-Zeiten"));
+    StundenArchiv1 = item(Auswertung1, "StundenArchiv1", QStringLiteral("Stunden-Archiv"));
+    MonatlicheAuswertung1 = item(Auswertung1, "MonatlicheAuswertung1", QStringLiteral("Kundenstatistik"));
+    KundenberichtoffeneStunden1 = item(Auswertung1, "KundenberichtoffeneStunden1",
+                                       QStringLiteral("&offene Stunden pro Kunde"));
+    Stundenbersicht1 = item(Auswertung1, "Stundenbersicht1", QStringLiteral("Bericht Stundenübersicht"));
+    Stundenbersicht1->setVisible(false);
+    BerichtnachFirma1 = item(Auswertung1, "BerichtnachFirma1", QStringLiteral("Bericht nach GmbH"));
+    BerichtnachFirma1->setVisible(false);
+
+    Extras1 = menu(bar, "Extras1", QStringLiteral("&Extras"));
+    LeistungsbogenTypen1 = item(Extras1, "LeistungsbogenTypen1", QStringLiteral("&Leistungsbogen-Typen"));
+    Feiertage1 = item(Extras1, "Feiertage1", QStringLiteral("&Feiertage"));
+    Extras1->addSeparator();
+    PDFPfadfestlegen1 = item(Extras1, "PDFPfadfestlegen1", QStringLiteral("&PDF-Pfad festlegen"));
+    PDFPfadanzeigen1 = item(Extras1, "PDFPfadanzeigen1", QStringLiteral("PDF-Pfad anzeigen"));
+
+    Fenster1 = menu(bar, "Fenster1", QStringLiteral("&Fenster"));
+    f1 = item(Fenster1, "f1", QStringLiteral("&Nebeneinander"));
+    f2 = item(Fenster1, "f2", QStringLiteral("&Übereinander"));
+    f3 = item(Fenster1, "f3", QStringLiteral("Überlappend"));
+    connect(Fenster1, &QMenu::aboutToShow, this, &TFmain::fillWindowMenu);
+
+    Hilfe1 = menu(bar, "Hilfe1", QStringLiteral("&Hilfe"));
+    Info1 = item(Hilfe1, "Info1", QStringLiteral("&Info"));
+
+    const std::pair<QAction *, void (TFmain::*)()> handlers[] = {
+        {dbclose, &TFmain::dbcloseClick},
+        {dbchange, &TFmain::dbchangeClick},
+        {dbtrunc, &TFmain::dbtruncClick},
+        {Beenden1, &TFmain::Beenden1Click},
+        {Adressen1, &TFmain::Adressen1Click},
+        {Projekte1, &TFmain::Projekte1Click},
+        {Leistungsbogen1, &TFmain::Leistungsbogen1Click},
+        {MeineLeistungsbogen1, &TFmain::MeineLeistungsbogen1Click},
+        {Mitarbeiter1, &TFmain::Mitarbeiter1Click},
+        {toDo1, &TFmain::toDo1Click},
+        {MitarbeiterZeiten1, &TFmain::MitarbeiterZeiten1Click},
+        {StundenArchiv1, &TFmain::StundenArchiv1Click},
+        {MonatlicheAuswertung1, &TFmain::MonatlicheAuswertung1Click},
+        {KundenberichtoffeneStunden1, &TFmain::KundenberichtoffeneStunden1Click},
+        {Stundenbersicht1, &TFmain::Stundenbersicht1Click},
+        {BerichtnachFirma1, &TFmain::BerichtnachFirma1Click},
+        {LeistungsbogenTypen1, &TFmain::LeistungsbogenTypen1Click},
+        {Feiertage1, &TFmain::Feiertage1Click},
+        {PDFPfadfestlegen1, &TFmain::PDFPfadfestlegen1Click},
+        {PDFPfadanzeigen1, &TFmain::PDFPfadanzeigen1Click},
+        {f1, &TFmain::f1Click},
+        {f2, &TFmain::f2Click},
+        {f3, &TFmain::f3Click},
+        {Info1, &TFmain::Info1Click},
+    };
+    for (const auto &[action, handler] : handlers)
+        connect(action, &QAction::triggered, this, handler);
+}
+
+QToolButton *TFmain::toolButton(const char *name, const QString &caption, const QString &hint, QAction *sameAs)
+{
+    auto *b = new QToolButton(ToolBar1);
+    b->setObjectName(QLatin1String(name));
+    b->setText(caption);
+    b->setToolTip(hint);
+    b->setAutoRaise(true);
+    b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    b->setMinimumWidth(124);
+    ToolBar1->layout()->addWidget(b);
+    // The button runs the menu item's handler, whatever the item's visibility.
+    connect(b, &QToolButton::clicked, sameAs, &QAction::trigger);
+    return b;
+}
+
+void TFmain::buildToolBar()
+{
+    Panel1 = new QWidget(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    ToolBar1 = new QWidget(Panel1);
+    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    auto *bar = new QHBoxLayout(ToolBar1);
+    bar->setContentsMargins(2, 2, 2, 2);
+    bar->setSpacing(1);
+    // The tool bar keeps its natural width and is cut off by a narrow window instead of squeezing
+    // its buttons; so it sets no minimum width for the window.
+    bar->setSizeConstraint(QLayout::SetFixedSize);
+
+    // Trigger works on hidden actions too, so the invisible menu items still serve their buttons.
+    bar->addWidget(separator(ToolBar1));
+    btStammdaten = toolButton("btStammdaten", QStringLiteral("Stammdaten"), QStringLiteral("Adressen öffnen"), Adressen1);
+    btToDo = toolButton("btToDo", QStringLiteral("ToDo"), QString(), toDo1);
+    bar->addWidget(separator(ToolBar1));
+    btNeu = toolButton("btNeu", QStringLiteral("Meine Leistungsbogen"), QString(), MeineLeistungsbogen1);
+    btstunden = toolButton("btstunden", QStringLiteral("Stunden"), QStringLiteral("Leistungsbogen-Übersicht"),
+                           Leistungsbogen1);
+    btstunden->setVisible(false);
+    btprojekte = toolButton("btprojekte", QStringLiteral("Projekte"), QStringLiteral("Projekt-Übersicht"), Projekte1);
+    bar->addWidget(separator(ToolBar1));
+    btstdarchiv = toolButton("btstdarchiv", QStringLiteral("Stunden-Archiv"), QString(), StundenArchiv1);
+    btMzeit = toolButton("btMzeit", QStringLiteral("Mitarbeiter-Zeit"), QString(), MitarbeiterZeiten1);
+    btStundenuebersicht = toolButton("btStundenuebersicht", QStringLiteral("Stunden-Bericht"), QString(),
+                                     Stundenbersicht1);
+
+    const QStyle *st = style();
+    btStammdaten->setIcon(st->standardIcon(QStyle::SP_DirHomeIcon));
+    btToDo->setIcon(st->standardIcon(QStyle::SP_FileDialogDetailedView));
+    btNeu->setIcon(st->standardIcon(QStyle::SP_FileIcon));
+    btstunden->setIcon(st->standardIcon(QStyle::SP_FileDialogListView));
+    btprojekte->setIcon(st->standardIcon(QStyle::SP_DirIcon));
+    btstdarchiv->setIcon(st->standardIcon(QStyle::SP_DriveHDIcon));
+    btMzeit->setIcon(st->standardIcon(QStyle::SP_ComputerIcon));
+    btStundenuebersicht->setIcon(st->standardIcon(QStyle::SP_FileDialogContentsView));
+
+    spanel = new QLabel(ToolBar1);
+    spanel->setObjectName(QStringLiteral("spanel"));
+    spanel->setFixedWidth(395);
+    spanel->setIndent(8);
+    QFont bold = spanel->font();
+    bold.setBold(true);
+    spanel->setFont(bold);
+    bar->addWidget(spanel);
+    Panel1->setFixedHeight(ToolBar1->sizeHint().height());
+}
+
+void TFmain::buildStatusBar()
+{
+    SBar = statusBar();
+    SBar->setObjectName(QStringLiteral("SBar"));
+    SBar->setSizeGripEnabled(false);
+    const int widths[] = {120, 150, 50};
+    for (int i = 0; i < 3; ++i) {
+        SBarPanels[i] = new QLabel(SBar);
+        SBarPanels[i]->setObjectName(QStringLiteral("SBarPanel%1").arg(i));
+        SBarPanels[i]->setMinimumWidth(widths[i]);
+        SBarPanels[i]->setFrameShape(QFrame::StyledPanel);
+        SBarPanels[i]->setFrameShadow(QFrame::Sunken);
+        // The last panel takes the rest of the bar.
+        SBar->addWidget(SBarPanels[i], i == 2 ? 1 : 0);
+    }
+    SBarPanels[0]->setText(QStringLiteral("Leistungsbogen"));
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void TFmain::FormCreate(const QStringList &arguments, const InstanceTest &alreadyRunning)
+{
+    if (alreadyRunning && alreadyRunning()) {
+        prompter().plain(QStringLiteral("Dieses Programm ist schon gestartet. Dies ist nicht erlaubt, deshalb beendet "
+                                        "sich diese Instanz"));
+        Halted = true;
+        return;
+    }
+    UpdateOpenHours();
+    setWindowState(Qt::WindowMaximized);
+    FirstShow = true;
+    SkipLogonDialog = true;
+    applyCommandLine(arguments);
+    connect(mdiArea, &QMdiArea::subWindowActivated, this, &TFmain::Updatemenuitems);
+    Updatemenuitems();
+    logOn();
+    readEmployee();
+    fillStatusBar();
+    applyRights();
+    updateOpeners();
+    connect(WindowOpeners::instance(), &WindowOpeners::changed, this, &TFmain::updateOpeners);
+    // A program that is ending asks nothing more.
+    if (!TerminateRequested)
+        readPdfFolder();
+}
+
+void TFmain::applyCommandLine(const QStringList &arguments)
+{
+    for (const QString &argument : arguments) {
+        QString arg = argument;
+        for (QChar &c : arg)
+            if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+                c = QChar(c.unicode() - ('a' - 'A'));
+        QSize size;
+        if (arg == QLatin1String("/800"))
+            size = QSize(800, 600);
+        else if (arg == QLatin1String("/1024"))
+            size = QSize(1024, 768);
+        else if (arg == QLatin1String("/1280"))
+            size = QSize(1280, 1024);
+        else if (arg == QLatin1String("/SHOWLOGON"))
+            SkipLogonDialog = false;
+        if (size.isValid()) {
+            setWindowState(Qt::WindowNoState);
+            resize(size);
+            centre();
+        }
+    }
+}
+
+void TFmain::logOn()
+{
+    delete SLogon;
+    SLogon = new TSLogon(nullptr);
+    if (SkipLogonDialog)
+        SLogon->AutoLogon();
+    else
+        ExecModal(*SLogon);
+    if (SLogon->Aborted)
+        TerminateRequested = true;
+}
+
+void TFmain::readEmployee()
+{
+    Dataset *q = Data->Query;
+    q->Close();
+    q->SQL().clear();
+    q->SQL() << QStringLiteral("SELECT id, Kuerzel FROM System_MA WHERE Kuerzel = :kuerzel");
+    q->clearParams();
+    q->setParam(QStringLiteral("kuerzel"), SLogon->Initials);
+    q->Open();
+    CurrentEmployeeId = q->IsEmpty() ? 0 : q->FieldByName(QStringLiteral("id")).AsInteger();
+    session().EmployeeId = CurrentEmployeeId;
+    q->Close();
+}
+
+void TFmain::fillStatusBar()
+{
+    SBarPanels[1]->setText(QStringLiteral("Online: %1").arg(SLogon->RealName));
+    SBarPanels[2]->setText(SLogon->AdminFlag ? Data->DBPath : Data->DBDescription);
+}
+
+
+
+void TFmain::applyRights()
+{
+    if (!session().hasRight(Right::DatabaseAdmin)) {
+        dbclose->setVisible(false);
+        dbchange->setVisible(false);
+        dbtrunc->setVisible(false);
+    }
+    StundenArchiv1->setVisible(session().hasRight(Right::HoursArchive));
+    btstdarchiv->setVisible(StundenArchiv1->isVisible());
+    Feiertage1->setVisible(session().hasRight(Right::Holidays));
+    LeistungsbogenTypen1->setVisible(session().hasRight(Right::HourTypes));
+    Auswertung1->menuAction()->setVisible(session().hasRight(Right::Evaluation));
+    Mitarbeiter1->setVisible(session().hasRight(Right::Employees));
+    btMzeit->setVisible(session().hasRight(Right::EmployeeTime));
+    btStundenuebersicht->setVisible(session().hasRight(Right::Evaluation));
+    toDo1->setVisible(session().hasRight(Right::ToDo));
+    btToDo->setVisible(session().hasRight(Right::ToDo));
+    if (!session().hasRight(Right::Customers)) {
+        btStammdaten->setVisible(false);
+        Adressen1->setVisible(false);
+    }
+    if (!session().hasRight(Right::Projects)) {
+        btprojekte->setVisible(false);
+        Projekte1->setVisible(false);
+    }
+}
+
+void TFmain::updateOpeners()
+{
+    struct Hook {
+        QAction *item;
+        QToolButton *button;
+        const char *name;
+    };
+    const Hook hooks[] = {
+        {Adressen1, btStammdaten, WindowName::Customers},
+        {Projekte1, btprojekte, WindowName::ProjectManager},
+        {MeineLeistungsbogen1, btNeu, WindowName::OwnRecords},
+        {Mitarbeiter1, nullptr, WindowName::Employees},
+        {toDo1, btToDo, WindowName::ToDo},
+        {MitarbeiterZeiten1, btMzeit, WindowName::EmployeeTime},
+        {StundenArchiv1, btstdarchiv, WindowName::HoursArchive},
+        {MonatlicheAuswertung1, nullptr, WindowName::CustomerStatistics},
+        {KundenberichtoffeneStunden1, nullptr, WindowName::OpenHoursReport},
+        {Stundenbersicht1, btStundenuebersicht, WindowName::HoursReport},
+        {BerichtnachFirma1, nullptr, WindowName::DesignFilterReport},
+        {LeistungsbogenTypen1, nullptr, WindowName::HourTypes},
+    };
+    for (const Hook &h : hooks) {
+        const bool available = HasWindowOpener(QLatin1String(h.name));
+        h.item->setEnabled(available);
+        if (h.button)
+            h.button->setEnabled(available);
+    }
+}
+
+void TFmain::readPdfFolder()
+{
+    PdfFolder = Registry(QLatin1String(ProgramRegistryKey)).ReadString(QStringLiteral("PDFpath"));
+    if (!PdfFolder.isEmpty())
+        return;
+    prompter().plain(QStringLiteral("Bitte wählen sie nun ein Verzeichnis auf Ihrer Festplatte für den PDF-Export!"));
+    PDFPfadfestlegen1Click();
+}
+
+void TFmain::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (FirstShow) {
+        // From now on another copy started by this user on this desktop gives way.
+        PublishMainWindow(windowTitle());
+        FormShow();
+    }
+}
+
+void TFmain::FormShow()
+{
+    if (!FirstShow)
+        return;
+    FirstShow = false;
+    if (!SLogon || !session().hasRight(Right::Customers))
+        return;
+    const IniFile ini(UserIni(SLogon->Initials));
+    if (ini.ReadString(QStringLiteral("Start"), QStringLiteral("Formular"), QStringLiteral("Adresse")) ==
+        QLatin1String("Stunden"))
+        MeineLeistungsbogen1Click();
+    else
+        Adressen1Click();
+}
+
+void TFmain::UpdateOpenHours()
+{
+    Dataset *q = Data->offeneStunden;
+    q->Open();
+    double hours = q->IsEmpty() ? 0.0 : std::trunc(q->FieldByName(QStringLiteral("offeneSTD")).AsFloat());
+    q->Close();
+    if (hours == 0.0)
+        hours = 0.0; // no "-0"
+    spanel->setText(QStringLiteral("%1 nicht abgerechnete Stunden").arg(QString::number(hours, 'g', 15)));
+    spanel->repaint();
+}
+
+void TFmain::Updatemenuitems()
+{
+    const bool active = mdiArea->currentSubWindow() != nullptr;
+    f1->setEnabled(active);
+    f2->setEnabled(active);
+    f3->setEnabled(active);
+}
+
+QMdiSubWindow *TFmain::ShowChild(QWidget *window, bool centred)
+{
+    auto *sub = qobject_cast<QMdiSubWindow *>(window->parentWidget());
+    if (!sub || sub->mdiArea() != mdiArea) {
+        sub = mdiArea->addSubWindow(window);
+        sub->setAttribute(Qt::WA_DeleteOnClose);
+        sub->setWindowIcon(window->windowIcon());
+        connect(sub, &QObject::destroyed, this, [this] {
+            if (Fmain == this)
+                Updatemenuitems();
+        });
+        if (centred) {
+            sub->adjustSize();
+            const QSize area = mdiArea->viewport()->size();
+            sub->move(qMax(0, (area.width() - sub->width()) / 2), qMax(0, (area.height() - sub->height()) / 2));
+        }
+    }
+    window->show();
+    if (sub->isMinimized())
+        sub->showNormal();
+    else
+        sub->show();
+    mdiArea->setActiveSubWindow(sub);
+    Updatemenuitems();
+    return sub;
+}
+
+bool TFmain::CloseChildren()
+{
+    mdiArea->closeAllSubWindows();
+    const QList<QMdiSubWindow *> subs = mdiArea->subWindowList();
+    for (const QMdiSubWindow *sub : subs)
+        if (!sub->isHidden())
+            return false;
+    return true;
+}
+
+void TFmain::closeEvent(QCloseEvent *event)
+{
+    if (!CloseChildren()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    // Closing the main window ends the program, whatever other windows are open.
+    if (Fmain == this)
+        QCoreApplication::quit();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Handlers.
+
+void TFmain::dbcloseClick()
+{
+    Data->Disconnect();
+}
+
+void TFmain::dbchangeClick()
+{
+    if (!session().checkRight(Right::DatabaseAdmin))
+        return;
+    prompter().plain(QStringLiteral("Achtung: Die Änderung der Datenbank wirkt sich auf alle Benutzer aus!"));
+    QString chosen = Db::isPostgresPath(Data->DBPath) ? QString() : QFileInfo(Data->DBPath).absolutePath();
+    if (!prompter().askOpenFile(QStringLiteral("Öffnen"), QString(), chosen))
+        return;
+    QString error;
+    if (!DbAdmin::WriteDatabaseChange(Data->DBPath, chosen, &error) && !error.isEmpty())
+        prompter().error(error);
+    prompter().plain(QStringLiteral("Das Programm muß neu gestartet werden, um die Datenquelle zu wechseln!"));
+    close();
+}
+
+void TFmain::dbtruncClick()
+{
+    if (!session().checkRight(Right::DatabaseAdmin))
+        return;
+    // A window that keeps unsaved edits (its user cancelled) still works on the database.
+    if (!CloseChildren())
+        return;
+    if (prompter().askYesNo(QStringLiteral("Die Datenbank wird nun geschlossen und komprimiert. Fortfahren?"), true) !=
+        Answer::Yes)
+        return;
+    DbAdmin::CompactConnected();
+}
+
+void TFmain::Beenden1Click()
+{
+    close();
+}
+
+void TFmain::Adressen1Click()
+{
+    if (session().checkRight(Right::Customers))
+        OpenRegisteredWindow(QLatin1String(WindowName::Customers));
+}
+
+void TFmain::Projekte1Click()
+{
+    if (session().checkRight(Right::OpenProject))
+        OpenRegisteredWindow(QLatin1String(WindowName::ProjectManager));
+}
+
+void TFmain::Leistungsbogen1Click() {}
+
+void TFmain::MeineLeistungsbogen1Click()
+{
+    OpenRegisteredWindow(QLatin1String(WindowName::OwnRecords));
+}
+
+void TFmain::Mitarbeiter1Click()
+{
+    if (session().checkRight(Right::Employees))
+        OpenRegisteredWindow(QLatin1String(WindowName::Employees));
+}
+
+void TFmain::toDo1Click()
+{
+    OpenRegisteredWindow(QLatin1String(WindowName::ToDo));
+}
+
+void TFmain::MitarbeiterZeiten1Click()
+{
+    OpenRegisteredWindow(QLatin1String(WindowName::EmployeeTime));
+}
+
+void TFmain::StundenArchiv1Click()
+{
+    if (session().checkRight(Right::HoursArchive))
+        OpenRegisteredWindow(QLatin1String(WindowName::HoursArchive));
+}
+
+void TFmain::MonatlicheAuswertung1Click()
+{
+    OpenRegisteredWindow(QLatin1String(WindowName::CustomerStatistics));
+}
+
+void TFmain::KundenberichtoffeneStunden1Click()
+{
+    OpenRegisteredWindow(QLatin1String(WindowName::OpenHoursReport));
+}
+
+void TFmain::Stundenbersicht1Click()
+{
+    OpenRegisteredWindow(QLatin1String(WindowName::HoursReport));
+}
+
+void TFmain::BerichtnachFirma1Click()
+{
+    OpenRegisteredWindow(QLatin1String(WindowName::DesignFilterReport));
+}
+
+void TFmain::LeistungsbogenTypen1Click()
+{
+    if (session().checkRight(Right::HourTypes))
+        OpenRegisteredWindow(QLatin1String(WindowName::HourTypes));
+}
+
+void TFmain::Feiertage1Click()
+{
+    if (!session().checkRight(Right::Holidays))
+        return;
+    if (!FFeiertage)
+        FFeiertage = new TFFeiertage;
+    ShowChild(FFeiertage, true);
+}
+
+void TFmain::PDFPfadfestlegen1Click()
+{
+    QString folder;
+    if (!prompter().askFolder(QStringLiteral("Lokalen PDF Ablage-Pfad festlegen"), folder))
+        return;
+    PdfFolder = folder;
+    Registry(QLatin1String(ProgramRegistryKey)).WriteString(QStringLiteral("PDFpath"), folder);
+}
+
+void TFmain::PDFPfadanzeigen1Click()
+{
+    ShellOpen(PdfFolder);
+}
+
+namespace {
+// Open child windows in their order in the work area, minimised ones left out.
+QList<QMdiSubWindow *> tileable(QMdiArea *area)
+{
+    QList<QMdiSubWindow *> out;
+    const QList<QMdiSubWindow *> subs = area->subWindowList(QMdiArea::CreationOrder);
+    for (QMdiSubWindow *sub : subs)
+        if (!sub->isHidden() && !sub->isMinimized())
+            out << sub;
+    return out;
+}
+
+void tile(QMdiArea *area, bool sideBySide)
+{
+    const QList<QMdiSubWindow *> subs = tileable(area);
+    if (subs.isEmpty())
+        return;
+    const QSize size = area->viewport()->size();
+    const int n = int(subs.size());
+    for (int i = 0; i < n; ++i) {
+        QMdiSubWindow *sub = subs.at(i);
+        if (sub->isMaximized())
+            sub->showNormal();
+        if (sideBySide) {
+            const int x0 = size.width() * i / n, x1 = size.width() * (i + 1) / n;
+            sub->setGeometry(x0, 0, x1 - x0, size.height());
+        } else {
+            const int y0 = size.height() * i / n, y1 = size.height() * (i + 1) / n;
+            sub->setGeometry(0, y0, size.width(), y1 - y0);
+        }
+    }
+}
+} // namespace
+
+void TFmain::f1Click()
+{
+    tile(mdiArea, true);
+}
+
+void TFmain::f2Click()
+{
+    tile(mdiArea, false);
+}
+
+void TFmain::f3Click()
+{
+    mdiArea->cascadeSubWindows();
+}
+
+void TFmain::fillWindowMenu()
+{
+    // f1..f3, then one entry per open child window.
+    const QList<QAction *> actions = Fenster1->actions();
+    for (QAction *a : actions)
+        if (a != f1 && a != f2 && a != f3) {
+            Fenster1->removeAction(a);
+            a->deleteLater();
+        }
+    const QList<QMdiSubWindow *> subs = mdiArea->subWindowList(QMdiArea::CreationOrder);
+    bool first = true;
+    int number = 1;
+    for (QMdiSubWindow *sub : subs) {
+        if (sub->isHidden())
+            continue;
+        if (first)
+            Fenster1->addSeparator();
+        first = false;
+        QAction *a = Fenster1->addAction(QStringLiteral("&%1 %2").arg(number++).arg(sub->windowTitle()));
+        a->setCheckable(true);
+        a->setChecked(sub == mdiArea->currentSubWindow());
+        connect(a, &QAction::triggered, this, [this, sub] {
+            if (sub->isMinimized())
+                sub->showNormal();
+            mdiArea->setActiveSubWindow(sub);
+        });
+    }
+}
+
+void TFmain::Info1Click()
+{
+    auto *info = new TFinfo(this, true);
+    ExecModal(*info);
+}
+
+} // namespace lb

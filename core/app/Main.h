@@ -1,0 +1,117 @@
+#pragma once
+// The main window: a frame for the management windows, with the menu and tool bar that open them,
+// the logon at start-up, the rights applied to menu items and buttons, the unbilled hours and the
+// user's PDF folder.
+#include "core/app/Globals.h"
+
+#include <QMainWindow>
+#include <QStringList>
+#include <functional>
+
+class QAction;
+class QLabel;
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class QStatusBar;
+class QToolButton;
+
+namespace lb {
+
+class TFmain : public QMainWindow {
+    Q_OBJECT
+public:
+    // Answers whether another copy already shows its main window.
+    using InstanceTest = std::function<bool()>;
+    static bool DefaultInstanceTest();
+
+    // Runs FormCreate with the command-line arguments (without the program's name).
+    explicit TFmain(const QStringList &arguments = {}, InstanceTest alreadyRunning = DefaultInstanceTest);
+    ~TFmain() override;
+
+    bool FirstShow = true;
+    bool SkipLogonDialog = true;
+    int CurrentEmployeeId = 0; // System_MA.id of the logged-on user; 0 when there is none
+    // Another copy runs: the program ends at once, without logon or window.
+    bool Halted = false;
+    // The logon failed or was cancelled: the program ends without showing its window.
+    bool TerminateRequested = false;
+
+    // Menu.
+    QMenu *Datei1, *Formulare1, *Auswertung1, *Extras1, *Fenster1, *Hilfe1;
+    QAction *dbclose, *dbchange, *dbtrunc, *Beenden1;
+    QAction *Adressen1, *Projekte1, *Leistungsbogen1, *MeineLeistungsbogen1, *Mitarbeiter1, *toDo1, *SchnellEingabe1;
+    QAction *MitarbeiterZeiten1, *StundenArchiv1, *MonatlicheAuswertung1, *KundenberichtoffeneStunden1,
+        *Stundenbersicht1, *BerichtnachFirma1;
+    QAction *LeistungsbogenTypen1, *Feiertage1, *PDFPfadfestlegen1, *PDFPfadanzeigen1;
+    QAction *f1, *f2, *f3, *Info1;
+    // Tool bar.
+    QWidget *Panel1;
+    QWidget *ToolBar1;
+    QToolButton *btStammdaten, *btToDo, *btNeu, *btstunden, *btprojekte, *btstdarchiv, *btMzeit,
+        *btStundenuebersicht;
+    QLabel *spanel;
+    // Status bar with three panels.
+    QStatusBar *SBar;
+    QLabel *SBarPanels[3];
+    QMdiArea *mdiArea;
+
+    void FormCreate(const QStringList &arguments, const InstanceTest &alreadyRunning);
+    void FormShow();
+    // Shows the sum of unbilled hours in the tool bar.
+    void UpdateOpenHours();
+    // Window-menu items are usable while a child window is active.
+    void Updatemenuitems();
+
+    // Shows `window` as a child window (activates it when it is one already).
+    QMdiSubWindow *ShowChild(QWidget *window, bool centred = false);
+    // Asks every child window to close; false when one of them stays open.
+    bool CloseChildren();
+
+    // Menu and tool-bar handlers.
+    void dbcloseClick();
+    void dbchangeClick();
+    void dbtruncClick();
+    void Beenden1Click();
+    void Adressen1Click();
+    void Projekte1Click();
+    void Leistungsbogen1Click();
+    void MeineLeistungsbogen1Click();
+    void Mitarbeiter1Click();
+    void toDo1Click();
+    void MitarbeiterZeiten1Click();
+    void StundenArchiv1Click();
+    void MonatlicheAuswertung1Click();
+    void KundenberichtoffeneStunden1Click();
+    void Stundenbersicht1Click();
+    void BerichtnachFirma1Click();
+    void LeistungsbogenTypen1Click();
+    void Feiertage1Click();
+    void PDFPfadfestlegen1Click();
+    void PDFPfadanzeigen1Click();
+    void f1Click();
+    void f2Click();
+    void f3Click();
+    void Info1Click();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override; // FormClose
+
+private:
+    void centre();
+    void buildMenu();
+    void buildToolBar();
+    void buildStatusBar();
+    void applyCommandLine(const QStringList &arguments);
+    void logOn();
+    void readEmployee();
+    void fillStatusBar();
+    void applyRights();
+    void readPdfFolder();
+    void updateOpeners();
+    void fillWindowMenu();
+    QToolButton *toolButton(const char *name, const QString &caption, const QString &hint, QAction *sameAs);
+};
+
+} // namespace lb

@@ -1,0 +1,95 @@
+#pragma once
+// The login dialog and, for the whole run, the logged-on user with the rights check.
+#include "core/data/Session.h"
+
+#include <QDialog>
+#include <QString>
+
+#include <functional>
+
+class QCheckBox;
+class QGroupBox;
+class QLineEdit;
+class QPushButton;
+class QSqlDatabase;
+
+namespace lb {
+
+// Password change at logon: new password and its repetition.
+class TSPWchange : public QDialog {
+    Q_OBJECT
+public:
+    explicit TSPWchange(QWidget *owner = nullptr);
+
+    QGroupBox *GroupBox1;
+    QLineEdit *passneu;
+    QLineEdit *passneucheck;
+    QPushButton *OKbutton;
+    QPushButton *Button2;
+
+    // Both checks, in order; closes with Accepted only when both pass.
+    void OKbuttonClick();
+};
+
+class TSLogon : public QDialog {
+    Q_OBJECT
+public:
+    enum class ModalResultValue { None, Ok, Cancel };
+
+    // Builds the dialog and runs FormCreate (the login name of the system account is filled in).
+    explicit TSLogon(QWidget *owner = nullptr);
+    ~TSLogon() override;
+
+    // The logged-on user, set by a successful OK logic; the fields are those of the run's session.
+    QString StoredPassword; // benutzer.Passwort as stored (hash or old scrambled form)
+    QString &UserName;
+    QString &Initials;
+    QString &RealName;
+    bool &AdminFlag;
+    int &UserId;
+    bool SuppressMessage = false; // the next HasRight shows no refusal
+    bool Aborted = false;         // logon failed or cancelled: the program ends
+
+    QGroupBox *GroupBox1;
+    QLineEdit *Benutzer;
+    QLineEdit *Pass;
+    QCheckBox *Pwchange;
+    QPushButton *OKbutton;
+    QPushButton *Button2;
+
+    // Result the dialog closes with after the last handler; None keeps it open.
+    ModalResultValue ModalResult = ModalResultValue::None;
+
+    // Runs the password-change dialog modally and returns its result; replaceable for tests.
+    std::function<int(TSPWchange &)> RunPasswordChange;
+
+    // The rights check: administrators hold every right; others when exactly one row grants it. The
+    // session's user is answered from the rights read at logon.
+    bool HasRight(int functionNumber, const QString &user);
+    bool IsAdmin() const { return AdminFlag; }
+    // The OK logic on the dialog that is not shown: the user of the system account, no password.
+    void AutoLogon();
+    // Login name of the one user whose system account is `windowsName`; empty otherwise.
+    QString UserForWindowsLogin(const QString &windowsName);
+    // The system account this process runs under (at most 128 characters).
+    static QString WindowsUserName();
+
+    void FormCreate();
+    void OKbuttonClick();  // the OK logic: looks up the user, may change the password
+    bool FormCloseQuery(); // false keeps the dialog open
+    void Button2Click();
+
+    void reject() override; // Escape and closing the window mean "Abbruch"
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void okClicked();
+    void changePassword(QSqlDatabase db);
+};
+
+// Created by the main window; lives for the whole run.
+extern TSLogon *SLogon;
+
+} // namespace lb

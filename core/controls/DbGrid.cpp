@@ -1,0 +1,550 @@
+#include "core/controls/DbGrid.h"
+
+#include "core/data/Prompter.h"
+
+#include <QColor>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QStyledItemDelegate>
+
+namespace lb {
+
+namespace {
+
+bool isEditing(const Dataset *ds)
+{
+    return ds && (ds->state() == Dataset::State::Edit || ds->state() == Dataset::State::Insert);
+}
+
+// Cell editors take no more characters than the field holds.
+class GridDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QWidget *w = QStyledItemDelegate::createEditor(parent, option, index);
+        const auto *model = qobject_cast<const DatasetModel *>(index.model());
+        const FieldDef *d = model ? model->columnDef(index.column()) : nullptr;
+        if (auto *le = qobject_cast<QLineEdit *>(w); le && d && d->width > 0 &&
+                                                      (d->kind == FieldKind::String || d->kind == FieldKind::Memo))
+            le->setMaxLength(d->width);
+        return w;
+    }
+};
+
+int defaultChars(const FieldDef *d, const GridColumn &c)
+{
+    int chars = 10;
+    if (d) {
+        switch (d->kind) {
+        case FieldKind::String: chars = d->width > 0 ? qMin(d->width, 30) : 20; break;
+        case FieldKind::Memo: chars = 30; break;
+        case FieldKind::Integer: chars = 8; break;
+        case FieldKind::Float: chars = 10; break;
+        case FieldKind::Bool: chars = 4; break;
+        case FieldKind::DateTime: {
+            const QString mask = c.format.isEmpty() ? d->displayFormat : c.format;
+            chars = mask.isEmpty() ? 10 : int(mask.size());
+            break;
+        }
+        case FieldKind::Other: break;
+        }
+    }
+    return qMax(chars, int(c.caption.size()) + 1);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// DatasetModel
+
+DatasetModel::DatasetModel(QObject *parent) : QAbstractTableModel(parent) {}
+
+void DatasetModel::setDataset(Dataset *ds)
+{
+    DisconnectAll(m_conns);
+    m_ds = ds;
+    if (ds) {
+        // Structure signals come even while the dataset's controls are disabled: the row count must stay true.
+        m_conns << connect(ds, &Dataset::opened, this, &DatasetModel::reset)
+                << connect(ds, &Dataset::closed, this, &DatasetModel::reset)
+                << connect(ds, &Dataset::rowsChanged, this, &DatasetModel::onRowsChanged)
+                << connect(ds, &Dataset::stateChanged, this, &DatasetModel::onStateChanged)
+                << connect(ds, &Dataset::currentChanged, this, &DatasetModel::onCurrentChanged)
+                << connect(ds, &Dataset::valueChanged, this, [this] { rowChanged(currentRow()); })
+                << connect(ds, &QObject::destroyed, this, [this] {
+                       m_ds = nullptr;
+                       reset();
+                   });
+    }
+    reset();
+}
+
+void DatasetModel::setColumns(const QList<GridColumn> &columns)
+{
+    m_wanted = columns;
+    reset();
+}
+
+void DatasetModel::setHighlightCurrentRow(bool on)
+{
+    m_highlight = on;
+    rowChanged(currentRow());
+}
+
+void DatasetModel::resolveColumns()
+{
+    QList<GridColumn> cols = m_wanted;
+    const bool active = m_ds && m_ds->Active();
+    if (cols.isEmpty() && active)
+        for (int i = 0; i < m_ds->FieldCount(); ++i)
+            if (m_ds->fieldDef(i).visible)
+                cols << GridColumn{m_ds->fieldDef(i).name, {}, 0, {}, 0};
+    QStringList before, after;
+    for (const GridColumn &c : std::as_const(m_columns))
+        before << c.field;
+    m_fieldIdx.clear();
+    for (const GridColumn &c : std::as_const(cols)) {
+        m_fieldIdx << (active ? m_ds->FieldIndex(c.field) : -1);
+        after << c.field;
+    }
+    m_columns = cols;
+    if (before != after)
+        emit columnsChanged();
+}
+
+int DatasetModel::liveRowCount() const
+{
+    if (!m_ds || !m_ds->Active())
+        return 0;
+    return m_ds->RecordCount() + (m_ds->state() == Dataset::State::Insert ? 1 : 0);
+}
+
+int DatasetModel::liveInsertRow() const
+{
+    return m_ds && m_ds->state() == Dataset::State::Insert ? m_ds->RecNo() - 1 : -1;
+}
+
+int DatasetModel::datasetRow(int row) const
+{
+    if (m_insertRow < 0 || row < m_insertRow)
+        return row;
+    return row == m_insertRow ? -1 : row - 1;
+}
+
+int DatasetModel::currentRow() const
+{
+    if (!m_ds || !m_ds->Active())
+        return -1;
+    if (m_ds->state() == Dataset::State::Insert)
+        return m_ds->RecNo() - 1;
+    return m_ds->RecordCount() > 0 ? m_ds->RecNo() - 1 : -1;
+}
+
+void DatasetModel::reset()
+{
+    beginResetModel();
+    resolveColumns();
+    m_rowCount = liveRowCount();
+    m_insertRow = liveInsertRow();
+    endResetModel();
+    onCurrentChanged();
+}
+
+void DatasetModel::onRowsChanged()
+{
+    if (liveRowCount() != m_rowCount || liveInsertRow() != m_insertRow) {
+        reset();
+        return;
+    }
+    if (m_rowCount > 0) {
+        emit dataChanged(index(0, 0), index(m_rowCount - 1, qMax(0, columnCount() - 1)));
+        emit headerDataChanged(Qt::Vertical, 0, m_rowCount - 1);
+    }
+    onCurrentChanged();
+}
+
+void DatasetModel::onStateChanged()
+{
+    const int n = liveRowCount(), ins = liveInsertRow();
+    if (ins >= 0 && m_insertRow < 0 && n == m_rowCount + 1) {
+        beginInsertRows({}, ins, ins);
+        m_rowCount = n;
+        m_insertRow = ins;
+        endInsertRows();
+    } else if (ins < 0 && m_insertRow >= 0 && n == m_rowCount - 1) {
+        beginRemoveRows({}, m_insertRow, m_insertRow);
+        m_rowCount = n;
+        m_insertRow = -1;
+        endRemoveRows();
+    } else if (ins < 0 && m_insertRow >= 0 && n == m_rowCount && currentRow() == m_insertRow) {
+        m_insertRow = -1; // posted: the stored row took the new row's place
+        rowChanged(currentRow());
+    } else if (n != m_rowCount || ins != m_insertRow) {
+        reset();
+        return;
+    } else {
+        rowChanged(currentRow());
+    }
+    onCurrentChanged();
+}
+
+void DatasetModel::rowChanged(int row)
+{
+    if (row < 0 || row >= m_rowCount || m_columns.isEmpty())
+        return;
+    emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+    emit headerDataChanged(Qt::Vertical, row, row);
+}
+
+void DatasetModel::onCurrentChanged()
+{
+    const int row = currentRow();
+    if (row != m_lastCurrent) {
+        const int old = m_lastCurrent;
+        m_lastCurrent = row;
+        rowChanged(old);
+        rowChanged(row);
+    }
+    emit currentRowChanged(row);
+}
+
+int DatasetModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_rowCount;
+}
+
+int DatasetModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_columns.size());
+}
+
+GridColumn DatasetModel::column(int column) const
+{
+    if (column < 0 || column >= m_columns.size())
+        return {};
+    GridColumn c = m_columns[column];
+    if (c.caption.isEmpty()) {
+        const FieldDef *d = columnDef(column);
+        c.caption = d ? (d->displayLabel.isEmpty() ? d->name : d->displayLabel) : c.field;
+    }
+    return c;
+}
+
+QString DatasetModel::columnField(int column) const
+{
+    const FieldDef *d = columnDef(column);
+    return d ? d->name : (column >= 0 && column < m_columns.size() ? m_columns[column].field : QString());
+}
+
+const FieldDef *DatasetModel::columnDef(int column) const
+{
+    const int f = fieldOf(column);
+    return f >= 0 && m_ds && m_ds->Active() && f < m_ds->FieldCount() ? &m_ds->fieldDef(f) : nullptr;
+}
+
+QVariant DatasetModel::data(const QModelIndex &index, int role) const
+{
+    const FieldDef *d = columnDef(index.column());
+    if (!index.isValid() || !d || index.row() >= m_rowCount)
+        return {};
+    const bool isNumber = d->kind == FieldKind::Integer || d->kind == FieldKind::Float;
+    switch (role) {
+    case Qt::TextAlignmentRole:
+        return isNumber ? QVariant(Qt::AlignRight | Qt::AlignVCenter) : QVariant(Qt::AlignLeft | Qt::AlignVCenter);
+    case Qt::BackgroundRole:
+        return m_highlight && index.row() == currentRow() ? QVariant(QColor(0xdd, 0xe8, 0xf6)) : QVariant();
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+    case Qt::CheckStateRole:
+        break;
+    default:
+        return {};
+    }
+    if (role == Qt::CheckStateRole && d->kind != FieldKind::Bool)
+        return {};
+    const int r = datasetRow(index.row());
+    QVariant v;
+    try {
+        // The new row lives only in the dataset's buffer.
+        v = r < 0 ? m_ds->value(d->name) : m_ds->valueAt(r, fieldOf(index.column()));
+    } catch (const std::exception &) {
+        return {}; // a row that cannot be read paints empty; painting must not throw
+    }
+    if (role == Qt::CheckStateRole)
+        return FieldEditText(*d, v) == QLatin1String("1") ? Qt::Checked : Qt::Unchecked;
+    if (role == Qt::EditRole)
+        return FieldEditText(*d, v);
+    if (d->kind == FieldKind::Bool)
+        return {};
+    return FieldDisplayText(*d, v, m_columns[index.column()].format);
+}
+
+QVariant DatasetModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal) {
+        if (role == Qt::DisplayRole)
+            return column(section).caption;
+        return QAbstractTableModel::headerData(section, orientation, role);
+    }
+    if (role == Qt::TextAlignmentRole)
+        return Qt::AlignCenter;
+    if (role != Qt::DisplayRole)
+        return {};
+    if (section != currentRow())
+        return QString();
+    // Row indicator: current row, row being edited, new row.
+    switch (m_ds ? m_ds->state() : Dataset::State::Inactive) {
+    case Dataset::State::Edit: return QStringLiteral("I");
+    case Dataset::State::Insert: return QStringLiteral("*");
+    default: return QStringLiteral("▶");
+    }
+}
+
+Qt::ItemFlags DatasetModel::flags(const QModelIndex &index) const
+{
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+    const FieldDef *d = columnDef(index.column());
+    if (m_editable && d && d->origin == FieldOrigin::Data && !m_ds->tableName().isEmpty())
+        f |= d->kind == FieldKind::Bool ? Qt::ItemIsUserCheckable : Qt::ItemIsEditable;
+    return f;
+}
+
+bool DatasetModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    m_writeFailed = false;
+    const FieldDef *d = columnDef(index.column());
+    if (!m_editable || !d || !(flags(index) & (Qt::ItemIsEditable | Qt::ItemIsUserCheckable)))
+        return false;
+    const FieldDef def = *d; // the dataset may re-read its fields while we write
+    QVariant v;
+    if (role == Qt::CheckStateRole) {
+        v = value.toInt() == Qt::Checked ? 1 : 0;
+    } else if (role == Qt::EditRole) {
+        QString error;
+        if (!ParseFieldText(def, value.toString(), &v, &error)) {
+            m_writeFailed = true;
+            ShowError(DbError(error));
+            return false;
+        }
+    } else {
+        return false;
+    }
+    if (!moveToRow(index.row()) || currentRow() != index.row()) {
+        m_writeFailed = true;
+        return false;
+    }
+    try {
+        if (m_ds->state() == Dataset::State::Browse)
+            m_ds->Edit();
+        m_ds->setValue(def.name, v);
+    } catch (const std::exception &e) {
+        m_writeFailed = true;
+        ShowError(e);
+        rowChanged(currentRow());
+        return false;
+    }
+    return true;
+}
+
+bool DatasetModel::moveToRow(int row)
+{
+    if (!m_ds || !m_ds->Active() || row < 0 || row >= m_rowCount)
+        return false;
+    if (row == currentRow())
+        return true;
+    try {
+        int target = row;
+        if (m_ds->state() == Dataset::State::Insert) {
+            const int ins = m_insertRow;
+            if (!m_ds->Modified()) {
+                m_ds->Cancel();
+                if (ins >= 0 && row > ins)
+                    --target;
+            } else {
+                if (!CommitControls(m_ds))
+                    return false;
+                m_ds->Post(); // the stored rows now number as this model did
+            }
+        } else if (m_ds->state() == Dataset::State::Edit && !CommitControls(m_ds)) {
+            return false;
+        }
+        m_ds->setRecNo(target + 1);
+    } catch (const std::exception &e) {
+        ShowError(e);
+        return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// DBGrid
+
+DBGrid::DBGrid(QWidget *parent) : QTableView(parent), m_model(new DatasetModel(this))
+{
+    setModel(m_model);
+    setItemDelegate(new GridDelegate(this));
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setWordWrap(false);
+    // Fixed row heights: the view never measures rows it does not show.
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    verticalHeader()->setMinimumWidth(fontMetrics().horizontalAdvance(QLatin1Char('W')) + 8);
+    horizontalHeader()->setSectionsClickable(true);
+    horizontalHeader()->setHighlightSections(false);
+    setReadOnly(true);
+
+    connect(m_model, &DatasetModel::currentRowChanged, this, &DBGrid::followDataset);
+    connect(m_model, &DatasetModel::columnsChanged, this, &DBGrid::applyWidths);
+    connect(this, &QAbstractItemView::doubleClicked, this, [this] { emit rowActivated(); });
+    connect(horizontalHeader(), &QHeaderView::sectionClicked, this,
+            [this](int section) { emit titleClicked(m_model->columnField(section)); });
+}
+
+void DBGrid::setDataSource(Dataset *ds)
+{
+    disconnect(m_stateConn);
+    if (ds)
+        m_stateConn = connect(ds, &Dataset::stateChanged, this, [this] {
+            // Cancelled or stored elsewhere: an open cell editor holds stale text.
+            if (!m_committing && !isEditing(dataSource()))
+                dropEditor();
+        });
+    m_model->setDataset(ds);
+    applyWidths();
+}
+
+void DBGrid::setColumns(const QList<GridColumn> &columns)
+{
+    m_model->setColumns(columns);
+    applyWidths();
+}
+
+void DBGrid::setReadOnly(bool on)
+{
+    m_readOnly = on;
+    m_model->setEditable(!on);
+    setEditTriggers(on ? QAbstractItemView::NoEditTriggers
+                       : QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                             QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
+}
+
+void DBGrid::applyWidths()
+{
+    const int charWidth = fontMetrics().horizontalAdvance(QLatin1Char('0')); // widths in characters count digits
+    for (int c = 0; c < m_model->columnCount(); ++c) {
+        const GridColumn col = m_model->column(c);
+        const FieldDef *d = m_model->columnDef(c);
+        int px = col.widthPixels;
+        if (px <= 0) {
+            int chars = col.widthChars > 0 ? col.widthChars : (d && d->displayWidth > 0 ? d->displayWidth : 0);
+            if (chars <= 0)
+                chars = defaultChars(d, col);
+            px = chars * charWidth + 8;
+        }
+        setColumnWidth(c, px);
+    }
+}
+
+void DBGrid::dropEditor()
+{
+    if (state() != QAbstractItemView::EditingState)
+        return;
+    if (QWidget *editor = indexWidget(currentIndex()))
+        closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+}
+
+void DBGrid::followDataset(int row)
+{
+    if (m_syncing)
+        return;
+    m_syncing = true;
+    const QModelIndex cur = currentIndex();
+    if (row < 0 || row >= m_model->rowCount()) {
+        selectionModel()->clearCurrentIndex();
+        clearSelection();
+    } else if (!cur.isValid() || cur.row() != row) {
+        if (!m_committing)
+            dropEditor(); // its text belonged to the row we left
+        const QModelIndex idx = m_model->index(row, cur.isValid() ? cur.column() : 0);
+        selectionModel()->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        scrollTo(idx);
+    } else if (!selectionModel()->isRowSelected(row, {})) {
+        selectionModel()->select(cur, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+    m_syncing = false;
+}
+
+void DBGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    QTableView::currentChanged(current, previous);
+    if (m_syncing || !current.isValid() || current.row() == m_model->currentRow())
+        return;
+    if (!m_model->moveToRow(current.row()))
+        // Refused (a row that cannot be stored): put the selection back once this change is through.
+        QMetaObject::invokeMethod(
+            this, [this] { followDataset(m_model->currentRow()); }, Qt::QueuedConnection);
+}
+
+void DBGrid::commitData(QWidget *editor)
+{
+    m_committing = true;
+    QTableView::commitData(editor);
+    m_committing = false;
+}
+
+bool DBGrid::commit()
+{
+    if (state() != QAbstractItemView::EditingState)
+        return true;
+    QWidget *editor = indexWidget(currentIndex());
+    if (!editor)
+        return true;
+    commitData(editor);
+    const bool ok = !m_model->lastWriteFailed();
+    closeEditor(editor, ok ? QAbstractItemDelegate::NoHint : QAbstractItemDelegate::RevertModelCache);
+    return ok;
+}
+
+bool DBGrid::handleEditKey(QKeyEvent *e)
+{
+    Dataset *ds = dataSource();
+    if (m_readOnly || !ds || !ds->Active() || ds->tableName().isEmpty() || state() == QAbstractItemView::EditingState)
+        return false;
+    const auto mods = e->modifiers() & ~Qt::KeypadModifier;
+    try {
+        if (e->key() == Qt::Key_Insert && mods == Qt::NoModifier) {
+            ds->Insert();
+            return true;
+        }
+        if (e->key() == Qt::Key_Delete && mods == Qt::ControlModifier) {
+            if (m_model->currentRow() >= 0 && prompter().askYesNo(QStringLiteral("Datensatz löschen?")) == Answer::Yes)
+                ds->Delete();
+            return true;
+        }
+        if (e->key() == Qt::Key_Escape && isEditing(ds)) {
+            ds->Cancel();
+            return true;
+        }
+        if (e->key() == Qt::Key_Down && mods == Qt::NoModifier && m_model->currentRow() == m_model->rowCount() - 1) {
+            // A new row nobody filled yet stays the last one.
+            if (!(ds->state() == Dataset::State::Insert && !ds->Modified()) && CommitControls(ds))
+                ds->Append();
+            return true;
+        }
+    } catch (const std::exception &ex) {
+        ShowError(ex);
+        return true;
+    }
+    return false;
+}
+
+void DBGrid::keyPressEvent(QKeyEvent *e)
+{
+    if (!handleEditKey(e))
+        QTableView::keyPressEvent(e);
+}
+
+} // namespace lb

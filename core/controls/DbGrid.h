@@ -1,0 +1,119 @@
+#pragma once
+// Grids over a dataset: a table model that asks the dataset only for the rows a view shows, and a table view
+// that moves the dataset with the selection and the selection with the dataset.
+//
+// While the dataset inserts, the new row appears at its position (an extra row until it is posted).
+// Moving to another row from the grid cancels a new row nobody filled and stores any other pending change.
+#include "core/controls/DbControls.h"
+
+#include <QAbstractTableModel>
+#include <QPointer>
+#include <QTableView>
+
+namespace lb {
+
+struct GridColumn {
+    QString field;
+    QString caption;      // empty: the field's display label, else its name
+    int widthChars = 0;   // 0: the field's display width, else a width that suits its kind
+    QString format;       // empty: the field's display mask
+    int widthPixels = 0;  // set: wins over widthChars (layouts measured in pixels)
+};
+
+class DatasetModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit DatasetModel(QObject *parent = nullptr);
+    void setDataset(Dataset *ds);
+    Dataset *dataset() const { return m_ds; }
+    // Columns shown; an empty list shows every visible field of the dataset.
+    void setColumns(const QList<GridColumn> &columns);
+    GridColumn column(int column) const;            // with the caption resolved
+    QString columnField(int column) const;
+    const FieldDef *columnDef(int column) const;    // null while closed or for an unknown field
+    void setEditable(bool on) { m_editable = on; }
+    bool isEditable() const { return m_editable; }
+    void setHighlightCurrentRow(bool on);
+    // Model row of the dataset's current row (the new row while inserting); -1 when there is none.
+    int currentRow() const;
+    // Moves the dataset to a model row: a pending new row that nobody filled is dropped, other pending changes
+    // are stored. Errors are shown; false when the dataset did not move.
+    bool moveToRow(int row);
+    // True when the last write through setData was refused.
+    bool lastWriteFailed() const { return m_writeFailed; }
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+
+signals:
+    void currentRowChanged(int row);
+    void columnsChanged();
+
+private:
+    int liveRowCount() const;
+    int liveInsertRow() const;
+    int datasetRow(int row) const;   // -1: the new row
+    int fieldOf(int column) const { return column >= 0 && column < m_fieldIdx.size() ? m_fieldIdx[column] : -1; }
+    void resolveColumns();
+    void reset();
+    void onRowsChanged();
+    void onStateChanged();
+    void onCurrentChanged();
+    void rowChanged(int row);
+
+    QPointer<Dataset> m_ds;
+    QList<QMetaObject::Connection> m_conns;
+    QList<GridColumn> m_wanted;   // as set
+    QList<GridColumn> m_columns;  // as shown
+    QVector<int> m_fieldIdx;
+    int m_rowCount = 0;
+    int m_insertRow = -1;
+    int m_lastCurrent = -1;
+    bool m_editable = false;
+    bool m_highlight = false;
+    bool m_writeFailed = false;
+};
+
+class DBGrid : public QTableView, public PendingInput {
+    Q_OBJECT
+public:
+    explicit DBGrid(QWidget *parent = nullptr);
+    void setDataSource(Dataset *ds);
+    Dataset *dataSource() const { return m_model->dataset(); }
+    Dataset *boundDataset() const override { return dataSource(); }
+    void setColumns(const QList<GridColumn> &columns);
+    DatasetModel *datasetModel() const { return m_model; }
+    // Read-only by default. Editable: typing edits the cell, Insert inserts a row, Ctrl+Del deletes one
+    // (after asking), Down on the last row appends one, Esc drops the pending change.
+    void setReadOnly(bool on);
+    bool isReadOnly() const { return m_readOnly; }
+    // Writes the text of an open cell editor.
+    bool commit() override;
+
+signals:
+    void rowActivated();                      // double click on a row
+    void titleClicked(const QString &field);  // click on a column title
+
+protected:
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+    void keyPressEvent(QKeyEvent *e) override;
+    void commitData(QWidget *editor) override;
+
+private:
+    void followDataset(int row);
+    void applyWidths();
+    void dropEditor();
+    bool handleEditKey(QKeyEvent *e);
+
+    DatasetModel *m_model;
+    QMetaObject::Connection m_stateConn;
+    bool m_readOnly = true;
+    bool m_syncing = false;
+    bool m_committing = false;
+};
+
+} // namespace lb

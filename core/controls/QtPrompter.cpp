@@ -1,0 +1,168 @@
+#include "core/controls/QtPrompter.h"
+
+#include "core/data/Prompter.h"
+
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QWidget>
+
+namespace lb {
+
+namespace {
+
+QPointer<QWidget> g_parent;
+
+QString title()
+{
+    return QCoreApplication::applicationName();
+}
+
+QMessageBox::Icon iconOf(MsgKind kind)
+{
+    switch (kind) {
+    case MsgKind::Warning:
+        return QMessageBox::Warning;
+    case MsgKind::Error:
+        return QMessageBox::Critical;
+    case MsgKind::Information:
+        return QMessageBox::Information;
+    case MsgKind::Question:
+        return QMessageBox::Question;
+    case MsgKind::Plain:
+        break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+// Qt's own button texts follow the installed translation; ours are always German.
+void germanButtons(QMessageBox &box)
+{
+    const struct {
+        QMessageBox::StandardButton button;
+        const char *text;
+    } texts[] = {{QMessageBox::Yes, "Ja"}, {QMessageBox::No, "Nein"}, {QMessageBox::Cancel, "Abbrechen"},
+                 {QMessageBox::Ok, "OK"}};
+    for (const auto &t : texts)
+        if (QAbstractButton *b = box.button(t.button))
+            b->setText(QString::fromUtf8(t.text));
+}
+
+Answer answerOf(int button)
+{
+    switch (button) {
+    case QMessageBox::Yes:
+        return Answer::Yes;
+    case QMessageBox::No:
+        return Answer::No;
+    case QMessageBox::Ok:
+        return Answer::Ok;
+    default:
+        return Answer::Cancel;
+    }
+}
+
+// Accepts Qt filters ("PDF (*.pdf);;Alle Dateien (*)") and the old "Text|*.pdf;*.txt|..." form.
+QString qtFilter(const QString &filter)
+{
+    if (!filter.contains(QLatin1Char('|')))
+        return filter;
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    QStringList out;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QString patterns = parts.at(i + 1);
+        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+        patterns.replace(QLatin1String("*.*"), QLatin1String("*"));
+        out << parts.at(i) + QStringLiteral(" (") + patterns + QLatin1Char(')');
+    }
+    return out.join(QStringLiteral(";;"));
+}
+
+class QtPrompter : public Prompter {
+public:
+    void message(MsgKind kind, const QString &text) override
+    {
+        QMessageBox box(iconOf(kind), title(), text, QMessageBox::Ok, g_parent);
+        germanButtons(box);
+        box.exec();
+    }
+
+    Answer askYesNo(const QString &text, bool warning) override
+    {
+        return ask(text, warning, QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    }
+
+    Answer askYesNoCancel(const QString &text, bool warning) override
+    {
+        return ask(text, warning, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Cancel);
+    }
+
+    bool askText(const QString &caption, const QString &prompt, QString &value, bool password) override
+    {
+        QInputDialog dlg(g_parent);
+        dlg.setInputMode(QInputDialog::TextInput);
+        dlg.setWindowTitle(caption);
+        dlg.setLabelText(prompt);
+        dlg.setTextValue(value);
+        dlg.setTextEchoMode(password ? QLineEdit::Password : QLineEdit::Normal);
+        dlg.setOkButtonText(QStringLiteral("OK"));
+        dlg.setCancelButtonText(QStringLiteral("Abbrechen"));
+        if (dlg.exec() != QDialog::Accepted)
+            return false;
+        value = dlg.textValue();
+        return true;
+    }
+
+    bool askOpenFile(const QString &caption, const QString &filter, QString &path) override
+    {
+        return chosen(QFileDialog::getOpenFileName(g_parent, caption, path, qtFilter(filter)), path);
+    }
+
+    bool askSaveFile(const QString &caption, const QString &filter, QString &path) override
+    {
+        return chosen(QFileDialog::getSaveFileName(g_parent, caption, path, qtFilter(filter)), path);
+    }
+
+    bool askFolder(const QString &caption, QString &path) override
+    {
+        return chosen(QFileDialog::getExistingDirectory(g_parent, caption, path), path);
+    }
+
+private:
+    static Answer ask(const QString &text, bool warning, QMessageBox::StandardButtons buttons,
+                      QMessageBox::StandardButton escape)
+    {
+        QMessageBox box(warning ? QMessageBox::Warning : QMessageBox::Question, title(), text, buttons, g_parent);
+        box.setDefaultButton(QMessageBox::Yes);
+        box.setEscapeButton(escape);
+        germanButtons(box);
+        return answerOf(box.exec());
+    }
+
+    static bool chosen(const QString &result, QString &path)
+    {
+        if (result.isEmpty())
+            return false;
+        path = result;
+        return true;
+    }
+};
+
+} // namespace
+
+void installQtPrompter()
+{
+    static QtPrompter dialogs;
+    setDefaultPrompter(&dialogs);
+}
+
+void setPrompterParent(QWidget *parent)
+{
+    g_parent = parent;
+}
+
+} // namespace lb

@@ -1,0 +1,317 @@
+#include "core/data/Data.h"
+
+#include "core/data/Codec.h"
+#include "core/data/Db.h"
+#include "core/data/IniFile.h"
+#include "core/data/Ptools.h"
+
+namespace lb {
+
+TData *Data = nullptr;
+std::function<void(int, int)> StartupProgress;
+
+namespace {
+void SplashProgress(int position, int maximum = -1)
+{
+    if (StartupProgress)
+        StartupProgress(position, maximum);
+}
+
+// Employee name as lists show it: "surname, first name", trimmed.
+const char *kMaName = "trim(COALESCE(Name, '') || ', ' || COALESCE(Vorname, ''))";
+} // namespace
+
+TData::TData(QObject *parent) : QObject(parent)
+{
+    setObjectName(QStringLiteral("Data"));
+    setUpDatasets();
+}
+
+TData::~TData()
+{
+    if (Data == this)
+        Data = nullptr;
+}
+
+Dataset *TData::make(const QString &name)
+{
+    auto *ds = new Dataset(QSqlDatabase::database(QLatin1String(ConnectionName), false), this);
+    ds->setObjectName(name);
+    m_all << ds;
+    return ds;
+}
+
+QSqlDatabase TData::LBconnection() const
+{
+    return QSqlDatabase::database(QLatin1String(ConnectionName), false);
+}
+
+void TData::setUpDatasets()
+{
+    using namespace std::placeholders;
+    Adr = make(QStringLiteral("Adr"));
+    Adr->setTableName(QStringLiteral("Adr"));
+    Adr->setIndexFieldNames(QStringLiteral("Name1"));
+    Adr->setFilter(QStringLiteral("deaktiviert=false"));
+    Adr->setFiltered(true);
+    Adr->addCalcField(QStringLiteral("kmgesamtpreis"), FieldKind::Float);
+    Adr->AfterInsert = std::bind(&TData::ADOTable1AfterInsert, this, _1);
+    Adr->BeforePost = std::bind(&TData::ADOTable1BeforePost, this, _1);
+    Adr->BeforeEdit = std::bind(&TData::AdrBeforeEdit, this, _1);
+    Adr->OnCalcFields = std::bind(&TData::AdrCalcFields, this, _1);
+
+    Verlauf = make(QStringLiteral("Verlauf"));
+    Verlauf->setTableName(QStringLiteral("u_Adr_Verlauf"));
+    Verlauf->setMaster(Adr, QStringLiteral("KDNR"), QStringLiteral("Adr_Kdnr"));
+
+    AdrPersonen = make(QStringLiteral("AdrPersonen"));
+    AdrPersonen->setTableName(QStringLiteral("U_Adr_Personen"));
+    AdrPersonen->setMaster(Adr, QStringLiteral("KDNR"), QStringLiteral("ADR_KDNr"));
+    AdrPersonen->AfterInsert = std::bind(&TData::AdrPersonenAfterInsert, this, _1);
+
+    Typ_Kommunikation = make(QStringLiteral("Typ_Kommunikation"));
+    Typ_Kommunikation->setTableName(QStringLiteral("U_Typ_Kommunikation"));
+
+    AdrKommunikation = make(QStringLiteral("AdrKommunikation"));
+    AdrKommunikation->setTableName(QStringLiteral("U_ADR_Personen_Kommunikation"));
+    AdrKommunikation->setMaster(AdrPersonen, QStringLiteral("id"), QStringLiteral("PersonID"));
+    AdrKommunikation->addLookupField(QStringLiteral("TypText"), QStringLiteral("Typ"), Typ_Kommunikation,
+                                     QStringLiteral("id"), QStringLiteral("Kommunikationstyp"));
+
+    AdrProjektSQL = make(QStringLiteral("AdrProjektSQL"));
+    AdrProjektSQL->setSql(QStringLiteral("SELECT Nr, adrkdnr, Titel, Beginn, abgerechnet FROM Projekt ORDER BY Beginn"));
+
+    AdrStunden = make(QStringLiteral("AdrStunden"));
+    AdrStunden->setTableName(QStringLiteral("U_Std_Typen"));
+    AdrStunden->setMaster(Adr, QStringLiteral("KDNR"), QStringLiteral("AdrKdNr"));
+
+    Tage = make(QStringLiteral("Tage"));
+    Tage->setTableName(QStringLiteral("Tage"));
+
+    adrstdaufschlag = make(QStringLiteral("adrstdaufschlag"));
+    adrstdaufschlag->setTableName(QStringLiteral("U_Adr_stdaufschlag"));
+    adrstdaufschlag->setMaster(Adr, QStringLiteral("KDNR"), QStringLiteral("adrkdnr"));
+    adrstdaufschlag->addLookupField(QStringLiteral("Tagname"), QStringLiteral("Tag"), Tage, QStringLiteral("Tagnr"),
+                                    QStringLiteral("Tag"));
+    adrstdaufschlag->AfterInsert = std::bind(&TData::adrstdaufschlagAfterInsert, this, _1);
+
+    Adrstdrabatt = make(QStringLiteral("Adrstdrabatt"));
+    Adrstdrabatt->setTableName(QStringLiteral("U_adr_Stdrabatt"));
+    Adrstdrabatt->setMaster(Adr, QStringLiteral("KDNR"), QStringLiteral("adrkdnr"));
+    Adrstdrabatt->AfterInsert = std::bind(&TData::AdrstdrabattAfterInsert, this, _1);
+
+    AdrProjektstunden = make(QStringLiteral("AdrProjektstunden"));
+    AdrProjektstunden->setTableName(QStringLiteral("U_Adr_Projektstunden"));
+    AdrProjektstunden->setMaster(Adr, QStringLiteral("KDNR"), QStringLiteral("Adrkdnr"));
+    AdrProjektstunden->AfterInsert = std::bind(&TData::AdrProjektstundenAfterInsert, this, _1);
+
+    TDma = make(QStringLiteral("TDma"));
+    TDma->setSql(QStringLiteral("SELECT id, %1 AS MAname, Kuerzel FROM System_MA").arg(QLatin1String(kMaName)));
+    TDmaaktiv = make(QStringLiteral("TDmaaktiv"));
+    TDmaaktiv->setSql(QStringLiteral("SELECT id, %1 AS MAname, Kuerzel FROM System_MA WHERE Aktiv = 1 ORDER BY Name")
+                          .arg(QLatin1String(kMaName)));
+    TDStatus = make(QStringLiteral("TDStatus"));
+    TDStatus->setTableName(QStringLiteral("U_TDstatus"));
+
+    TDadr = make(QStringLiteral("TDadr"));
+    TDadr->setSql(QStringLiteral("SELECT name1, kdnr FROM Adr"));
+    TDprojekte = make(QStringLiteral("TDprojekte"));
+    TDprojekte->setSql(QStringLiteral("SELECT id, titel FROM Projekt"));
+
+    ToDo = make(QStringLiteral("ToDo"));
+    ToDo->setTableName(QStringLiteral("ToDo"));
+    ToDo->setFiltered(true);
+    ToDo->addLookupField(QStringLiteral("StatusText"), QStringLiteral("ID_Status"), TDStatus, QStringLiteral("ID"),
+                         QStringLiteral("Statustext"));
+    ToDo->addLookupField(QStringLiteral("VerantwortlichName"), QStringLiteral("Verantwortlich"), TDma,
+                         QStringLiteral("id"), QStringLiteral("MAname"));
+    ToDo->addLookupField(QStringLiteral("ZugewiesenName"), QStringLiteral("Zugewiesen"), TDma, QStringLiteral("id"),
+                         QStringLiteral("MAname"));
+    ToDo->addLookupField(QStringLiteral("ProjektTitel"), QStringLiteral("ID_Projekt"), TDprojekte, QStringLiteral("id"),
+                         QStringLiteral("titel"), 50);
+    ToDo->addLookupField(QStringLiteral("Kunde"), QStringLiteral("ID_Kunde"), TDadr, QStringLiteral("kdnr"),
+                         QStringLiteral("name1"), 50);
+
+    TDverlauf = make(QStringLiteral("TDverlauf"));
+    TDverlauf->setTableName(QStringLiteral("ToDo_Verlauf"));
+    TDverlauf->setMaster(ToDo, QStringLiteral("ID"), QStringLiteral("id_TD"));
+    TDverlauf->AfterInsert = std::bind(&TData::TDverlaufAfterInsert, this, _1);
+
+    Adresssql = make(QStringLiteral("Adresssql"));
+    Query = make(QStringLiteral("Query"));
+
+    MATimeA = make(QStringLiteral("MATimeA"));
+    MATimeA->setSql(QStringLiteral("SELECT * FROM System_MA ORDER BY Name"));
+    MATimeA->setFilter(QStringLiteral("aktiv=true"));
+    MATimeA->setFiltered(true);
+    MATimeB = make(QStringLiteral("MATimeB"));
+    MAfahrten = make(QStringLiteral("MAfahrten"));
+    ADRStundenSQL = make(QStringLiteral("ADRStundenSQL"));
+
+    offeneStunden = make(QStringLiteral("offeneStunden"));
+    offeneStunden->setSql(QStringLiteral("SELECT SUM(DauerAbrechnung) AS offeneSTD FROM Std GROUP BY Abrechnen, Abgerechnet "
+                                         "HAVING Abrechnen = 1 AND Abgerechnet = 0"));
+
+    Feiertage = make(QStringLiteral("Feiertage"));
+    Feiertage->setTableName(QStringLiteral("Feiertage"));
+
+    qMa = make(QStringLiteral("qMa"));
+    qMa->setSql(QStringLiteral("SELECT id, %1 AS Name FROM System_MA WHERE Aktiv = 1 ORDER BY Name").arg(QLatin1String(kMaName)));
+    System_MA = make(QStringLiteral("System_MA"));
+    System_MA->setTableName(QStringLiteral("System_MA"));
+    System_MA->addLookupField(QStringLiteral("Vertretername"), QStringLiteral("Vertreter"), qMa, QStringLiteral("id"),
+                              QStringLiteral("Name"));
+    System_MA->addLookupField(QStringLiteral("GehnemigerName"), QStringLiteral("Genehmiger"), qMa, QStringLiteral("id"),
+                              QStringLiteral("Name"));
+    system_maHelper = make(QStringLiteral("system_maHelper"));
+    system_maHelper->setTableName(QStringLiteral("System_MA"));
+
+    Ustatus = make(QStringLiteral("Ustatus"));
+    Ustatus->setTableName(QStringLiteral("Urlaubstatus"));
+    Urlaub = make(QStringLiteral("Urlaub"));
+    Urlaub->setTableName(QStringLiteral("Urlaub"));
+    Urlaub->addLookupField(QStringLiteral("Status"), QStringLiteral("idStatus"), Ustatus, QStringLiteral("id"),
+                           QStringLiteral("status"));
+    Urlaub->addLookupField(QStringLiteral("Vertretung"), QStringLiteral("idvertretung"), qMa, QStringLiteral("id"),
+                           QStringLiteral("Name"));
+}
+
+void TData::ReadOptions(const QString &programIniPath)
+{
+    IniFile ini(programIniPath);
+    if (!ini.error().isEmpty())
+        throw DbError(QStringLiteral("Die Programm-ini %1 kann nicht gelesen werden: %2").arg(programIniPath, ini.error()));
+    LoadScrambleKeys(programIniPath);
+    DBPath = ini.ReadString(QStringLiteral("db"), QStringLiteral("main"), QStringLiteral("*"));
+    DBPassword = FromWin1252(ScramblePassword(ini.ReadRaw(QStringLiteral("db"), QStringLiteral("pass"))));
+    DBDescription = ini.ReadString(QStringLiteral("DB"), QStringLiteral("Beschreibung"), QString());
+    TravelTypeId = ini.ReadInteger(QStringLiteral("Optionen"), QStringLiteral("Anfahrtid"), 0);
+    StandardType = ini.ReadInteger(QStringLiteral("Optionen"), QStringLiteral("Standardtyp"), 2);
+    DefaultDesign = ini.ReadString(QStringLiteral("Optionen"), QStringLiteral("Design"), QStringLiteral("VQT"));
+    ReportLogo = ini.ReadString(QStringLiteral("Optionen"), QStringLiteral("berichtlogo"), QStringLiteral("berichtlogo.bmp"));
+}
+
+void TData::DataModuleCreate()
+{
+    SplashProgress(1);
+    ReadOptions(ProgramIni());
+    TerminateRequested = DBPath == QLatin1String("*");
+    Connect();
+}
+
+void TData::Disconnect()
+{
+    // Datasets hold handles on the connection: release them before it is removed.
+    for (Dataset *ds : std::as_const(m_all))
+        ds->setConnection(QSqlDatabase());
+    {
+        QSqlDatabase db = LBconnection();
+        if (db.isValid())
+            db.close();
+    }
+    if (QSqlDatabase::contains(QLatin1String(ConnectionName)))
+        QSqlDatabase::removeDatabase(QLatin1String(ConnectionName));
+}
+
+void TData::Connect()
+{
+    Disconnect();
+    if (DBPath == QLatin1String("*"))
+        throw DbError(QStringLiteral("Es ist keine Datenbank eingetragen (%1, Abschnitt [db], Eintrag main).").arg(ProgramIni()));
+    QString err;
+    if (!Db::openDatabase(QLatin1String(ConnectionName), DBPath, &err))
+        throw DbError(err);
+    const QSqlDatabase db = LBconnection();
+    for (Dataset *ds : std::as_const(m_all))
+        ds->setConnection(db);
+    SplashProgress(2, 16);
+    int pos = 3;
+    for (Dataset *ds : {Adr, Verlauf, AdrPersonen, Typ_Kommunikation, AdrKommunikation, AdrProjektSQL, AdrStunden,
+                        adrstdaufschlag, Adrstdrabatt, Tage, AdrProjektstunden}) {
+        ds->Open();
+        SplashProgress(pos++);
+    }
+    TDma->Open();
+    TDmaaktiv->Open();
+    TDStatus->Open();
+    SplashProgress(14);
+    ToDo->Open();
+    SplashProgress(15);
+    TDverlauf->Open();
+    SplashProgress(16);
+}
+
+QString TData::ToDoNumberPrefix(const QDate &today)
+{
+    return QStringLiteral("TD%1%2%3-").arg(today.year()).arg(TwoDigits(today.month()), TwoDigits(today.day()));
+}
+
+void TData::ADOTable1AfterInsert(Dataset &ds)
+{
+    ds[QStringLiteral("ANGELEGT")].SetAsDateTime(WallClock(Today()));
+    ds[QStringLiteral("TYP")].SetAsInteger(1);
+    // Drawing and storing the number in one write transaction: two programs creating customers at
+    // the same moment cannot read the same highest number (the unique key backs this up).
+    WriteTransaction tx(ds.connection(), QStringLiteral("Adr"));
+    if (!tx.ok())
+        throw DbError(QStringLiteral("Die Kundennummer kann nicht vergeben werden: %1").arg(tx.error()));
+    Adresssql->Close();
+    Adresssql->SQL().clear();
+    Adresssql->SQL() << QStringLiteral("Select ID,kdnr from Adr") << QStringLiteral("order by kdnr desc")
+                     << QStringLiteral("limit 1");
+    Adresssql->Open();
+    int n = Adresssql->IsEmpty() ? 0 : (*Adresssql)[QStringLiteral("kdnr")].AsInteger();
+    Adresssql->Close();
+    if (n < 10000)
+        n = 10000;
+    ds[QStringLiteral("KDNR")].SetAsInteger(n + 1);
+    ds[QStringLiteral("Stdzyklus")].SetAsInteger(15);
+    ds.Post();
+    if (!tx.commit())
+        throw DbError(QStringLiteral("Die Kundennummer konnte nicht gespeichert werden: %1").arg(tx.error()));
+    ds.Edit();
+}
+
+void TData::ADOTable1BeforePost(Dataset &ds)
+{
+    ds[QStringLiteral("GEAENDERT")].SetAsDateTime(WallClock(Today()));
+}
+
+void TData::AdrBeforeEdit(Dataset &ds)
+{
+    ds.RefreshRecord();
+}
+
+void TData::AdrCalcFields(Dataset &ds)
+{
+    ds[QStringLiteral("kmgesamtpreis")].SetAsFloat(ds[QStringLiteral("km")].AsInteger() * ds[QStringLiteral("kmpreis")].AsFloat() +
+                                                   ds[QStringLiteral("kmpauschale")].AsFloat());
+}
+
+void TData::AdrPersonenAfterInsert(Dataset &ds)
+{
+    ds.Post();
+    ds.Edit();
+}
+
+void TData::adrstdaufschlagAfterInsert(Dataset &ds)
+{
+    ds[QStringLiteral("adrkdnr")].SetValue(Adr->value(QStringLiteral("KDNR")));
+}
+
+void TData::AdrstdrabattAfterInsert(Dataset &ds)
+{
+    ds[QStringLiteral("adrkdnr")].SetValue(Adr->value(QStringLiteral("KDNR")));
+}
+
+void TData::AdrProjektstundenAfterInsert(Dataset &ds)
+{
+    ds[QStringLiteral("Adrkdnr")].SetValue(Adr->value(QStringLiteral("KDNR")));
+}
+
+void TData::TDverlaufAfterInsert(Dataset &ds)
+{
+    ds[QStringLiteral("datum")].SetAsDateTime(NowWallClock());
+}
+
+} // namespace lb

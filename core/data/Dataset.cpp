@@ -1,0 +1,1546 @@
+#include "core/data/Dataset.h"
+
+#include "core/data/Db.h"
+
+#include <QLocale>
+#include <QRegularExpression>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <algorithm>
+#include <cmath>
+
+namespace lb {
+
+namespace {
+
+constexpr int PageSize = 64;
+constexpr int CacheLimit = 4096;
+
+struct TableMeta {
+    QVector<FieldDef> defs;
+    QString key;
+};
+
+FieldKind kindFromDeclared(const QString &declared, int *width)
+{
+    const QString t = declared.trimmed().toUpper();
+    static const QRegularExpression w(QStringLiteral("\\((\\d+)"));
+    *width = 0;
+    if (t.contains(QLatin1String("CHAR")) || t.contains(QLatin1String("CITEXT")) || t == QLatin1String("TEXT")) {
+        auto m = w.match(t);
+        if (m.hasMatch()) {
+            *width = m.captured(1).toInt();
+            return FieldKind::String;
+        }
+        return t.contains(QLatin1String("CHAR")) ? FieldKind::String : FieldKind::Memo;
+    }
+    if (t.startsWith(QLatin1String("BOOL")) || t == QLatin1String("SMALLINT"))
+        return FieldKind::Bool;
+    if (t.contains(QLatin1String("DATE")) || t.contains(QLatin1String("TIME")))
+        return FieldKind::DateTime;
+    if (t.contains(QLatin1String("INT")) || t == QLatin1String("SERIAL"))
+        return FieldKind::Integer;
+    if (t.contains(QLatin1String("REAL")) || t.contains(QLatin1String("FLOA")) || t.contains(QLatin1String("DOUB")) ||
+        t.contains(QLatin1String("NUMERIC")) || t.contains(QLatin1String("DECIMAL")))
+        return FieldKind::Float;
+    return FieldKind::Other;
+}
+
+FieldKind kindFromVariant(QMetaType t)
+{
+    switch (t.id()) {
+    case QMetaType::Int: case QMetaType::LongLong: case QMetaType::UInt: case QMetaType::ULongLong:
+        return FieldKind::Integer;
+    case QMetaType::Double: case QMetaType::Float:
+        return FieldKind::Float;
+    case QMetaType::Bool:
+        return FieldKind::Bool;
+    case QMetaType::QDate: case QMetaType::QDateTime: case QMetaType::QTime:
+        return FieldKind::DateTime;
+    case QMetaType::QString:
+        return FieldKind::String;
+    default:
+        return FieldKind::Other;
+    }
+}
+
+QHash<QString, TableMeta> &metaCache()
+{
+    static QHash<QString, TableMeta> cache;
+    return cache;
+}
+
+TableMeta readTableMeta(QSqlDatabase db, const QString &table)
+{
+    const QString cacheKey = db.connectionName() + QLatin1Char('|') + db.databaseName() + QLatin1Char('|') + table.toLower();
+    auto it = metaCache().constFind(cacheKey);
+    if (it != metaCache().constEnd())
+        return *it;
+    TableMeta meta;
+    QSqlQuery q(db);
+    if (Db::dialect(db) == Dialect::SQLite) {
+        if (!q.exec(QStringLiteral("PRAGMA table_info(\"%1\")").arg(table)))
+            throw DbError(q.lastError().text());
+        while (q.next()) {
+            FieldDef d;
+            d.name = q.value(1).toString();
+            d.kind = kindFromDeclared(q.value(2).toString(), &d.width);
+            if (q.value(5).toInt() == 1 && meta.key.isEmpty())
+                meta.key = d.name;
+            meta.defs << d;
+        }
+        if (meta.key.isEmpty()) {
+            // A unique single-column index serves as key (Adr.KDNR).
+            QSqlQuery iq(db);
+            if (iq.exec(QStringLiteral("PRAGMA index_list(\"%1\")").arg(table))) {
+                while (iq.next() && meta.key.isEmpty()) {
+                    if (iq.value(2).toInt() != 1)
+                        continue;
+                    QSqlQuery cq(db);
+                    if (cq.exec(QStringLiteral("PRAGMA index_info(\"%1\")").arg(iq.value(1).toString()))) {
+                        QStringList cols;
+                        while (cq.next())
+                            cols << cq.value(2).toString();
+                        if (cols.size() == 1)
+                            meta.key = cols.first();
+                    }
+                }
+            }
+        }
+    } else {
+        // to_regclass resolves the name as statements do, so a session's temporary table is read too.
+        const QString rel = table.toLower();
+        QString err;
+        if (!Db::exec(db, QStringLiteral("SELECT a.attname, format_type(a.atttypid, a.atttypmod) FROM pg_attribute a "
+                                         "WHERE a.attrelid = to_regclass(?) AND a.attnum > 0 AND NOT a.attisdropped "
+                                         "ORDER BY a.attnum"),
+                      {rel}, &err, &q))
+            throw DbError(err);
+        while (q.next()) {
+            FieldDef d;
+            d.name = q.value(0).toString();
+            d.kind = kindFromDeclared(q.value(1).toString(), &d.width);
+            meta.defs << d;
+        }
+        // CITEXT has no width of its own: the schema gives it as CHECK (char_length(col) <= n).
+        static const QRegularExpression widthCheck(
+            QStringLiteral("char_length\\(\\(*\"?([^\"()]+)\"?\\)*(?:::text)?\\)\\s*<=\\s*(\\d+)"));
+        QSqlQuery cq;
+        if (!Db::exec(db, QStringLiteral("SELECT pg_get_constraintdef(oid) FROM pg_constraint WHERE conrelid = to_regclass(?) "
+                                         "AND contype = 'c'"),
+                      {rel}, &err, &cq))
+            throw DbError(err);
+        while (cq.next()) {
+            const auto m = widthCheck.match(cq.value(0).toString());
+            if (!m.hasMatch())
+                continue;
+            for (FieldDef &d : meta.defs) {
+                if (d.name == m.captured(1) && (d.kind == FieldKind::Memo || d.kind == FieldKind::String)) {
+                    d.kind = FieldKind::String;
+                    d.width = m.captured(2).toInt();
+                }
+            }
+        }
+        QSqlQuery kq;
+        if (Db::exec(db, QStringLiteral(
+                         "SELECT a.attname FROM pg_index i JOIN pg_attribute a ON a.attrelid = i.indrelid AND a.attnum = ANY(i.indkey) "
+                         "WHERE i.indrelid = to_regclass(?) AND (i.indisprimary OR i.indisunique) AND i.indnatts = 1 "
+                         "ORDER BY i.indisprimary DESC LIMIT 1"),
+                     {rel}, &err, &kq) &&
+            kq.next())
+            meta.key = kq.value(0).toString();
+    }
+    if (meta.defs.isEmpty())
+        throw DbError(QStringLiteral("Die Tabelle \"%1\" gibt es in der Datenbank nicht.").arg(table));
+    metaCache().insert(cacheKey, meta);
+    return meta;
+}
+
+QString quoteIdent(const QString &name)
+{
+    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
+}
+
+// Identifiers as program code writes them: lower-cased quoting keeps PostgreSQL's folded names.
+QString ident(QSqlDatabase db, const QString &name)
+{
+    return quoteIdent(Db::dialect(db) == Dialect::PostgreSQL ? name.toLower() : name);
+}
+
+QStringList splitNames(const QString &s)
+{
+    QStringList out;
+    for (const QString &p : s.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        out << p.trimmed();
+    return out;
+}
+
+QString lookupKeyText(const QVariant &v)
+{
+    if (v.isNull())
+        return QString();
+    bool ok = false;
+    const double d = v.toDouble(&ok);
+    if (ok && std::floor(d) == d && std::fabs(d) < 1e15)
+        return QString::number(qint64(d));
+    return v.toString().toLower();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Field
+
+const FieldDef &Field::def() const
+{
+    return m_ds->m_defs.at(m_index);
+}
+
+QVariant Field::Value() const
+{
+    return m_ds->fieldValue(m_index);
+}
+
+bool Field::IsNull() const
+{
+    return Value().isNull();
+}
+
+QString Field::AsString() const
+{
+    const QVariant v = Value();
+    if (v.isNull())
+        return QString();
+    if (def().kind == FieldKind::DateTime) {
+        const QDateTime dt = DbDate::fromDb(v);
+        if (!dt.isValid())
+            return v.toString();
+        if (dt.date() == QDate(1899, 12, 30))
+            return dt.time().toString(QStringLiteral("HH:mm:ss"));
+        return dt.time() == QTime(0, 0) ? dt.toString(QStringLiteral("dd.MM.yyyy"))
+                                        : dt.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+    }
+    if (def().kind == FieldKind::Float)
+        return QLocale(QLocale::German).toString(v.toDouble(), 'g', 15);
+    return v.toString();
+}
+
+int Field::AsInteger() const
+{
+    const QVariant v = Value();
+    if (v.isNull())
+        return 0;
+    if (def().kind == FieldKind::Float)
+        return int(std::llround(v.toDouble()));
+    return v.toInt();
+}
+
+double Field::AsFloat() const
+{
+    const QVariant v = Value();
+    return v.isNull() ? 0.0 : v.toDouble();
+}
+
+bool Field::AsBoolean() const
+{
+    const QVariant v = Value();
+    if (v.isNull())
+        return false;
+    if (v.metaType().id() == QMetaType::Bool)
+        return v.toBool();
+    bool ok = false;
+    const double d = v.toDouble(&ok);
+    if (ok)
+        return d != 0.0;
+    const QString s = v.toString().trimmed().toLower();
+    return s == QLatin1String("true") || s == QLatin1String("wahr") || s == QLatin1String("ja");
+}
+
+QDateTime Field::AsDateTime() const
+{
+    return DbDate::fromDb(Value());
+}
+
+void Field::SetValue(const QVariant &v)
+{
+    m_ds->assign(m_index, v);
+}
+
+void Field::SetAsDateTime(const QDateTime &v)
+{
+    m_ds->assign(m_index, v.isValid() ? QVariant(DbDate::toDb(v)) : QVariant());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Dataset
+
+Dataset::Dataset(QSqlDatabase db, QObject *parent) : QObject(parent), m_db(std::move(db)) {}
+
+Dataset::Dataset(const QString &connectionName, QObject *parent)
+    : QObject(parent), m_db(QSqlDatabase::database(connectionName, false))
+{
+}
+
+Dataset::~Dataset()
+{
+    if (m_masterConn)
+        disconnect(m_masterConn);
+}
+
+void Dataset::setConnection(QSqlDatabase db)
+{
+    Close();
+    m_db = std::move(db);
+    m_defsLoaded = false;
+}
+
+void Dataset::setTableName(const QString &table)
+{
+    Close();
+    m_table = table;
+    m_defsLoaded = false;
+}
+
+void Dataset::setKeyField(const QString &name)
+{
+    m_keyField = name;
+    m_defsLoaded = false;
+}
+
+void Dataset::setIndexFieldNames(const QString &names)
+{
+    m_index = names;
+    if (Active())
+        Refresh();
+}
+
+void Dataset::setSql(const QString &sql)
+{
+    m_sql = sql.split(QLatin1Char('\n'));
+}
+
+void Dataset::setParam(const QString &name, const QVariant &value)
+{
+    QString n = name.toLower();
+    if (n.startsWith(QLatin1Char(':')))
+        n.remove(0, 1);
+    m_params.insert(n, value);
+}
+
+void Dataset::setFilter(const QString &filter)
+{
+    m_filter = filter;
+    if (Active() && m_filtered)
+        Refresh();
+}
+
+void Dataset::setFiltered(bool on)
+{
+    if (m_filtered == on)
+        return;
+    m_filtered = on;
+    if (Active())
+        Refresh();
+}
+
+void Dataset::setMaster(Dataset *master, const QString &masterFields, const QString &detailFields)
+{
+    if (m_masterConn)
+        disconnect(m_masterConn);
+    m_master = master;
+    m_masterFields = splitNames(masterFields);
+    m_detailFields = splitNames(detailFields);
+    if (master)
+        m_masterConn = connect(master, &Dataset::currentChanged, this, &Dataset::masterChanged);
+}
+
+void Dataset::masterChanged()
+{
+    if (!Active() || !m_master)
+        return;
+    // A master still in insert has no stored key yet: its details are empty, as they are after it posts.
+    if (m_state == State::Edit || m_state == State::Insert)
+        return; // keep pending edits; the detail follows on its next refresh
+    Refresh();
+}
+
+void Dataset::addLookupField(const QString &name, const QString &keyField, Dataset *source, const QString &lookupKey,
+                             const QString &lookupResult, int width)
+{
+    FieldDef d;
+    d.name = name;
+    d.origin = FieldOrigin::Lookup;
+    d.kind = FieldKind::String;
+    d.width = width;
+    d.keyField = keyField;
+    d.lookupSource = source;
+    d.lookupKey = lookupKey;
+    d.lookupResult = lookupResult;
+    m_extraDefs << d;
+    m_defsLoaded = false;
+}
+
+void Dataset::addCalcField(const QString &name, FieldKind kind)
+{
+    FieldDef d;
+    d.name = name;
+    d.origin = FieldOrigin::Calculated;
+    d.kind = kind;
+    m_extraDefs << d;
+    m_defsLoaded = false;
+}
+
+void Dataset::setDisplay(const QString &field, const QString &label, int widthChars, const QString &format)
+{
+    auto apply = [&](FieldDef &d) {
+        d.displayLabel = label;
+        d.displayWidth = widthChars;
+        d.displayFormat = format;
+    };
+    // Kept for fields that are only known once the dataset opens.
+    FieldDef &pending = m_pendingDisplay[field.toLower()];
+    apply(pending);
+    for (FieldDef &d : m_extraDefs)
+        if (d.name.compare(field, Qt::CaseInsensitive) == 0)
+            apply(d);
+    const int i = FieldIndex(field);
+    if (i >= 0)
+        apply(m_defs[i]);
+}
+
+void Dataset::setFieldVisible(const QString &field, bool visible)
+{
+    m_pendingDisplay[field.toLower()].visible = visible;
+    for (FieldDef &d : m_extraDefs)
+        if (d.name.compare(field, Qt::CaseInsensitive) == 0)
+            d.visible = visible;
+    const int i = FieldIndex(field);
+    if (i >= 0)
+        m_defs[i].visible = visible;
+}
+
+void Dataset::checkActive(const char *what) const
+{
+    if (m_state == State::Inactive)
+        throw DbError(QStringLiteral("%1: Die Datenmenge ist geschlossen.").arg(QLatin1String(what)));
+}
+
+QString Dataset::prepared(const QString &sql) const
+{
+    return Db::translate(sql, Db::dialect(m_db));
+}
+
+void Dataset::loadFieldDefs()
+{
+    if (m_defsLoaded)
+        return;
+    // Keep display settings made before opening.
+    QHash<QString, FieldDef> display;
+    for (const FieldDef &d : std::as_const(m_defs))
+        display.insert(d.name.toLower(), d);
+    m_defs.clear();
+    m_byName.clear();
+    m_keyIndex = -1;
+    if (tableMode()) {
+        TableMeta meta = readTableMeta(m_db, m_table);
+        m_defs = meta.defs;
+        if (m_keyField.isEmpty())
+            m_keyField = meta.key;
+        if (m_keyField.isEmpty())
+            throw DbError(QStringLiteral("Die Tabelle \"%1\" hat keinen Schlüssel.").arg(m_table));
+    }
+    // Statement mode defs are set by readStatement().
+    m_dataFieldCount = int(m_defs.size());
+    for (int i = 0; i < m_defs.size(); ++i)
+        m_byName.insert(m_defs[i].name.toLower(), i);
+    for (const FieldDef &d : std::as_const(m_extraDefs)) {
+        m_byName.insert(d.name.toLower(), int(m_defs.size()));
+        m_defs << d;
+    }
+    for (FieldDef &d : m_defs) {
+        auto it = display.constFind(d.name.toLower());
+        if (it != display.constEnd() && d.origin == it->origin) {
+            d.displayLabel = it->displayLabel;
+            d.displayWidth = it->displayWidth;
+            d.displayFormat = it->displayFormat;
+            d.visible = it->visible;
+        }
+        applyPendingDisplay(d);
+    }
+    if (tableMode()) {
+        m_keyIndex = FieldIndex(m_keyField);
+        if (m_keyIndex < 0)
+            throw DbError(QStringLiteral("Das Schlüsselfeld \"%1\" fehlt in \"%2\".").arg(m_keyField, m_table));
+        m_keyField = m_defs[m_keyIndex].name;
+    }
+    m_defsLoaded = true;
+}
+
+void Dataset::applyPendingDisplay(FieldDef &d) const
+{
+    auto it = m_pendingDisplay.constFind(d.name.toLower());
+    if (it == m_pendingDisplay.constEnd())
+        return;
+    d.displayLabel = it->displayLabel;
+    d.displayWidth = it->displayWidth;
+    d.displayFormat = it->displayFormat;
+    d.visible = it->visible;
+}
+
+int Dataset::FieldIndex(const QString &name) const
+{
+    return m_byName.value(name.toLower(), -1);
+}
+
+Field Dataset::FieldByName(const QString &name)
+{
+    const int i = FieldIndex(name);
+    if (i < 0)
+        throw DbError(QStringLiteral("Feld \"%1\" nicht gefunden.").arg(name));
+    return Field(this, i);
+}
+
+Field Dataset::FindField(const QString &name)
+{
+    return FieldByName(name);
+}
+
+int Dataset::fieldWidth(const QString &name) const
+{
+    const int i = FieldIndex(name);
+    return i < 0 ? 0 : m_defs[i].width;
+}
+
+QString Dataset::baseWhere(QVariantList &params) const
+{
+    QStringList conds;
+    if (m_master) {
+        if (!m_master->Active() || m_master->IsEmpty() || m_master->state() == State::Insert) {
+            conds << QStringLiteral("1 = 0");
+        } else {
+            for (int i = 0; i < m_detailFields.size() && i < m_masterFields.size(); ++i) {
+                const QVariant v = m_master->value(m_masterFields[i]);
+                if (v.isNull()) {
+                    conds << QStringLiteral("1 = 0");
+                } else {
+                    conds << ident(m_db, m_detailFields[i]) + QStringLiteral(" = ?");
+                    params << v;
+                }
+            }
+        }
+    }
+    if (m_filtered && !m_filter.trimmed().isEmpty())
+        conds << QLatin1Char('(') + m_filter + QLatin1Char(')');
+    return conds.isEmpty() ? QString() : QStringLiteral(" WHERE ") + conds.join(QStringLiteral(" AND "));
+}
+
+QString Dataset::orderBy() const
+{
+    QStringList parts;
+    for (const QString &f : splitNames(m_index))
+        parts << ident(m_db, f);
+    parts << ident(m_db, m_keyField);
+    return QStringLiteral(" ORDER BY ") + parts.join(QStringLiteral(", "));
+}
+
+QString Dataset::selectColumns() const
+{
+    QStringList cols;
+    for (int i = 0; i < m_dataFieldCount; ++i)
+        cols << ident(m_db, m_defs[i].name);
+    return cols.join(QStringLiteral(", "));
+}
+
+void Dataset::readKeys()
+{
+    QVariantList params;
+    const QString sql = keySelect(baseWhere(params));
+    QSqlQuery q = select(sql, params, m_filtered ? m_filter : sql);
+    std::vector<qint64> keys;
+    keys.reserve(1024);
+    while (q.next())
+        keys.push_back(q.value(0).toLongLong());
+    m_keys.swap(keys);
+    m_cache.clear();
+    m_valueIndex.clear();
+}
+
+void Dataset::readStatement()
+{
+    QString sql = m_sql.join(QLatin1Char('\n'));
+    QVariantList params;
+    const QString where = baseWhere(params);
+    if (!where.isEmpty())
+        sql = QStringLiteral("SELECT * FROM (%1) ds_sub%2").arg(sql, where);
+    QSqlQuery q(m_db);
+    q.setForwardOnly(true);
+    QString err;
+    // Named parameters of the statement, then the positional ones of the link and filter.
+    const bool ok = Db::run(
+        m_db, q, prepared(sql),
+        [&](QSqlQuery &query) {
+            for (auto it = m_params.constBegin(); it != m_params.constEnd(); ++it)
+                if (sql.contains(QLatin1Char(':') + it.key(), Qt::CaseInsensitive))
+                    query.bindValue(QLatin1Char(':') + it.key(), Db::bindable(it.value()));
+            for (const QVariant &p : params)
+                query.addBindValue(Db::bindable(p));
+        },
+        &err);
+    if (!ok)
+        throw DbError(QStringLiteral("%1\n%2").arg(err, sql.left(500)));
+    const QSqlRecord rec = q.record();
+    if (!m_defsLoaded) {
+        QHash<QString, FieldDef> display;
+        for (const FieldDef &d : std::as_const(m_defs))
+            display.insert(d.name.toLower(), d);
+        m_defs.clear();
+        m_byName.clear();
+        for (int i = 0; i < rec.count(); ++i) {
+            FieldDef d;
+            d.name = rec.fieldName(i);
+            d.kind = kindFromVariant(rec.field(i).metaType());
+            auto it = display.constFind(d.name.toLower());
+            if (it != display.constEnd()) {
+                d.displayLabel = it->displayLabel;
+                d.displayWidth = it->displayWidth;
+                d.displayFormat = it->displayFormat;
+                d.visible = it->visible;
+                if (it->kind != FieldKind::Other)
+                    d.kind = it->kind;
+            }
+            applyPendingDisplay(d);
+            m_byName.insert(d.name.toLower(), int(m_defs.size()));
+            m_defs << d;
+        }
+        m_dataFieldCount = int(m_defs.size());
+        for (const FieldDef &d : std::as_const(m_extraDefs)) {
+            m_byName.insert(d.name.toLower(), int(m_defs.size()));
+            m_defs << d;
+        }
+        m_defsLoaded = true;
+    }
+    QVector<Row> rows;
+    const RowValues values(q);
+    while (q.next()) {
+        Row r(m_defs.size());
+        for (int i = 0; i < m_dataFieldCount && i < rec.count(); ++i)
+            r[i] = values.value(i);
+        rows << r;
+    }
+    m_rows.swap(rows);
+    m_valueIndex.clear();
+    for (Row &r : m_rows)
+        computeExtras(r);
+}
+
+int Dataset::RecordCount() const
+{
+    if (m_state == State::Inactive)
+        return 0;
+    return tableMode() ? int(m_keys.size()) : int(m_rows.size());
+}
+
+void Dataset::Open()
+{
+    if (Active())
+        return;
+    if (!m_db.isValid() || !Db::ensureOpen(m_db))
+        throw DbError(QStringLiteral("Keine Verbindung zur Datenbank."));
+    if (BeforeOpen)
+        BeforeOpen(*this);
+    if (tableMode()) {
+        loadFieldDefs();
+        readKeys();
+    } else {
+        if (m_sql.join(QString()).trimmed().isEmpty())
+            throw DbError(QStringLiteral("Die Abfrage hat keinen Text."));
+        m_defsLoaded = false;
+        readStatement();
+    }
+    m_state = State::Browse;
+    m_modified = false;
+    m_pos = RecordCount() > 0 ? 0 : -1;
+    m_bof = true;
+    m_eof = RecordCount() == 0;
+    emit opened();
+    emit stateChanged();
+    emit rowsChanged();
+    if (AfterOpen)
+        AfterOpen(*this);
+    afterScroll();
+}
+
+void Dataset::Close()
+{
+    if (!Active())
+        return;
+    if (BeforeClose)
+        BeforeClose(*this);
+    m_state = State::Inactive;
+    m_keys.clear();
+    m_keys.shrink_to_fit();
+    m_valueIndex.clear();
+    m_rows.clear();
+    m_cache.clear();
+    m_buffer.clear();
+    m_pos = -1;
+    m_eof = m_bof = true;
+    m_modified = false;
+    emit closed();
+    emit stateChanged();
+    emit rowsChanged();
+}
+
+void Dataset::ensureNoPending()
+{
+    // Leaving a new row nobody filled drops it; any other pending change is stored.
+    if (m_state == State::Insert && !m_modified)
+        Cancel();
+    else if (m_state == State::Edit || m_state == State::Insert)
+        Post();
+}
+
+void Dataset::Refresh()
+{
+    checkActive("Refresh");
+    ensureNoPending();
+    const QVariant key = currentKey();
+    const int oldPos = m_pos;
+    if (tableMode())
+        readKeys();
+    else
+        readStatement();
+    int pos = -1;
+    if (tableMode() && key.isValid())
+        pos = positionOfKey(key.toLongLong());
+    if (pos < 0)
+        pos = RecordCount() == 0 ? -1 : std::clamp(oldPos, 0, RecordCount() - 1);
+    m_pos = pos;
+    m_eof = RecordCount() == 0;
+    m_bof = RecordCount() == 0;
+    emit rowsChanged();
+    afterScroll();
+}
+
+void Dataset::RefreshRecord()
+{
+    checkActive("RefreshRecord");
+    if (!tableMode() || m_pos < 0)
+        return;
+    const qint64 key = m_keys[size_t(m_pos)];
+    m_cache.remove(key);
+    Row r = fetchRowByKey(key);
+    if (r.isEmpty()) {
+        // Deleted by another user meanwhile.
+        m_keys.erase(m_keys.begin() + m_pos);
+        if (m_pos >= int(m_keys.size()))
+            m_pos = int(m_keys.size()) - 1;
+        emit rowsChanged();
+        emitCurrent();
+        throw DbError(QStringLiteral("Der Datensatz wurde inzwischen von einem anderen Benutzer gelöscht."));
+    }
+    m_cache.insert(key, r);
+    m_valueIndex.clear();
+    emitCurrent();
+}
+
+QSqlQuery Dataset::select(const QString &sql, const QVariantList &params, const QString &context) const
+{
+    QSqlQuery q(m_db);
+    q.setForwardOnly(true);
+    QString err;
+    if (!Db::run(m_db, q, prepared(sql), params, &err))
+        throw DbError(context.isEmpty() ? err : QStringLiteral("%1\n%2").arg(err, context));
+    return q;
+}
+
+QString Dataset::keySelect(const QString &where) const
+{
+    return QStringLiteral("SELECT %1 FROM %2%3%4").arg(ident(m_db, m_keyField), ident(m_db, m_table), where, orderBy());
+}
+
+bool Dataset::moveToFirstListed(QSqlQuery &q)
+{
+    // Keys come in the dataset's order: the first one the dataset holds wins.
+    while (q.next()) {
+        const int pos = positionOfKey(q.value(0).toLongLong());
+        if (pos >= 0) {
+            m_bof = m_eof = false;
+            setPosition(pos);
+            return true;
+        }
+    }
+    return false;
+}
+
+int Dataset::positionOfKey(qint64 key) const
+{
+    auto it = std::find(m_keys.begin(), m_keys.end(), key);
+    return it == m_keys.end() ? -1 : int(it - m_keys.begin());
+}
+
+QVariant Dataset::currentKey() const
+{
+    if (!tableMode() || m_pos < 0 || m_pos >= int(m_keys.size()))
+        return {};
+    return QVariant(m_keys[size_t(m_pos)]);
+}
+
+Dataset::Row Dataset::fetchRowByKey(qint64 key)
+{
+    QSqlQuery q = select(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+                             .arg(selectColumns(), ident(m_db, m_table), ident(m_db, m_keyField)),
+                         {key});
+    if (!q.next())
+        return {};
+    return readRow(RowValues(q));
+}
+
+Dataset::Row Dataset::readRow(const RowValues &values)
+{
+    Row r(m_defs.size());
+    for (int i = 0; i < m_dataFieldCount; ++i)
+        r[i] = values.value(i);
+    computeExtras(r);
+    return r;
+}
+
+void Dataset::fetchPage(int index)
+{
+    if (m_cache.size() > CacheLimit)
+        m_cache.clear();
+    const int from = std::max(0, index - PageSize / 4);
+    const int to = std::min(int(m_keys.size()), from + PageSize);
+    QStringList marks;
+    QVariantList keys;
+    for (int i = from; i < to; ++i) {
+        if (m_cache.contains(m_keys[size_t(i)]))
+            continue;
+        marks << QStringLiteral("?");
+        keys << m_keys[size_t(i)];
+    }
+    if (keys.isEmpty())
+        return;
+    QSqlQuery q = select(QStringLiteral("SELECT %1 FROM %2 WHERE %3 IN (%4)")
+                             .arg(selectColumns(), ident(m_db, m_table), ident(m_db, m_keyField), marks.join(QLatin1Char(','))),
+                         keys);
+    const RowValues values(q);
+    while (q.next()) {
+        Row r = readRow(values);
+        m_cache.insert(r[m_keyIndex].toLongLong(), r);
+    }
+}
+
+const Dataset::Row *Dataset::rowAt(int index)
+{
+    if (index < 0 || index >= RecordCount())
+        return nullptr;
+    if (!tableMode())
+        return &m_rows[index];
+    const qint64 key = m_keys[size_t(index)];
+    auto it = m_cache.constFind(key);
+    if (it == m_cache.constEnd()) {
+        fetchPage(index);
+        it = m_cache.constFind(key);
+        if (it == m_cache.constEnd()) {
+            // Gone meanwhile: show it empty rather than fail a paint.
+            Row r(m_defs.size());
+            r[m_keyIndex] = key;
+            it = m_cache.insert(key, r);
+        }
+    }
+    return &*it;
+}
+
+QVariant Dataset::lookup(const FieldDef &d, const Row &row)
+{
+    Dataset *src = d.lookupSource.data();
+    const int ki = FieldIndex(d.keyField);
+    if (!src || ki < 0 || !src->Active())
+        return {};
+    const QVariant key = row.value(ki);
+    if (key.isNull())
+        return {};
+    const int lk = src->FieldIndex(d.lookupKey), lr = src->FieldIndex(d.lookupResult);
+    if (lk < 0 || lr < 0)
+        return {};
+    const int i = src->indexOfValue(lk, key);
+    if (i < 0)
+        return {};
+    QVariant v = src->valueAt(i, lr);
+    if (d.width > 0 && v.metaType().id() == QMetaType::QString)
+        v = v.toString().left(d.width);
+    return v;
+}
+
+int Dataset::indexOfValue(int field, const QVariant &v)
+{
+    if (!Active() || field < 0 || field >= m_defs.size())
+        return -1;
+    auto it = m_valueIndex.find(field);
+    if (it == m_valueIndex.end()) {
+        QHash<QString, int> index;
+        const int n = RecordCount();
+        index.reserve(n);
+        if (tableMode() && field < m_dataFieldCount && m_state != State::Insert && m_state != State::Edit) {
+            // Read only the key and the one column: fetching whole rows of a table costs far more.
+            QHash<qint64, int> position;
+            position.reserve(n);
+            for (int r = 0; r < n; ++r)
+                position.insert(m_keys[size_t(r)], r);
+            QVariantList params;
+            const QString sql = QStringLiteral("SELECT %1, %2 FROM %3%4")
+                                    .arg(ident(m_db, m_keyField), ident(m_db, m_defs[field].name), ident(m_db, m_table),
+                                         baseWhere(params));
+            QSqlQuery q = select(sql, params);
+            while (q.next()) {
+                const int r = position.value(q.value(0).toLongLong(), -1);
+                if (r < 0)
+                    continue;
+                const QString text = lookupKeyText(q.value(1));
+                auto found = index.find(text);
+                if (found == index.end())
+                    index.insert(text, r);
+                else if (r < *found) // first row wins
+                    *found = r;
+            }
+        } else {
+            for (int r = n - 1; r >= 0; --r) // first row wins
+                index.insert(lookupKeyText(valueAt(r, field)), r);
+        }
+        it = m_valueIndex.insert(field, index);
+    }
+    return it->value(lookupKeyText(v), -1);
+}
+
+void Dataset::computeExtras(Row &row)
+{
+    if (row.size() < m_defs.size())
+        row.resize(m_defs.size());
+    bool hasCalc = false;
+    for (int i = m_dataFieldCount; i < m_defs.size(); ++i) {
+        if (m_defs[i].origin == FieldOrigin::Lookup)
+            row[i] = lookup(m_defs[i], row);
+        else
+            hasCalc = true;
+    }
+    if (hasCalc && OnCalcFields && !m_inCalc && &row == &m_buffer) {
+        // Recalculating the edit buffer itself.
+        m_inCalc = true;
+        try {
+            OnCalcFields(*this);
+        } catch (...) {
+            m_inCalc = false;
+            throw;
+        }
+        m_inCalc = false;
+    } else if (hasCalc && OnCalcFields && !m_inCalc) {
+        // The handler works on the current-row API: run it on a temporary buffer state.
+        m_inCalc = true;
+        Row savedBuffer = m_buffer;
+        State savedState = m_state;
+        m_buffer = row;
+        m_state = State::Insert; // lets the handler assign calculated fields
+        try {
+            OnCalcFields(*this);
+        } catch (...) {
+            m_buffer.swap(savedBuffer);
+            m_state = savedState;
+            m_inCalc = false;
+            throw;
+        }
+        row = m_buffer;
+        m_buffer.swap(savedBuffer);
+        m_state = savedState;
+        m_inCalc = false;
+    }
+}
+
+QVariant Dataset::fieldValue(int index) const
+{
+    if (index < 0 || index >= m_defs.size())
+        return {};
+    if (m_state == State::Edit || m_state == State::Insert || m_inCalc)
+        return m_buffer.value(index);
+    auto *self = const_cast<Dataset *>(this);
+    const Row *r = self->rowAt(m_pos);
+    return r ? r->value(index) : QVariant();
+}
+
+QVariant Dataset::value(const QString &name) const
+{
+    const int i = FieldIndex(name);
+    if (i < 0)
+        throw DbError(QStringLiteral("Feld \"%1\" nicht gefunden.").arg(name));
+    return fieldValue(i);
+}
+
+void Dataset::setValue(const QString &name, const QVariant &v)
+{
+    FieldByName(name).SetValue(v);
+}
+
+QVariant Dataset::valueAt(int row, int field)
+{
+    // The insert buffer is not one of the stored rows: value() reads it.
+    if (m_state == State::Edit && row == m_pos)
+        return m_buffer.value(field);
+    const Row *r = rowAt(row);
+    return r ? r->value(field) : QVariant();
+}
+
+QVariant Dataset::convert(int index, const QVariant &v) const
+{
+    const FieldDef &d = m_defs[index];
+    if (v.isNull() || !v.isValid())
+        return QVariant();
+    const bool isText = v.metaType().id() == QMetaType::QString;
+    const QString s = isText ? v.toString().trimmed() : QString();
+    if (isText && s.isEmpty() && d.kind != FieldKind::String && d.kind != FieldKind::Memo)
+        return QVariant();
+    switch (d.kind) {
+    case FieldKind::Integer: {
+        bool ok = false;
+        qint64 n = 0;
+        if (isText) {
+            n = s.toLongLong(&ok);
+        } else if (v.metaType().id() == QMetaType::Double) {
+            const double x = v.toDouble();
+            ok = std::isfinite(x);
+            n = std::llround(x);
+        } else {
+            n = v.toLongLong(&ok);
+        }
+        if (!ok || n > INT32_MAX || n < INT32_MIN)
+            throw DbError(QStringLiteral("'%1' ist kein gültiger ganzzahliger Wert für das Feld \"%2\".").arg(v.toString(), d.name));
+        return QVariant(n);
+    }
+    case FieldKind::Float: {
+        bool ok = false;
+        double x = 0;
+        if (isText) {
+            QString t = s;
+            if (t.contains(QLatin1Char(','))) {
+                t.remove(QLatin1Char('.'));
+                t.replace(QLatin1Char(','), QLatin1Char('.'));
+            }
+            x = t.toDouble(&ok);
+        } else {
+            x = v.toDouble(&ok);
+        }
+        if (!ok || !std::isfinite(x))
+            throw DbError(QStringLiteral("'%1' ist kein gültiger Gleitkommawert für das Feld \"%2\".").arg(v.toString(), d.name));
+        return QVariant(x);
+    }
+    case FieldKind::Bool: {
+        if (v.metaType().id() == QMetaType::Bool)
+            return QVariant(v.toBool() ? 1 : 0);
+        bool ok = false;
+        const double x = isText ? s.toDouble(&ok) : v.toDouble(&ok);
+        if (ok)
+            return QVariant(x != 0.0 ? 1 : 0);
+        const QString l = s.toLower();
+        if (l == QLatin1String("true") || l == QLatin1String("wahr"))
+            return QVariant(1);
+        if (l == QLatin1String("false") || l == QLatin1String("falsch"))
+            return QVariant(0);
+        throw DbError(QStringLiteral("'%1' ist kein gültiger Wahrheitswert für das Feld \"%2\".").arg(v.toString(), d.name));
+    }
+    case FieldKind::DateTime: {
+        QDateTime dt;
+        if (isText) {
+            dt = DbDate::fromDb(s);
+            if (!dt.isValid()) {
+                // German input: date, date and time, or a time of day alone.
+                static const QRegularExpression re(QStringLiteral(
+                    "^(?:(\\d{1,2})\\.(\\d{1,2})\\.(\\d{4}))?\\s*(?:(\\d{1,2}):(\\d{2})(?::(\\d{2}))?)?$"));
+                const auto m = re.match(s);
+                if (m.hasMatch() && (!m.captured(1).isEmpty() || !m.captured(4).isEmpty())) {
+                    const QDate dd = m.captured(1).isEmpty()
+                                         ? QDate(1899, 12, 30)
+                                         : QDate(m.captured(3).toInt(), m.captured(2).toInt(), m.captured(1).toInt());
+                    const QTime tt = m.captured(4).isEmpty()
+                                         ? QTime(0, 0)
+                                         : QTime(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt());
+                    dt = WallClock(dd, tt);
+                }
+            }
+        } else {
+            dt = DbDate::fromDb(v);
+        }
+        if (!dt.isValid())
+            throw DbError(QStringLiteral("'%1' ist kein gültiges Datum für das Feld \"%2\".").arg(v.toString(), d.name));
+        return QVariant(DbDate::toDb(dt));
+    }
+    case FieldKind::String:
+    case FieldKind::Memo: {
+        QString t = v.toString();
+        if (d.width > 0 && t.size() > d.width)
+            t.truncate(d.width); // text(n) holds at most n characters
+        return QVariant(t);
+    }
+    case FieldKind::Other:
+        break;
+    }
+    return v;
+}
+
+void Dataset::assign(int index, const QVariant &v)
+{
+    if (index < 0 || index >= m_defs.size())
+        throw DbError(QStringLiteral("Unbekanntes Feld."));
+    if (m_state != State::Edit && m_state != State::Insert && !m_inCalc)
+        throw DbError(QStringLiteral("Die Datenmenge ist nicht im Bearbeitungs- oder Einfügemodus (Feld \"%1\").")
+                          .arg(m_defs[index].name));
+    const FieldDef &d = m_defs[index];
+    if (d.origin == FieldOrigin::Lookup && !m_inCalc)
+        throw DbError(QStringLiteral("Das Nachschlagefeld \"%1\" kann nicht geändert werden.").arg(d.name));
+    const QVariant c = d.origin == FieldOrigin::Calculated ? v : convert(index, v);
+    if (m_inCalc) {
+        m_buffer[index] = c;
+        return;
+    }
+    m_buffer[index] = c;
+    m_modified = true;
+    // Look-ups and calculated fields follow the edit.
+    if (m_dataFieldCount < m_defs.size())
+        computeExtras(m_buffer);
+    if (!ControlsDisabled())
+        emit valueChanged(index);
+}
+
+void Dataset::setPosition(int pos, bool fireScroll)
+{
+    const int n = RecordCount();
+    if (n == 0) {
+        m_pos = -1;
+        m_eof = m_bof = true;
+    } else {
+        m_pos = std::clamp(pos, 0, n - 1);
+    }
+    if (fireScroll)
+        afterScroll();
+}
+
+void Dataset::emitCurrent()
+{
+    if (!ControlsDisabled())
+        emit currentChanged();
+    else
+        m_scrollPending = true;
+}
+
+void Dataset::afterScroll()
+{
+    emitCurrent();
+    if (AfterScroll)
+        AfterScroll(*this);
+}
+
+void Dataset::First()
+{
+    checkActive("First");
+    ensureNoPending();
+    m_bof = true;
+    m_eof = RecordCount() == 0;
+    setPosition(0);
+}
+
+void Dataset::Last()
+{
+    checkActive("Last");
+    ensureNoPending();
+    m_eof = true;
+    m_bof = RecordCount() == 0;
+    setPosition(RecordCount() - 1);
+}
+
+void Dataset::Next()
+{
+    checkActive("Next");
+    ensureNoPending();
+    if (m_pos + 1 >= RecordCount()) {
+        m_eof = true;
+        return;
+    }
+    m_bof = false;
+    m_eof = false;
+    setPosition(m_pos + 1);
+}
+
+void Dataset::Prior()
+{
+    checkActive("Prior");
+    ensureNoPending();
+    if (m_pos <= 0) {
+        m_bof = true;
+        return;
+    }
+    m_bof = false;
+    m_eof = false;
+    setPosition(m_pos - 1);
+}
+
+void Dataset::MoveBy(int n)
+{
+    checkActive("MoveBy");
+    ensureNoPending();
+    const int target = m_pos + n;
+    m_bof = target < 0 || RecordCount() == 0;
+    m_eof = target >= RecordCount();
+    setPosition(target);
+}
+
+void Dataset::setRecNo(int recNo)
+{
+    checkActive("RecNo");
+    if (recNo - 1 == m_pos && m_state == State::Browse)
+        return;
+    ensureNoPending();
+    m_bof = m_eof = false;
+    setPosition(recNo - 1);
+}
+
+bool Dataset::Locate(const QString &fields, const QVariantList &values, int options)
+{
+    checkActive("Locate");
+    ensureNoPending();
+    const QStringList names = splitNames(fields);
+    if (names.size() != values.size())
+        throw DbError(QStringLiteral("Locate: Anzahl der Felder und Werte verschieden."));
+    QVector<int> idx;
+    for (const QString &n : names) {
+        const int i = FieldIndex(n);
+        if (i < 0)
+            throw DbError(QStringLiteral("Feld \"%1\" nicht gefunden.").arg(n));
+        idx << i;
+    }
+    const bool ci = options & LoCaseInsensitive, partial = options & LoPartialKey;
+    auto matches = [&](const QVariant &have, const QVariant &want, const FieldDef &d) {
+        if (want.isNull())
+            return have.isNull();
+        if (have.isNull())
+            return false;
+        if (d.kind == FieldKind::Integer || d.kind == FieldKind::Float || d.kind == FieldKind::Bool) {
+            bool ok = false;
+            const double w = want.toDouble(&ok);
+            return ok && std::fabs(have.toDouble() - w) < 1e-9;
+        }
+        const QString h = have.toString(), w = convert(int(&d - m_defs.constData()), want).toString();
+        const Qt::CaseSensitivity cs = ci ? Qt::CaseInsensitive : Qt::CaseSensitive;
+        return partial ? h.startsWith(w, cs) : h.compare(w, cs) == 0;
+    };
+    bool allData = true;
+    for (int i : idx)
+        allData = allData && m_defs[i].origin == FieldOrigin::Data;
+    if (tableMode() && allData) {
+        // Let the database find it: a scan of the key set would fetch every row.
+        QVariantList params;
+        QString where = baseWhere(params);
+        QStringList conds;
+        for (int k = 0; k < idx.size(); ++k) {
+            const FieldDef &d = m_defs[idx[k]];
+            const QVariant want = values[k];
+            const QString col = ident(m_db, d.name);
+            if (want.isNull()) {
+                conds << col + QStringLiteral(" IS NULL");
+            } else if (d.kind == FieldKind::String || d.kind == FieldKind::Memo || d.kind == FieldKind::Other) {
+                QString w = want.toString();
+                if (partial) {
+                    w.replace(QLatin1Char('\\'), QLatin1String("\\\\"))
+                        .replace(QLatin1Char('%'), QLatin1String("\\%"))
+                        .replace(QLatin1Char('_'), QLatin1String("\\_"));
+                    conds << (ci ? QStringLiteral("lower(%1) LIKE lower(?) ESCAPE '\\'").arg(col)
+                                 : Db::exactEquals(m_db, QStringLiteral("substr(%1, 1, %2)").arg(col).arg(want.toString().size())));
+                    params << (ci ? QVariant(w + QLatin1Char('%')) : want);
+                } else {
+                    conds << (ci ? QStringLiteral("lower(%1) = lower(?)").arg(col) : Db::exactEquals(m_db, col));
+                    params << want;
+                }
+            } else {
+                conds << col + QStringLiteral(" = ?");
+                params << convert(idx[k], want);
+            }
+        }
+        where += (where.isEmpty() ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ")) + conds.join(QStringLiteral(" AND "));
+        QSqlQuery q = select(keySelect(where), params);
+        return moveToFirstListed(q);
+    }
+    const int n = RecordCount();
+    for (int r = 0; r < n; ++r) {
+        bool ok = true;
+        for (int k = 0; k < idx.size() && ok; ++k)
+            ok = matches(valueAt(r, idx[k]), values[k], m_defs[idx[k]]);
+        if (ok) {
+            m_bof = m_eof = false;
+            setPosition(r);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool Dataset::FindFirst()
+{
+    checkActive("FindFirst");
+    ensureNoPending();
+    if (m_filter.trimmed().isEmpty()) {
+        First();
+        return RecordCount() > 0;
+    }
+    if (!tableMode())
+        throw DbError(QStringLiteral("FindFirst ist nur für Tabellen möglich."));
+    QVariantList params;
+    QString where = baseWhere(params);
+    if (!m_filtered)
+        where += (where.isEmpty() ? QStringLiteral(" WHERE (") : QStringLiteral(" AND (")) + m_filter + QLatin1Char(')');
+    QSqlQuery q = select(keySelect(where), params, m_filter);
+    return moveToFirstListed(q);
+}
+
+void Dataset::DisableControls()
+{
+    ++m_disableCount;
+}
+
+void Dataset::EnableControls()
+{
+    if (m_disableCount > 0 && --m_disableCount == 0) {
+        emit rowsChanged();
+        emit currentChanged();
+        m_scrollPending = false;
+    }
+}
+
+void Dataset::Edit()
+{
+    checkActive("Edit");
+    if (m_state == State::Edit || m_state == State::Insert)
+        return;
+    if (!tableMode())
+        throw DbError(QStringLiteral("Diese Abfrage kann nicht bearbeitet werden."));
+    if (RecordCount() == 0)
+        throw DbError(QStringLiteral("Es ist kein Datensatz zum Bearbeiten vorhanden."));
+    if (BeforeEdit)
+        BeforeEdit(*this);
+    const Row *r = rowAt(m_pos);
+    m_buffer = r ? *r : Row(m_defs.size());
+    m_state = State::Edit;
+    m_modified = false;
+    emit stateChanged();
+    if (AfterEdit)
+        AfterEdit(*this);
+}
+
+void Dataset::doInsert(bool append)
+{
+    checkActive("Insert");
+    ensureNoPending();
+    if (!tableMode())
+        throw DbError(QStringLiteral("In diese Abfrage kann nicht eingefügt werden."));
+    if (m_master && (!m_master->Active() || m_master->IsEmpty()))
+        throw DbError(QStringLiteral("Es ist kein übergeordneter Datensatz vorhanden."));
+    if (BeforeInsert)
+        BeforeInsert(*this);
+    m_savedPos = m_pos;
+    m_buffer = Row(m_defs.size());
+    // Yes/no columns start as "no", as the database's default does.
+    for (int i = 0; i < m_dataFieldCount; ++i)
+        if (m_defs[i].kind == FieldKind::Bool)
+            m_buffer[i] = 0;
+    if (m_master)
+        for (int i = 0; i < m_detailFields.size() && i < m_masterFields.size(); ++i) {
+            const int di = FieldIndex(m_detailFields[i]);
+            if (di >= 0)
+                m_buffer[di] = m_master->value(m_masterFields[i]);
+        }
+    m_state = State::Insert;
+    m_modified = false;
+    if (append)
+        m_pos = RecordCount();
+    else if (m_pos < 0)
+        m_pos = 0;
+    computeExtras(m_buffer);
+    emit stateChanged();
+    emitCurrent();
+    if (OnNewRecord)
+        OnNewRecord(*this);
+    m_modified = false; // defaults are not the user's changes
+    if (AfterInsert)
+        AfterInsert(*this);
+}
+
+void Dataset::Insert()
+{
+    doInsert(false);
+}
+
+void Dataset::Append()
+{
+    doInsert(true);
+}
+
+void Dataset::postInsert()
+{
+    QStringList cols, marks;
+    QVariantList vals;
+    for (int i = 0; i < m_dataFieldCount; ++i) {
+        if (i == m_keyIndex && m_buffer[i].isNull())
+            continue; // counter
+        if (m_buffer[i].isNull())
+            continue; // the column's default
+        cols << ident(m_db, m_defs[i].name);
+        marks << QStringLiteral("?");
+        vals << m_buffer[i];
+    }
+    const bool pg = Db::dialect(m_db) == Dialect::PostgreSQL;
+    QString sql = cols.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(ident(m_db, m_table))
+                                 : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                       .arg(ident(m_db, m_table), cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+    if (pg)
+        sql += QStringLiteral(" RETURNING ") + ident(m_db, m_keyField);
+    QSqlQuery q(m_db);
+    QString err;
+    if (!Db::run(m_db, q, sql, vals, &err))
+        throw DbError(QStringLiteral("Der Datensatz konnte nicht gespeichert werden: %1").arg(err));
+    qint64 key;
+    if (!m_buffer[m_keyIndex].isNull()) {
+        key = m_buffer[m_keyIndex].toLongLong();
+    } else if (pg) {
+        if (!q.next())
+            throw DbError(QStringLiteral("Der neue Schlüssel wurde nicht zurückgegeben."));
+        key = q.value(0).toLongLong();
+    } else {
+        key = q.lastInsertId().toLongLong();
+    }
+    // Re-read what the database stored (defaults, conversions).
+    Row stored = fetchRowByKey(key);
+    if (stored.isEmpty())
+        throw DbError(QStringLiteral("Der gespeicherte Datensatz wurde nicht wiedergefunden."));
+    const int pos = std::clamp(m_pos, 0, int(m_keys.size()));
+    m_keys.insert(m_keys.begin() + pos, key);
+    m_cache.insert(key, stored);
+    m_valueIndex.clear();
+    m_pos = pos;
+}
+
+void Dataset::postEdit()
+{
+    const Row *orig = rowAt(m_pos);
+    if (!orig)
+        throw DbError(QStringLiteral("Der Datensatz ist nicht mehr vorhanden."));
+    const qint64 key = m_keys[size_t(m_pos)];
+    QStringList sets;
+    QVariantList vals;
+    for (int i = 0; i < m_dataFieldCount; ++i) {
+        const QVariant &a = orig->value(i), &b = m_buffer[i];
+        if (a.isNull() == b.isNull() && (a.isNull() || a == b || a.toString() == b.toString()))
+            continue;
+        sets << ident(m_db, m_defs[i].name) + QStringLiteral(" = ?");
+        vals << b;
+    }
+    if (!sets.isEmpty()) {
+        QSqlQuery q(m_db);
+        QString err;
+        vals << key;
+        if (!Db::run(m_db, q,
+                     QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
+                         .arg(ident(m_db, m_table), sets.join(QStringLiteral(", ")), ident(m_db, m_keyField)),
+                     vals, &err))
+            throw DbError(QStringLiteral("Der Datensatz konnte nicht gespeichert werden: %1").arg(err));
+        if (q.numRowsAffected() == 0)
+            throw DbError(QStringLiteral("Der Datensatz wurde inzwischen von einem anderen Benutzer gelöscht."));
+    }
+    qint64 newKey = m_buffer[m_keyIndex].toLongLong();
+    m_cache.remove(key);
+    if (newKey != key)
+        m_keys[size_t(m_pos)] = newKey;
+    Row stored = fetchRowByKey(newKey);
+    if (!stored.isEmpty())
+        m_cache.insert(newKey, stored);
+    m_valueIndex.clear();
+}
+
+void Dataset::Post()
+{
+    checkActive("Post");
+    if (m_state != State::Edit && m_state != State::Insert)
+        return;
+    if (BeforePost)
+        BeforePost(*this);
+    const bool wasInsert = m_state == State::Insert;
+    if (wasInsert)
+        postInsert();
+    else
+        postEdit();
+    m_state = State::Browse;
+    m_modified = false;
+    m_buffer.clear();
+    m_bof = m_eof = false;
+    emit stateChanged();
+    if (wasInsert)
+        emit rowsChanged();
+    emitCurrent();
+    if (AfterPost)
+        AfterPost(*this);
+}
+
+void Dataset::Cancel()
+{
+    if (m_state != State::Edit && m_state != State::Insert)
+        return;
+    if (BeforeCancel)
+        BeforeCancel(*this);
+    const bool wasInsert = m_state == State::Insert;
+    m_state = State::Browse;
+    m_buffer.clear();
+    m_modified = false;
+    if (wasInsert)
+        m_pos = RecordCount() == 0 ? -1 : std::clamp(m_savedPos, 0, RecordCount() - 1);
+    emit stateChanged();
+    emitCurrent();
+    if (AfterCancel)
+        AfterCancel(*this);
+}
+
+void Dataset::Delete()
+{
+    checkActive("Delete");
+    if (m_state == State::Insert) {
+        Cancel();
+        return;
+    }
+    if (RecordCount() == 0)
+        throw DbError(QStringLiteral("Es ist kein Datensatz zum Löschen vorhanden."));
+    if (!tableMode())
+        throw DbError(QStringLiteral("Aus dieser Abfrage kann nicht gelöscht werden."));
+    if (BeforeDelete)
+        BeforeDelete(*this);
+    const qint64 key = m_keys[size_t(m_pos)];
+    QString err;
+    if (!Db::exec(m_db, QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(ident(m_db, m_table), ident(m_db, m_keyField)),
+                  {key}, &err))
+        throw DbError(QStringLiteral("Der Datensatz konnte nicht gelöscht werden: %1").arg(err));
+    if (m_state == State::Edit) {
+        m_state = State::Browse;
+        m_buffer.clear();
+        m_modified = false;
+        emit stateChanged();
+    }
+    m_keys.erase(m_keys.begin() + m_pos);
+    m_cache.remove(key);
+    m_valueIndex.clear();
+    if (m_pos >= int(m_keys.size()))
+        m_pos = int(m_keys.size()) - 1;
+    m_eof = m_keys.empty();
+    m_bof = m_keys.empty();
+    emit rowsChanged();
+    if (AfterDelete)
+        AfterDelete(*this);
+    afterScroll();
+}
+
+} // namespace lb

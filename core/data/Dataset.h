@@ -1,0 +1,264 @@
+#pragma once
+// Datasets: a table or a statement with a current row, states browse/edit/insert, events,
+// filters, master-detail links, look-up and calculated fields. Every window and rule is written on it.
+//
+// Tables are read as a key set: opening reads only the keys in order; rows are fetched in pages
+// around the position, so a table of a million rows opens without copying it into memory.
+// Statements (queries) are read completely; they are lists.
+// Failures throw lb::DbError and leave the dataset in the state it had.
+#include "core/data/DbError.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+#include <functional>
+#include <vector>
+
+namespace lb {
+
+class Dataset;
+class RowValues;
+
+enum class FieldKind { String, Memo, Integer, Float, Bool, DateTime, Other };
+enum class FieldOrigin { Data, Lookup, Calculated };
+
+struct FieldDef {
+    QString name;           // as the database spells it
+    FieldKind kind = FieldKind::Other;
+    int width = 0;          // text(n): at most n characters; 0 = no limit
+    FieldOrigin origin = FieldOrigin::Data;
+    // Look-up: value of `lookupResult` in the row of `lookupSource` whose `lookupKey` equals this row's `keyField`.
+    QString keyField, lookupKey, lookupResult;
+    QPointer<Dataset> lookupSource;
+    QString displayFormat;  // display mask used by grids and controls (e.g. "#,##0.00", "dd/mm/yyyy")
+    QString displayLabel;   // column caption; the name when empty
+    int displayWidth = 0;   // grid column width in characters; 0 = automatic
+    bool visible = true;
+};
+
+// A handle on one field of a dataset's current row (or its edit buffer).
+class Field {
+public:
+    Field(Dataset *ds, int index) : m_ds(ds), m_index(index) {}
+    const FieldDef &def() const;
+    QString FieldName() const { return def().name; }
+    QVariant Value() const;
+    bool IsNull() const;
+    QString AsString() const;   // null -> ""; dates in German form (dd.MM.yyyy[ HH:mm])
+    int AsInteger() const;      // null -> 0
+    double AsFloat() const;     // null -> 0
+    bool AsBoolean() const;     // null -> false; any non-zero number is true
+    QDateTime AsDateTime() const; // null -> invalid
+    // Assigning needs state edit or insert; a value that does not fit the field's kind throws.
+    void SetValue(const QVariant &v);
+    void SetAsString(const QString &s) { SetValue(s); }
+    void SetAsInteger(int v) { SetValue(v); }
+    void SetAsFloat(double v) { SetValue(v); }
+    void SetAsBoolean(bool v) { SetValue(v ? 1 : 0); }
+    void SetAsDateTime(const QDateTime &v);
+    void Clear() { SetValue(QVariant()); }
+
+private:
+    Dataset *m_ds;
+    int m_index;
+};
+
+class Dataset : public QObject {
+    Q_OBJECT
+public:
+    enum class State { Inactive, Browse, Edit, Insert };
+    enum LocateOption { LoCaseInsensitive = 1, LoPartialKey = 2 };
+
+    explicit Dataset(QSqlDatabase db, QObject *parent = nullptr);
+    Dataset(const QString &connectionName, QObject *parent = nullptr);
+    ~Dataset() override;
+
+    // --- source -------------------------------------------------------------
+    void setConnection(QSqlDatabase db);
+    QSqlDatabase connection() const { return m_db; }
+    void setTableName(const QString &table);      // table mode
+    QString tableName() const { return m_table; }
+    void setKeyField(const QString &name);        // default: the table's primary key
+    QString keyField() const { return m_keyField; }
+    void setIndexFieldNames(const QString &names); // order of a table, ';'-separated
+    QStringList &SQL() { return m_sql; }           // statement mode (lines joined with '\n')
+    void setSql(const QString &sql);
+    // Named parameters (:name) of the statement; also settable positionally by name order.
+    void setParam(const QString &name, const QVariant &value);
+    QVariant param(const QString &name) const { return m_params.value(name.toLower()); }
+    void clearParams() { m_params.clear(); }
+
+    // --- filter -------------------------------------------------------------
+    // A filter text in the program's condition syntax (SQL condition; Jet true/false and #dates# allowed).
+    // Setting it does nothing until Filtered is switched on; FindFirst uses it either way.
+    void setFilter(const QString &filter);
+    QString Filter() const { return m_filter; }
+    void setFiltered(bool on);
+    bool Filtered() const { return m_filtered; }
+    bool FindFirst();   // first row (in order) that matches Filter; false when none
+
+    // --- master-detail ------------------------------------------------------
+    // Rows of this dataset are those whose `detailFields` equal the master's `masterFields` (';'-separated).
+    void setMaster(Dataset *master, const QString &masterFields, const QString &detailFields);
+    Dataset *master() const { return m_master; }
+
+    // --- extra fields -------------------------------------------------------
+    void addLookupField(const QString &name, const QString &keyField, Dataset *source, const QString &lookupKey,
+                        const QString &lookupResult, int width = 0);
+    void addCalcField(const QString &name, FieldKind kind);
+    // Display settings for a field (grids, controls); silently ignores unknown names.
+    void setDisplay(const QString &field, const QString &label, int widthChars = 0, const QString &format = {});
+    void setFieldVisible(const QString &field, bool visible);
+
+    // --- events -------------------------------------------------------------
+    std::function<void(Dataset &)> BeforeOpen, AfterOpen, BeforeClose, BeforeInsert, AfterInsert, BeforeEdit,
+        AfterEdit, BeforePost, AfterPost, BeforeCancel, AfterCancel, BeforeDelete, AfterDelete, AfterScroll,
+        OnCalcFields, OnNewRecord;
+
+    // --- life ---------------------------------------------------------------
+    void Open();
+    void Close();
+    bool Active() const { return m_state != State::Inactive; }
+    void setActive(bool on) { on ? Open() : Close(); }
+    State state() const { return m_state; }
+    // Re-reads the rows (keeping the position on the same key where it still exists).
+    void Refresh();
+    // Re-reads only the current row from the database.
+    void RefreshRecord();
+
+    // --- navigation ---------------------------------------------------------
+    void First();
+    void Last();
+    void Next();
+    void Prior();
+    void MoveBy(int n);
+    bool Eof() const { return m_eof; }
+    bool Bof() const { return m_bof; }
+    bool IsEmpty() const { return RecordCount() == 0; }
+    int RecordCount() const;
+    int RecNo() const { return m_pos + 1; } // 1-based, 0 when empty
+    void setRecNo(int recNo);
+    bool Locate(const QString &fields, const QVariantList &values, int options = 0);
+    bool Locate(const QString &field, const QVariant &value, int options = 0)
+    {
+        return Locate(field, QVariantList{value}, options);
+    }
+    // Suspends the change signals bound controls follow (counted).
+    void DisableControls();
+    void EnableControls();
+    bool ControlsDisabled() const { return m_disableCount > 0; }
+
+    // --- editing ------------------------------------------------------------
+    void Edit();
+    void Insert();
+    void Append();
+    void Post();
+    void Cancel();
+    void Delete();
+    bool Modified() const { return m_modified; }
+
+    // --- fields -------------------------------------------------------------
+    int FieldCount() const { return int(m_defs.size()); }
+    const FieldDef &fieldDef(int index) const { return m_defs.at(index); }
+    int FieldIndex(const QString &name) const; // -1 when unknown
+    Field FieldByName(const QString &name);    // throws for an unknown name
+    Field FindField(const QString &name);      // check valid() with FieldIndex first
+    Field operator[](const QString &name) { return FieldByName(name); }
+    QVariant value(const QString &name) const;        // current row (or buffer)
+    void setValue(const QString &name, const QVariant &v);
+    // Value of a field of any row (index 0..RecordCount-1), without moving; for grids.
+    QVariant valueAt(int row, int field);
+    // Row index (0-based) of the first row whose field equals `v` (numbers by value, texts without case), or -1.
+    // Indexed once per read of the rows: look-up sources are small lists.
+    int indexOfValue(int field, const QVariant &v);
+    // Current key value (table mode), invalid when empty.
+    QVariant currentKey() const;
+
+    // Number of characters a text field takes (0 = no limit).
+    int fieldWidth(const QString &name) const;
+
+signals:
+    void stateChanged();
+    void currentChanged();   // the current row moved or its values were re-read
+    void valueChanged(int field);
+    void rowsChanged();      // rows were added, removed or re-read
+    void opened();
+    void closed();
+
+private:
+    friend class Field;
+    using Row = QVector<QVariant>;
+
+    bool tableMode() const { return !m_table.isEmpty(); }
+    void checkActive(const char *what) const;
+    void loadFieldDefs();
+    QString baseWhere(QVariantList &params) const;
+    QString orderBy() const;
+    QString selectColumns() const;
+    void readKeys();
+    void readStatement();
+    const Row *rowAt(int index);
+    void fetchPage(int index);
+    Row fetchRowByKey(qint64 key);
+    Row readRow(const RowValues &values); // the current row of a select over selectColumns()
+    void computeExtras(Row &row);
+    void setPosition(int pos, bool fireScroll = true);
+    void afterScroll();
+    QVariant fieldValue(int index) const;
+    void assign(int index, const QVariant &v);
+    QVariant convert(int index, const QVariant &v) const;
+    void masterChanged();
+    void emitCurrent();
+    void ensureNoPending();
+    void doInsert(bool append);
+    void postInsert();
+    void postEdit();
+    QString prepared(const QString &sql) const;
+    int positionOfKey(qint64 key) const;
+    // Forward-only select; throws DbError (with `context` after the driver's message).
+    QSqlQuery select(const QString &sql, const QVariantList &params, const QString &context = {}) const;
+    QString keySelect(const QString &where) const; // the key column in the dataset's order
+    bool moveToFirstListed(QSqlQuery &keys);        // moves to the first of `keys` the dataset holds
+    QVariant lookup(const FieldDef &d, const Row &row);
+
+    QSqlDatabase m_db;
+    QString m_table, m_keyField, m_index;
+    QStringList m_sql;
+    QHash<QString, QVariant> m_params;
+    QString m_filter;
+    bool m_filtered = false;
+    QPointer<Dataset> m_master;
+    QStringList m_masterFields, m_detailFields;
+    QMetaObject::Connection m_masterConn;
+
+    QVector<FieldDef> m_defs;
+    QHash<QString, int> m_byName;
+    int m_keyIndex = -1;
+    int m_dataFieldCount = 0;
+    bool m_defsLoaded = false;
+    QVector<FieldDef> m_extraDefs; // look-up and calculated, appended after data fields on open
+
+    State m_state = State::Inactive;
+    std::vector<qint64> m_keys;       // table mode
+    QVector<Row> m_rows;              // statement mode
+    QHash<qint64, Row> m_cache;       // table mode page cache
+    int m_pos = -1;
+    bool m_eof = true, m_bof = true;
+    Row m_buffer;                     // edit/insert buffer
+    bool m_modified = false;
+    int m_savedPos = -1;              // position before insert
+    int m_disableCount = 0;
+    bool m_scrollPending = false;
+    bool m_inCalc = false;
+    QHash<int, QHash<QString, int>> m_valueIndex;
+    QHash<QString, FieldDef> m_pendingDisplay;    // display settings by lower-case field name
+    void applyPendingDisplay(FieldDef &d) const; // indexOfValue's per-field index, cleared on re-read
+};
+
+} // namespace lb

@@ -1,0 +1,1189 @@
+#include "core/data/Db.h"
+
+#include "core/data/DbError.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QHash>
+#include <QMutex>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlRecord>
+#include <QSqlResult>
+#include <QStringList>
+#include <QThread>
+#include <QTimeZone>
+#include <QUrl>
+
+#include <atomic>
+#include <dlfcn.h>
+#include <sys/vfs.h>
+
+namespace lb {
+
+namespace {
+const char *kStored = "yyyy-MM-dd HH:mm:ss";
+const QDate kTimeBase(1899, 12, 30);
+} // namespace
+
+namespace {
+
+// ---- state per connection name ---------------------------------------------------------------
+
+struct ConnState {
+    quint64 epoch = 0;         // counts reopenings: a transaction begun before one is gone
+    bool lost = false;         // found broken and not reopened yet
+    bool txActive = false;     // a WriteTransaction is open
+    quint64 txEpoch = 0;
+    bool txFailed = false;     // PostgreSQL: a statement failed, the transaction is aborted
+    QString lastCode;          // SQLSTATE / SQLite code of the last failure
+    bool lastLost = false;     // the last failure found the connection broken
+    bool commitUncertain = false;
+};
+
+QMutex g_stateMutex;
+
+QHash<QString, ConnState> &states()
+{
+    static QHash<QString, ConnState> s;
+    return s;
+}
+
+ConnState stateOf(const QSqlDatabase &db)
+{
+    QMutexLocker lock(&g_stateMutex);
+    return states().value(db.connectionName());
+}
+
+template <class F> void updateState(const QSqlDatabase &db, F change)
+{
+    QMutexLocker lock(&g_stateMutex);
+    change(states()[db.connectionName()]);
+}
+
+std::atomic<qint64> g_lockWaits{0}, g_lockWaitUs{0}, g_maxLockWaitMs{0}, g_retries{0}, g_reconnects{0};
+
+void noteLockWait(qint64 ms)
+{
+    qint64 seen = g_maxLockWaitMs.load();
+    while (ms > seen && !g_maxLockWaitMs.compare_exchange_weak(seen, ms)) {
+    }
+}
+
+const QString &transactionLostText()
+{
+    static const QString s = QStringLiteral(
+        "Die Verbindung zur Datenbank wurde unterbrochen. Die angefangene Änderung wurde nicht gespeichert; die "
+        "Verbindung steht wieder, bitte wiederholen Sie den Vorgang.");
+    return s;
+}
+
+const QString &passwordRefusedText()
+{
+    static const QString s = QStringLiteral(
+        "Der Datenbankpfad enthält ein Passwort. Es gehört nicht in die Programm-ini: PostgreSQL liest es aus der "
+        "Passwortdatei ~/.pgpass oder der Dienstdatei (pg_service.conf) des Benutzers.");
+    return s;
+}
+
+bool isIdentifier(const QString &s)
+{
+    static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    return re.match(s).hasMatch();
+}
+
+// The first word of a statement, upper case.
+QString leadingWord(const QString &sql)
+{
+    static const QRegularExpression re(QStringLiteral("^\\s*(\\w+)"));
+    return re.match(sql).captured(1).toUpper();
+}
+
+// Statements that change nothing stored: run again after a reconnect without harm.
+bool isRepeatable(const QString &sql)
+{
+    static const QStringList words{QStringLiteral("SELECT"), QStringLiteral("VALUES"), QStringLiteral("SHOW"),
+                                   QStringLiteral("SET"),    QStringLiteral("BEGIN"),  QStringLiteral("PRAGMA")};
+    return words.contains(leadingWord(sql));
+}
+
+// SQLITE_BUSY or SQLITE_LOCKED, also as an extended code (SQLite's codes are numbers below 10000;
+// PostgreSQL's SQLSTATEs have five characters): another connection holds the lock. PostgreSQL: 55P03,
+// the lock was not granted within lock_timeout.
+bool isLockHeld(const QString &code)
+{
+    bool numeric = false;
+    const int n = code.toInt(&numeric);
+    return (numeric && code.size() <= 4 && ((n & 0xff) == 5 || (n & 0xff) == 6)) || code == QLatin1String("55P03");
+}
+
+// A conflict the engine resolved by turning one party away: trying again is the remedy.
+bool isConflict(const QString &code)
+{
+    return code == QLatin1String("40001") || code == QLatin1String("40P01") || isLockHeld(code);
+}
+
+// The driver's message, with a plain explanation for the conditions users meet.
+QString describe(const QSqlError &e)
+{
+    const QString code = e.nativeErrorCode();
+    if (isLockHeld(code))
+        return QStringLiteral("Die Datenbank ist gerade durch einen anderen Arbeitsplatz gesperrt; bitte versuchen Sie "
+                              "es gleich noch einmal. (%1)")
+            .arg(e.text());
+    if (code == QLatin1String("40001") || code == QLatin1String("40P01"))
+        return QStringLiteral("Ein anderer Arbeitsplatz hat gleichzeitig dieselben Daten bearbeitet; bitte wiederholen "
+                              "Sie den Vorgang. (%1)")
+            .arg(e.text());
+    return e.text();
+}
+
+// ---- SQLite: waiting for another writer -----------------------------------------------------------
+
+using BusyHandlerSetter = int (*)(void *, int (*)(void *, int), void *);
+
+// A function of the database library the Qt driver itself uses, looked up from the driver's module,
+// which either contains that library or links it. Null when it is not to be found.
+void *driverSymbol(const QSqlDriver *driver, const char *name)
+{
+    Dl_info info{};
+    const void *vtable = *reinterpret_cast<void *const *>(driver);
+    if (!dladdr(vtable, &info) || !info.dli_fname)
+        return nullptr;
+    void *module = dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD);
+    if (!module)
+        return nullptr;
+    void *symbol = dlsym(module, name);
+    dlclose(module); // the driver keeps it loaded
+    return symbol;
+}
+
+// SQLite's own busy timeout sleeps up to 100 ms between tries, so a waiter that has backed off loses
+// the lock again and again to writers that just arrived. Short random pauses keep every waiter in the race.
+int waitForWriter(void *limitMs, int count)
+{
+    thread_local QElapsedTimer waiting;
+    if (count == 0) {
+        waiting.start();
+        ++g_lockWaits;
+    }
+    const qint64 ms = waiting.elapsed();
+    noteLockWait(ms);
+    if (ms >= qint64(reinterpret_cast<intptr_t>(limitMs)))
+        return 0;
+    const int us = 100 + int(QRandomGenerator::global()->bounded(std::min(400 + count * 50, 3000)));
+    QThread::usleep(us);
+    g_lockWaitUs += us;
+    return 1;
+}
+
+void installBusyHandler(const QSqlDatabase &db, int timeoutMs)
+{
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return;
+    void *sqlite = *static_cast<void *const *>(handle.constData());
+    static const auto setter = reinterpret_cast<BusyHandlerSetter>(driverSymbol(db.driver(), "sqlite3_busy_handler"));
+    // Without it Qt's busy timeout (set as a connect option) stays in force.
+    if (sqlite && setter)
+        setter(sqlite, waitForWriter, reinterpret_cast<void *>(intptr_t(timeoutMs)));
+}
+
+// ---- PostgreSQL ------------------------------------------------------------------------------
+
+// The three libpq functions that read a result as the server sent it.
+struct LibPq {
+    int (*ntuples)(const void *) = nullptr;
+    char *(*getvalue)(const void *, int, int) = nullptr;
+    int (*getisnull)(const void *, int, int) = nullptr;
+    bool ok() const { return ntuples && getvalue && getisnull; }
+};
+
+const LibPq &libPq(const QSqlDriver *driver)
+{
+    static const LibPq pq = [driver] {
+        LibPq p;
+        p.ntuples = reinterpret_cast<decltype(p.ntuples)>(driverSymbol(driver, "PQntuples"));
+        p.getvalue = reinterpret_cast<decltype(p.getvalue)>(driverSymbol(driver, "PQgetvalue"));
+        p.getisnull = reinterpret_cast<decltype(p.getisnull)>(driverSymbol(driver, "PQgetisnull"));
+        return p;
+    }();
+    return pq;
+}
+
+// Settings of every session, also of a reopened one.
+bool setUpPostgresSession(QSqlDatabase db, QString *error)
+{
+    // A lock held by another writer is waited for as long as SQLite waits; notices ("already exists,
+    // skipping") stay off the terminal.
+    const QStringList settings{QStringLiteral("SET client_min_messages = warning"),
+                               QStringLiteral("SET lock_timeout = %1").arg(Db::BusyTimeoutMs)};
+    for (const QString &s : settings) {
+        QSqlQuery q(db);
+        if (!q.exec(s)) {
+            if (error)
+                *error = q.lastError().text();
+            return false;
+        }
+    }
+    return true;
+}
+
+QString quoteConnValue(const QString &v)
+{
+    QString s = v;
+    s.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('\''), QLatin1String("\\'"));
+    return QLatin1Char('\'') + s + QLatin1Char('\'');
+}
+
+// "key=value key='quoted value'" as libpq writes connection strings.
+bool parseConnInfo(const QString &s, QList<QPair<QString, QString>> *out, QString *error)
+{
+    int i = 0;
+    const int n = s.size();
+    while (true) {
+        while (i < n && s.at(i).isSpace())
+            ++i;
+        if (i >= n)
+            return true;
+        const int keyStart = i;
+        while (i < n && (s.at(i).isLetterOrNumber() || s.at(i) == QLatin1Char('_')))
+            ++i;
+        const QString key = s.mid(keyStart, i - keyStart).toLower();
+        while (i < n && s.at(i).isSpace())
+            ++i;
+        if (key.isEmpty() || i >= n || s.at(i) != QLatin1Char('=')) {
+            *error = QStringLiteral("Bei Zeichen %1 wird \"Name=Wert\" erwartet.").arg(keyStart + 1);
+            return false;
+        }
+        ++i;
+        while (i < n && s.at(i).isSpace())
+            ++i;
+        QString value;
+        if (i < n && s.at(i) == QLatin1Char('\'')) {
+            ++i;
+            bool closed = false;
+            while (i < n) {
+                const QChar c = s.at(i++);
+                if (c == QLatin1Char('\\') && i < n) {
+                    value += s.at(i++);
+                } else if (c == QLatin1Char('\'')) {
+                    closed = true;
+                    break;
+                } else {
+                    value += c;
+                }
+            }
+            if (!closed) {
+                *error = QStringLiteral("Ein Wert in Anführungszeichen ist nicht abgeschlossen.");
+                return false;
+            }
+        } else {
+            while (i < n && !s.at(i).isSpace()) {
+                const QChar c = s.at(i++);
+                if (c == QLatin1Char('\\') && i < n)
+                    value += s.at(i++);
+                else
+                    value += c;
+            }
+        }
+        out->append({key, value});
+    }
+}
+
+QString percentDecoded(const QString &s)
+{
+    return QUrl::fromPercentEncoding(s.toUtf8());
+}
+
+// postgresql://[user@][host][:port][,host2[:port2]...][/dbname][?keyword=value&...]
+bool parseUri(const QString &uri, QList<QPair<QString, QString>> *out, QString *error)
+{
+    QString rest = uri.mid(uri.indexOf(QLatin1String("://")) + 3);
+    QString query;
+    const int q = rest.indexOf(QLatin1Char('?'));
+    if (q >= 0) {
+        query = rest.mid(q + 1);
+        rest.truncate(q);
+    }
+    QString authority = rest, path;
+    const int slash = rest.indexOf(QLatin1Char('/'));
+    if (slash >= 0) {
+        authority = rest.left(slash);
+        path = rest.mid(slash + 1);
+    }
+    const int at = authority.lastIndexOf(QLatin1Char('@'));
+    if (at >= 0) {
+        const QString userInfo = authority.left(at);
+        authority = authority.mid(at + 1);
+        if (userInfo.contains(QLatin1Char(':'))) {
+            *error = passwordRefusedText();
+            return false;
+        }
+        if (!userInfo.isEmpty())
+            out->append({QStringLiteral("user"), percentDecoded(userInfo)});
+    }
+    QStringList hosts, ports;
+    bool anyHost = false, anyPort = false;
+    if (!authority.isEmpty()) {
+        for (const QString &item : authority.split(QLatin1Char(','))) {
+            QString host = item, port;
+            if (item.startsWith(QLatin1Char('['))) {
+                const int close = item.indexOf(QLatin1Char(']'));
+                if (close < 0) {
+                    *error = QStringLiteral("Die IPv6-Adresse ist nicht mit ] abgeschlossen.");
+                    return false;
+                }
+                host = item.mid(1, close - 1);
+                if (item.mid(close + 1).startsWith(QLatin1Char(':')))
+                    port = item.mid(close + 2);
+            } else if (item.contains(QLatin1Char(':'))) {
+                host = item.section(QLatin1Char(':'), 0, 0);
+                port = item.section(QLatin1Char(':'), 1);
+            }
+            bool numeric = true;
+            if (!port.isEmpty())
+                port.toInt(&numeric);
+            if (!numeric) {
+                *error = QStringLiteral("\"%1\" ist keine Portnummer.").arg(port);
+                return false;
+            }
+            hosts << percentDecoded(host);
+            ports << port;
+            anyHost = anyHost || !host.isEmpty();
+            anyPort = anyPort || !port.isEmpty();
+        }
+    }
+    if (anyHost)
+        out->append({QStringLiteral("host"), hosts.join(QLatin1Char(','))});
+    if (anyPort)
+        out->append({QStringLiteral("port"), ports.join(QLatin1Char(','))});
+    if (!path.isEmpty())
+        out->append({QStringLiteral("dbname"), percentDecoded(path)});
+    for (const QString &pair : query.split(QLatin1Char('&'), Qt::SkipEmptyParts)) {
+        const int eq = pair.indexOf(QLatin1Char('='));
+        if (eq <= 0) {
+            *error = QStringLiteral("\"%1\" ist keine Angabe der Form Name=Wert.").arg(pair);
+            return false;
+        }
+        out->append({percentDecoded(pair.left(eq)).toLower(), percentDecoded(pair.mid(eq + 1))});
+    }
+    return true;
+}
+
+void dropConnection(const QString &name)
+{
+    if (!QSqlDatabase::contains(name))
+        return;
+    {
+        QSqlDatabase old = QSqlDatabase::database(name, false);
+        old.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+bool openPostgres(const QString &name, const QString &dbPath, QString *error)
+{
+    auto fail = [&](const QString &msg) {
+        if (error)
+            *error = msg;
+        dropConnection(name);
+        return false;
+    };
+    QList<QPair<QString, QString>> keywords;
+    QString err;
+    if (!Db::postgresKeywords(dbPath, &keywords, &err))
+        return fail(err);
+    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL")))
+        return fail(QStringLiteral("Der PostgreSQL-Treiber von Qt (QPSQL, Paket libqt6sql6-psql) ist nicht installiert."));
+    dropConnection(name);
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+    QStringList options;
+    bool timeoutGiven = false;
+    for (const auto &[key, value] : std::as_const(keywords)) {
+        if (key == QLatin1String("dbname")) {
+            db.setDatabaseName(value); // the driver quotes it
+            continue;
+        }
+        timeoutGiven = timeoutGiven || key == QLatin1String("connect_timeout");
+        options << key + QLatin1Char('=') + quoteConnValue(value);
+    }
+    // A server that does not answer must not freeze the program for minutes.
+    if (!timeoutGiven)
+        options << QStringLiteral("connect_timeout=10");
+    options << QStringLiteral("fallback_application_name=leistungsbogen");
+    db.setConnectOptions(options.join(QLatin1Char(';')));
+    if (!db.open()) {
+        err = db.lastError().text();
+        db = QSqlDatabase();
+        return fail(QStringLiteral("Die Verbindung zur PostgreSQL-Datenbank \"%1\" ist fehlgeschlagen: %2")
+                        .arg(dbPath.trimmed(), err));
+    }
+    if (!setUpPostgresSession(db, &err)) {
+        db = QSqlDatabase();
+        return fail(QStringLiteral("Die PostgreSQL-Datenbank \"%1\" kann nicht verwendet werden: %2").arg(dbPath.trimmed(), err));
+    }
+    updateState(db, [](ConnState &s) {
+        s.lost = false;
+        s.txActive = false;
+    });
+    return true;
+}
+
+// Connection-wide figures of the lock waits on PostgreSQL: the time LOCK TABLE took.
+void notePostgresLock(qint64 ms)
+{
+    if (ms < 1)
+        return;
+    ++g_lockWaits;
+    g_lockWaitUs += ms * 1000;
+    noteLockWait(ms);
+}
+
+} // namespace
+
+QDateTime WallClock(const QDate &d, const QTime &t)
+{
+    return d.isValid() && t.isValid() ? QDateTime(d, t, Qt::UTC) : QDateTime();
+}
+
+QDateTime WallClock(const QDateTime &dt)
+{
+    return dt.isValid() ? QDateTime(dt.date(), dt.time(), Qt::UTC) : QDateTime();
+}
+
+QDateTime NowWallClock()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    const QTime t = now.time();
+    return WallClock(now.date(), QTime(t.hour(), t.minute(), t.second()));
+}
+
+QString DbDate::toDb(const QDateTime &dt)
+{
+    return dt.isValid() ? dt.toString(QLatin1String(kStored)) : QString();
+}
+
+QString DbDate::toDb(const QDate &d)
+{
+    return d.isValid() ? d.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00") : QString();
+}
+
+QString DbDate::timeToDb(const QTime &t)
+{
+    return t.isValid() ? toDb(QDateTime(kTimeBase, t)) : QString();
+}
+
+QDateTime DbDate::fromDb(const QVariant &v)
+{
+    if (v.isNull() || !v.isValid())
+        return {};
+    if (v.metaType().id() == QMetaType::QDateTime)
+        return WallClock(v.toDateTime());
+    if (v.metaType().id() == QMetaType::QDate)
+        return WallClock(v.toDate());
+    const QString s = v.toString().trimmed();
+    if (s.isEmpty())
+        return {};
+    // Parsed field by field: a local-time parse would reject a summer-time gap.
+    const QDate d = QDate::fromString(s.left(10), QStringLiteral("yyyy-MM-dd"));
+    if (!d.isValid())
+        return {};
+    if (s.size() <= 10)
+        return WallClock(d);
+    const QString rest = s.mid(11);
+    QTime t = QTime::fromString(rest.left(8), QStringLiteral("HH:mm:ss"));
+    if (!t.isValid())
+        t = QTime::fromString(rest.left(5), QStringLiteral("HH:mm"));
+    if (!t.isValid() || (s.at(10) != QLatin1Char(' ') && s.at(10) != QLatin1Char('T')))
+        return {};
+    return WallClock(d, t);
+}
+
+QString DbDate::sqlLiteral(const QDate &d)
+{
+    return QLatin1Char('\'') + toDb(d) + QLatin1Char('\'');
+}
+
+QString DbDate::sqlLiteral(const QDateTime &dt)
+{
+    return QLatin1Char('\'') + toDb(dt) + QLatin1Char('\'');
+}
+
+bool Db::isOnNetworkFileSystem(const QString &path, QString *fsName)
+{
+    QFileInfo fi(path);
+    QString probe = fi.exists() ? fi.absoluteFilePath() : fi.absolutePath();
+    while (!probe.isEmpty() && !QFileInfo::exists(probe))
+        probe = QFileInfo(probe).absolutePath();
+    struct statfs st {};
+    if (statfs(QFile::encodeName(probe).constData(), &st) != 0)
+        return false;
+    struct Known {
+        unsigned long magic;
+        const char *name;
+    };
+    static const Known known[] = {
+        {0x6969UL, "NFS"},          {0x517BUL, "SMB"},       {0xFF534D42UL, "CIFS"}, {0xFE534D42UL, "SMB2"},
+        {0x73757245UL, "Coda"},     {0x5346414FUL, "AFS"},   {0x01021997UL, "9P"},   {0x47504653UL, "GPFS"},
+        {0x0BD00BD0UL, "Lustre"},   {0x00C36400UL, "CephFS"}, {0x6B414653UL, "AFS"},
+    };
+    const unsigned long magic = static_cast<unsigned long>(st.f_type) & 0xFFFFFFFFUL;
+    for (const Known &k : known) {
+        if (k.magic == magic) {
+            if (fsName)
+                *fsName = QString::fromLatin1(k.name);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool Db::openSqlite(const QString &name, const QString &file, QString *error, bool create, int busyTimeoutMs)
+{
+    auto fail = [&](const QString &msg) {
+        if (error)
+            *error = msg;
+        dropConnection(name);
+        return false;
+    };
+    if (file.trimmed().isEmpty())
+        return fail(QStringLiteral("Es ist keine Datenbank angegeben."));
+    QFileInfo fi(file);
+    if (!create && !fi.exists())
+        return fail(QStringLiteral("Die Datenbank \"%1\" wurde nicht gefunden.").arg(file));
+    if (fi.exists() && !fi.isFile())
+        return fail(QStringLiteral("\"%1\" ist keine Datenbankdatei.").arg(file));
+    QString fs;
+    if (isOnNetworkFileSystem(file, &fs))
+        return fail(QStringLiteral("Die Datenbank \"%1\" liegt auf einem Netzlaufwerk (%2). Dort ist der gemeinsame "
+                                   "Zugriff auf eine SQLite-Datei nicht sicher; bitte verwenden Sie für mehrere "
+                                   "Arbeitsplätze eine PostgreSQL-Datenbank.")
+                        .arg(file, fs));
+
+    dropConnection(name);
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+    db.setDatabaseName(fi.absoluteFilePath());
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs));
+    QString err;
+    if (!db.open()) {
+        err = db.lastError().text();
+    } else {
+        installBusyHandler(db, busyTimeoutMs);
+        if (!exec(db, QStringLiteral("PRAGMA journal_mode=WAL"), {}, &err) ||
+            !exec(db, QStringLiteral("PRAGMA foreign_keys=OFF"), {}, &err) ||
+            !exec(db, QStringLiteral("PRAGMA synchronous=NORMAL"), {}, &err) ||
+            !exec(db, QStringLiteral("SELECT count(*) FROM sqlite_master"), {}, &err)) {
+            // A file that is not a database only shows itself on the first read.
+            db.close();
+        } else {
+            updateState(db, [](ConnState &s) { s.txActive = false; });
+            return true;
+        }
+    }
+    db = QSqlDatabase(); // release the handle before the connection is removed
+    return fail(QStringLiteral("Die Datenbank \"%1\" konnte nicht geöffnet werden: %2").arg(file, err));
+}
+
+bool Db::isPostgresPath(const QString &dbPath)
+{
+    const QString p = dbPath.trimmed();
+    return p.startsWith(QLatin1String("postgresql://"), Qt::CaseInsensitive) ||
+           p.startsWith(QLatin1String("postgres://"), Qt::CaseInsensitive) ||
+           p.startsWith(QLatin1String("service="), Qt::CaseInsensitive);
+}
+
+bool Db::postgresKeywords(const QString &dbPath, QList<QPair<QString, QString>> *keywords, QString *error)
+{
+    const QString p = dbPath.trimmed();
+    QList<QPair<QString, QString>> out;
+    QString err;
+    const bool parsed = p.startsWith(QLatin1String("service="), Qt::CaseInsensitive) ? parseConnInfo(p, &out, &err)
+                                                                                     : parseUri(p, &out, &err);
+    if (parsed) {
+        for (const auto &[key, value] : std::as_const(out)) {
+            if (key.contains(QLatin1String("password"))) { // also sslpassword, the key file's passphrase
+                err = passwordRefusedText();
+                break;
+            }
+            // The driver splits its options at ';'.
+            if (value.contains(QLatin1Char(';'))) {
+                err = QStringLiteral("Der Wert von %1 darf kein Semikolon enthalten.").arg(key);
+                break;
+            }
+        }
+    }
+    if (!err.isEmpty() || !parsed) {
+        if (error) // without the path itself: it may carry the password it is refused for
+            *error = QStringLiteral("Der PostgreSQL-Datenbankpfad in der Programm-ini ist nicht verwendbar: %1").arg(err);
+        return false;
+    }
+    if (keywords)
+        *keywords = out;
+    return true;
+}
+
+bool Db::openDatabase(const QString &name, const QString &dbPath, QString *error)
+{
+    if (isPostgresPath(dbPath))
+        return openPostgres(name, dbPath, error);
+    return openSqlite(name, dbPath, error);
+}
+
+Dialect Db::dialect(const QSqlDatabase &db)
+{
+    return db.driverName() == QLatin1String("QPSQL") ? Dialect::PostgreSQL : Dialect::SQLite;
+}
+
+QString Db::exactEquals(const QSqlDatabase &db, const QString &expr)
+{
+    return dialect(db) == Dialect::PostgreSQL ? QStringLiteral("(%1)::text = ?::text").arg(expr)
+                                              : QStringLiteral("%1 = ? COLLATE BINARY").arg(expr);
+}
+
+QString Db::sameText(const QSqlDatabase &db, const QString &expr)
+{
+    return dialect(db) == Dialect::PostgreSQL ? QStringLiteral("(%1)::citext = ?::citext").arg(expr)
+                                              : QStringLiteral("%1 = ? COLLATE NOCASE").arg(expr);
+}
+
+QString Db::dateText(const QSqlDatabase &db, const QString &expr)
+{
+    return dialect(db) == Dialect::PostgreSQL ? QStringLiteral("to_char(%1, 'YYYY-MM-DD HH24:MI:SS')").arg(expr) : expr;
+}
+
+QString Db::translate(const QString &sql, Dialect)
+{
+    // Walk the text outside quoted strings and identifiers.
+    static const QRegularExpression jet(QStringLiteral("^#(\\d{1,2})/(\\d{1,2})/(\\d{4})#"));
+    static const QRegularExpression word(QStringLiteral("^(true|false)\\b"), QRegularExpression::CaseInsensitiveOption);
+    QString out;
+    out.reserve(sql.size() + 16);
+    const int n = sql.size();
+    int i = 0;
+    while (i < n) {
+        const QChar c = sql.at(i);
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            int j = i + 1;
+            while (j < n) {
+                if (sql.at(j) == c) {
+                    if (j + 1 < n && sql.at(j + 1) == c) {
+                        j += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++j;
+            }
+            out += QStringView(sql).mid(i, j - i + 1);
+            i = j + 1;
+            continue;
+        }
+        if (c == QLatin1Char('#')) {
+            auto m = jet.match(QStringView(sql).mid(i));
+            if (m.hasMatch()) {
+                QDate d(m.captured(3).toInt(), m.captured(1).toInt(), m.captured(2).toInt());
+                out += d.isValid() ? DbDate::sqlLiteral(d) : QStringLiteral("NULL");
+                i += int(m.capturedLength(0));
+                continue;
+            }
+        }
+        if ((c == QLatin1Char('t') || c == QLatin1Char('T') || c == QLatin1Char('f') || c == QLatin1Char('F')) &&
+            (i == 0 || !(sql.at(i - 1).isLetterOrNumber() || sql.at(i - 1) == QLatin1Char('_') ||
+                         sql.at(i - 1) == QLatin1Char('.')))) {
+            auto m = word.match(QStringView(sql).mid(i));
+            if (m.hasMatch()) {
+                out += m.captured(1).compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 ? QLatin1Char('1')
+                                                                                                 : QLatin1Char('0');
+                i += int(m.capturedLength(0));
+                continue;
+            }
+        }
+        out += c;
+        ++i;
+    }
+    return out;
+}
+
+
+QVariant Db::bindable(const QVariant &v)
+{
+    switch (v.metaType().id()) {
+    case QMetaType::Bool:
+        // The PostgreSQL driver would send TRUE/FALSE, which a SMALLINT yes/no column refuses.
+        return QVariant(v.toBool() ? 1 : 0);
+    case QMetaType::QDateTime:
+        return v.toDateTime().isValid() ? QVariant(DbDate::toDb(v.toDateTime())) : QVariant();
+    case QMetaType::QDate:
+        return v.toDate().isValid() ? QVariant(DbDate::toDb(v.toDate())) : QVariant();
+    case QMetaType::QTime:
+        return v.toTime().isValid() ? QVariant(DbDate::timeToDb(v.toTime())) : QVariant();
+    default:
+        return v;
+    }
+}
+
+bool Db::run(QSqlDatabase db, QSqlQuery &q, const QString &sql, const std::function<void(QSqlQuery &)> &bind,
+             QString *error)
+{
+    auto fail = [&](const QString &msg) {
+        if (error)
+            *error = msg;
+        return false;
+    };
+    const bool pg = dialect(db) == Dialect::PostgreSQL;
+    if (pg && !ensureOpen(db))
+        return fail(QStringLiteral("Die Verbindung zur Datenbank ist unterbrochen; der Datenbankserver antwortet nicht."));
+    const ConnState before = stateOf(db);
+    if (before.txActive && before.txEpoch != before.epoch)
+        return fail(transactionLostText()); // nothing may land in autocommit on the new session
+    // PostgreSQL's driver streams a forward-only result row by row and drops the rest when another
+    // statement runs on the connection meanwhile (a look-up while a list is read): take it whole.
+    const bool forwardOnly = !pg && q.isForwardOnly();
+    q.setForwardOnly(forwardOnly);
+    for (int attempt = 0;; ++attempt) {
+        bool reachedServer = true;
+        bool ok;
+        if (!bind) {
+            ok = q.exec(sql);
+        } else {
+            // The PostgreSQL driver prepares on the server: a failed prepare ran nothing.
+            ok = q.prepare(sql);
+            reachedServer = ok;
+            if (ok) {
+                bind(q);
+                ok = q.exec();
+            }
+        }
+        if (ok) {
+            if (attempt > 0)
+                ++g_retries;
+            return true;
+        }
+        const QSqlError e = q.lastError();
+        const bool lost = pg && isConnectionLost(db, e);
+        const bool inTx = stateOf(db).txActive;
+        updateState(db, [&](ConnState &s) {
+            s.lastCode = e.nativeErrorCode();
+            s.lastLost = lost;
+            if (pg && s.txActive)
+                s.txFailed = true;
+        });
+        if (!lost || attempt > 0)
+            return fail(describe(e));
+        q = QSqlQuery(); // the statement belongs to the old session
+        QString why;
+        const bool back = reconnect(db, &why);
+        q = QSqlQuery(db);
+        q.setForwardOnly(forwardOnly);
+        if (inTx)
+            return fail(transactionLostText());
+        if (!back)
+            return fail(QStringLiteral("Die Verbindung zur Datenbank wurde unterbrochen und konnte nicht "
+                                       "wiederhergestellt werden: %1")
+                            .arg(why));
+        // The server ending the session answers instead of the statement, or aborts it: it did not run.
+        const QString code = e.nativeErrorCode();
+        const bool endedByServer = code == QLatin1String("57P01") || code == QLatin1String("57P02") ||
+                                   code == QLatin1String("57P03");
+        if (!reachedServer || endedByServer || isRepeatable(sql))
+            continue;
+        return fail(QStringLiteral("Die Verbindung zur Datenbank wurde unterbrochen, während eine Änderung gespeichert "
+                                   "wurde; ob sie gespeichert ist, lässt sich nicht sagen. Die Verbindung steht "
+                                   "wieder: bitte prüfen Sie die Daten und wiederholen Sie den Vorgang, falls nötig."));
+    }
+}
+
+bool Db::run(QSqlDatabase db, QSqlQuery &q, const QString &sql, const QVariantList &params, QString *error)
+{
+    if (params.isEmpty())
+        return run(db, q, sql, std::function<void(QSqlQuery &)>(), error);
+    return run(
+        db, q, sql,
+        [&params](QSqlQuery &query) {
+            for (int i = 0; i < params.size(); ++i)
+                query.bindValue(i, bindable(params.at(i)));
+        },
+        error);
+}
+
+bool Db::exec(QSqlDatabase db, const QString &sql, const QVariantList &params, QString *error, QSqlQuery *out)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    const bool ok = run(db, q, sql, params, error);
+    if (out)
+        *out = std::move(q);
+    return ok;
+}
+
+QVariant Db::scalar(QSqlDatabase db, const QString &sql, const QVariantList &params, QString *error)
+{
+    QSqlQuery q;
+    if (!exec(db, sql, params, error, &q))
+        return {};
+    if (!q.next())
+        return {};
+    return RowValues(q).value(0);
+}
+
+bool Db::runScript(QSqlDatabase db, const QString &script, QString *error)
+{
+    QStringList statements;
+    QString current;
+    const QStringList lines = script.split(QLatin1Char('\n'));
+    for (const QString &raw : lines) {
+        QString line = raw;
+        const QString t = line.trimmed();
+        if (t.startsWith(QLatin1String("--")) || t.isEmpty())
+            continue;
+        current += line + QLatin1Char('\n');
+        if (t.endsWith(QLatin1Char(';'))) {
+            statements << current.trimmed();
+            current.clear();
+        }
+    }
+    if (!current.trimmed().isEmpty())
+        statements << current.trimmed();
+
+    WriteTransaction tx(db);
+    if (!tx.ok()) {
+        if (error)
+            *error = tx.error();
+        return false;
+    }
+    for (const QString &st : statements) {
+        QString err;
+        if (!exec(db, st, {}, &err)) {
+            if (error)
+                *error = QStringLiteral("%1\n%2").arg(err, st.left(200));
+            return false;
+        }
+    }
+    if (!tx.commit()) {
+        if (error)
+            *error = tx.error();
+        return false;
+    }
+    return true;
+}
+
+bool Db::isConnectionLost(QSqlDatabase db, const QSqlError &error)
+{
+    if (dialect(db) != Dialect::PostgreSQL || error.type() == QSqlError::NoError)
+        return false;
+    if (!db.isOpen())
+        return true;
+    const QString code = error.nativeErrorCode();
+    // Class 08: connection exception; 57P01..57P03: the server ended the session or is restarting.
+    if (code.startsWith(QLatin1String("08")) || code == QLatin1String("57P01") || code == QLatin1String("57P02") ||
+        code == QLatin1String("57P03"))
+        return true;
+    if (!code.isEmpty())
+        return false; // the server answered
+    // No state means no answer; ask once more.
+    QSqlQuery ping(db);
+    if (ping.exec(QStringLiteral("SELECT 1")))
+        return false;
+    return ping.lastError().nativeErrorCode().isEmpty() ||
+           ping.lastError().nativeErrorCode().startsWith(QLatin1String("08"));
+}
+
+bool Db::reconnect(QSqlDatabase db, QString *error)
+{
+    if (dialect(db) != Dialect::PostgreSQL)
+        return db.isOpen();
+    db.close();
+    QString err;
+    bool ok = db.open();
+    if (!ok)
+        err = db.lastError().text();
+    else if (!setUpPostgresSession(db, &err)) {
+        db.close();
+        ok = false;
+    }
+    updateState(db, [ok](ConnState &s) {
+        ++s.epoch;
+        s.lost = !ok;
+    });
+    if (ok)
+        ++g_reconnects;
+    else if (error)
+        *error = err;
+    return ok;
+}
+
+bool Db::ensureOpen(QSqlDatabase db)
+{
+    if (db.isOpen())
+        return true;
+    return db.isValid() && stateOf(db).lost && reconnect(db);
+}
+
+bool Db::ensureSessionScratch(QSqlDatabase db, QString *error)
+{
+    const QString table = QStringLiteral("tmp_stunden");
+    if (dialect(db) == Dialect::PostgreSQL) {
+        // pg_temp comes first in every search path: unqualified names reach the session's own table.
+        QString err;
+        const QString schema = scalar(db, QStringLiteral("SELECT quote_ident(current_schema())"), {}, &err).toString();
+        if (schema.isEmpty() ||
+            !exec(db, QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS %1 (LIKE %2.%1 INCLUDING ALL)").arg(table, schema), {},
+                  &err)) {
+            if (error)
+                *error = QStringLiteral("Die Arbeitstabelle %1 konnte nicht angelegt werden: %2").arg(table, err);
+            return false;
+        }
+        return true;
+    }
+    // SQLite looks in temp before main: the copy shadows the shared table on this connection only.
+    QString err;
+    if (scalar(db, QStringLiteral("SELECT 1 FROM sqlite_temp_master WHERE type = 'table' AND name = ?"), {table}, &err).isValid())
+        return true;
+    QSqlQuery q;
+    QStringList ddl;
+    if (exec(db, QStringLiteral("SELECT type, sql FROM main.sqlite_master WHERE tbl_name = ? AND sql IS NOT NULL "
+                                "ORDER BY type = 'index'"),
+             {table}, &err, &q)) {
+        static const QRegularExpression createTable(QStringLiteral("^\\s*CREATE\\s+TABLE\\s+"),
+                                                    QRegularExpression::CaseInsensitiveOption);
+        static const QRegularExpression createIndex(QStringLiteral("^\\s*CREATE\\s+(UNIQUE\\s+)?INDEX\\s+"),
+                                                    QRegularExpression::CaseInsensitiveOption);
+        while (q.next()) {
+            QString sql = q.value(1).toString();
+            if (q.value(0).toString() == QLatin1String("table"))
+                sql.replace(createTable, QStringLiteral("CREATE TEMP TABLE "));
+            else
+                sql.replace(createIndex, QStringLiteral("CREATE \\1INDEX temp."));
+            ddl << sql;
+        }
+    }
+    if (err.isEmpty() && ddl.isEmpty())
+        err = QStringLiteral("Die Tabelle %1 fehlt in der Datenbank.").arg(table);
+    for (const QString &sql : std::as_const(ddl))
+        if (!err.isEmpty() || !exec(db, sql, {}, &err))
+            break;
+    if (!err.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("Die Arbeitstabelle %1 konnte nicht angelegt werden: %2").arg(table, err);
+        return false;
+    }
+    return true;
+}
+
+int Db::drawNumber(QSqlDatabase db, const QString &table, const QString &column, int from, int to)
+{
+    if (!isIdentifier(table) || !isIdentifier(column))
+        throw DbError(QStringLiteral("Ungültiger Tabellen- oder Spaltenname für eine Nummer: %1.%2").arg(table, column));
+    if (from > to)
+        throw DbError(QStringLiteral("Der Nummernkreis %1 bis %2 ist leer.").arg(from).arg(to));
+    if (!inTransaction(db))
+        throw DbError(QStringLiteral("Eine Nummer wird nur in einer Schreibtransaktion gezogen."));
+    QString err;
+    const QVariant highest = scalar(db, QStringLiteral("SELECT max(%2) FROM %1 WHERE %2 BETWEEN ? AND ?").arg(table, column),
+                                    {from, to}, &err);
+    if (!err.isEmpty())
+        throw DbError(QStringLiteral("Die nächste Nummer konnte nicht ermittelt werden: %1").arg(err));
+    if (highest.isNull())
+        return from;
+    const qint64 n = highest.toLongLong();
+    if (n >= to)
+        throw DbError(QStringLiteral("Der Nummernkreis %1 bis %2 ist ausgeschöpft. Bitte tragen Sie einen neuen "
+                                     "Nummernkreis ein.")
+                          .arg(from)
+                          .arg(to));
+    return int(n + 1);
+}
+
+void Db::inWriteTransaction(QSqlDatabase db, const QString &lockTable, const std::function<void()> &body)
+{
+    constexpr int kAttempts = 5;
+    for (int attempt = 1;; ++attempt) {
+        updateState(db, [](ConnState &s) {
+            s.lastCode.clear();
+            s.lastLost = false;
+            s.commitUncertain = false;
+        });
+        QString failure;
+        {
+            WriteTransaction tx(db, lockTable);
+            if (!tx.ok()) {
+                failure = tx.error();
+            } else {
+                try {
+                    body();
+                    if (tx.commit())
+                        return;
+                    failure = tx.error();
+                } catch (const DbError &e) {
+                    failure = e.message();
+                }
+            }
+        } // rolled back here unless committed
+        const ConnState st = stateOf(db);
+        const bool again = !st.commitUncertain && (st.lastLost || isConflict(st.lastCode));
+        if (!again || attempt >= kAttempts)
+            throw DbError(failure);
+        ++g_retries;
+        // Parties that collided should not meet again at once.
+        QThread::msleep(5 + QRandomGenerator::global()->bounded(20 * attempt));
+    }
+}
+
+bool Db::inTransaction(const QSqlDatabase &db)
+{
+    return stateOf(db).txActive;
+}
+
+Db::Stats Db::stats()
+{
+    Stats s;
+    s.lockWaits = g_lockWaits.load();
+    s.lockWaitMs = g_lockWaitUs.load() / 1000;
+    s.maxLockWaitMs = g_maxLockWaitMs.load();
+    s.retries = g_retries.load();
+    s.reconnects = g_reconnects.load();
+    return s;
+}
+
+RowValues::RowValues(const QSqlQuery &q) : m_q(&q)
+{
+    const QSqlRecord rec = q.record();
+    m_raw.resize(rec.count());
+    if (!q.driver() || q.driver()->dbmsType() != QSqlDriver::PostgreSQL || !libPq(q.driver()).ok())
+        return;
+    for (int i = 0; i < rec.count(); ++i)
+        m_raw[i] = rec.field(i).metaType().id() == QMetaType::QDateTime;
+}
+
+QVariant RowValues::value(int column) const
+{
+    if (column < 0 || column >= m_raw.size() || !m_raw[column] || !m_q->isValid())
+        return m_q->value(column);
+    const QVariant handle = m_q->result()->handle();
+    const void *result = handle.isValid() ? *static_cast<const void *const *>(handle.constData()) : nullptr;
+    const LibPq &pq = libPq(m_q->driver());
+    if (!result)
+        return m_q->value(column);
+    // A forward-only query holds one row at a time; otherwise the whole result is there.
+    const int row = pq.ntuples(result) == 1 ? 0 : m_q->at();
+    if (pq.getisnull(result, row, column))
+        return QVariant(QMetaType::fromType<QString>());
+    const QString text = QString::fromLatin1(pq.getvalue(result, row, column));
+    return text.size() > 19 && text.at(19) == QLatin1Char('.') ? text.left(19) : text;
+}
+
+WriteTransaction::WriteTransaction(QSqlDatabase db, QString lockTable) : m_db(std::move(db))
+{
+    if (Db::inTransaction(m_db)) {
+        m_error = QStringLiteral("Auf dieser Datenbankverbindung ist schon eine Schreibtransaktion offen.");
+        return;
+    }
+    if (!lockTable.isEmpty() && !isIdentifier(lockTable)) {
+        m_error = QStringLiteral("Ungültiger Tabellenname: %1").arg(lockTable);
+        return;
+    }
+    updateState(m_db, [](ConnState &s) { s.lastLost = false; });
+    m_active = begin(lockTable);
+    // The session ended between BEGIN and the lock: nothing was done yet, so begin on the new one.
+    if (!m_active && stateOf(m_db).lastLost && m_db.isOpen()) {
+        m_error.clear();
+        m_active = begin(lockTable);
+    }
+}
+
+bool WriteTransaction::begin(const QString &lockTable)
+{
+    QString err;
+    if (Db::dialect(m_db) == Dialect::SQLite) {
+        // Qt's transaction() is deferred: the lock would only come with the first write, too late.
+        if (!Db::exec(m_db, QStringLiteral("BEGIN IMMEDIATE"), {}, &err)) {
+            m_error = err;
+            return false;
+        }
+    } else if (!Db::exec(m_db, QStringLiteral("BEGIN"), {}, &err)) {
+        m_error = err;
+        return false;
+    }
+    m_epoch = stateOf(m_db).epoch;
+    updateState(m_db, [this](ConnState &s) {
+        s.txActive = true;
+        s.txEpoch = m_epoch;
+        s.txFailed = false;
+    });
+    if (Db::dialect(m_db) == Dialect::PostgreSQL && !lockTable.isEmpty()) {
+        // Serialises number draws on this table; ordinary readers are not blocked.
+        QElapsedTimer waited;
+        waited.start();
+        if (!Db::exec(m_db, QStringLiteral("LOCK TABLE %1 IN SHARE ROW EXCLUSIVE MODE").arg(lockTable), {}, &err)) {
+            m_error = err;
+            m_active = true;
+            rollback();
+            return false;
+        }
+        notePostgresLock(waited.elapsed());
+    }
+    return true;
+}
+
+void WriteTransaction::release()
+{
+    updateState(m_db, [](ConnState &s) {
+        s.txActive = false;
+        s.txFailed = false;
+    });
+    m_active = false;
+}
+
+WriteTransaction::~WriteTransaction()
+{
+    if (m_active)
+        rollback();
+}
+
+bool WriteTransaction::commit()
+{
+    if (!m_active)
+        return false;
+    const ConnState st = stateOf(m_db);
+    if (st.epoch != m_epoch) {
+        m_error = transactionLostText();
+        release();
+        return false;
+    }
+    if (st.txFailed) {
+        // PostgreSQL ends an aborted transaction on COMMIT without an error: nothing would be stored.
+        m_error = QStringLiteral("Die Änderung wurde wegen eines vorangegangenen Fehlers nicht gespeichert.");
+        rollback();
+        return false;
+    }
+    QString err;
+    if (!Db::exec(m_db, QStringLiteral("COMMIT"), {}, &err)) {
+        const ConnState after = stateOf(m_db);
+        if (after.lastLost) {
+            updateState(m_db, [](ConnState &s) { s.commitUncertain = true; });
+            err = QStringLiteral("Die Verbindung zur Datenbank wurde beim Speichern unterbrochen; ob die Änderung "
+                                 "gespeichert ist, lässt sich nicht sagen. Bitte prüfen Sie die Daten.");
+        }
+        m_error = err;
+        rollback();
+        return false;
+    }
+    release();
+    return true;
+}
+
+void WriteTransaction::rollback()
+{
+    if (!m_active)
+        return;
+    // A reopened connection has no transaction to roll back: the server ended it with the old session.
+    if (stateOf(m_db).epoch == m_epoch)
+        Db::exec(m_db, QStringLiteral("ROLLBACK"));
+    release();
+}
+
+} // namespace lb

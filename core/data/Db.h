@@ -1,0 +1,189 @@
+#pragma once
+// Database connection and dialect: the one place that knows which engine is underneath.
+#include "core/data/DbError.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QPair>
+#include <QSqlError>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+
+#include <functional>
+
+namespace lb {
+
+enum class Dialect { SQLite, PostgreSQL };
+
+// Date-times are wall-clock values without a zone, as stored and as the office counts them. They live in
+// UTC QDateTimes (no zone rules apply to them), so minute arithmetic never meets a summer-time gap or fold.
+// Build them with WallClock(), read stored ones with DbDate::fromDb(), take "now" with NowWallClock().
+QDateTime WallClock(const QDate &d, const QTime &t = QTime(0, 0));
+QDateTime WallClock(const QDateTime &dt); // the same date and time fields, zone dropped
+QDateTime NowWallClock();                 // the local wall clock now, to the second
+
+// Stored date-time form: text "YYYY-MM-DD HH:MM:SS"; dates at midnight, times of day on 1899-12-30.
+namespace DbDate {
+QString toDb(const QDateTime &dt);
+QString toDb(const QDate &d);
+QString timeToDb(const QTime &t);
+// Reads a stored value (text in the stored form, or a QDateTime from a driver) as a wall-clock value;
+// invalid when null/unparsable.
+QDateTime fromDb(const QVariant &v);
+// SQL literal of a date in the stored form, quoted: '2026-03-05 00:00:00'.
+QString sqlLiteral(const QDate &d);
+QString sqlLiteral(const QDateTime &dt);
+} // namespace DbDate
+
+namespace Db {
+// Busy timeout: how long a writer waits for another writer's lock before giving up.
+constexpr int BusyTimeoutMs = 10000;
+
+// Opens a SQLite file as connection `name` with WAL and a busy timeout. Refuses a file on a
+// network file system (SQLite's locking is unsafe there). With create=false a missing file is an error.
+// Waiting writers poll often with short random pauses, so none of several starves behind the others.
+bool openSqlite(const QString &name, const QString &file, QString *error, bool create = false,
+                int busyTimeoutMs = BusyTimeoutMs);
+
+// Opens the work-record or user database named by a configured path: a SQLite file, or a
+// PostgreSQL database given as a connection URI ("postgresql://host/dbname") or "service=name".
+// A PostgreSQL path never carries a password: libpq takes it from ~/.pgpass or the service file,
+// or the server trusts the system account; a path with a password is refused.
+bool openDatabase(const QString &name, const QString &dbPath, QString *error);
+bool isPostgresPath(const QString &dbPath);
+// The libpq keywords a PostgreSQL path stands for (host, port, dbname, user, service, sslmode, ...);
+// false with a message for a malformed path or one that carries a password.
+bool postgresKeywords(const QString &dbPath, QList<QPair<QString, QString>> *keywords, QString *error);
+
+// True when `path` (a file or folder) lies on NFS, SMB/CIFS or a similar network file system;
+// `fsName` receives a readable name of it.
+bool isOnNetworkFileSystem(const QString &path, QString *fsName = nullptr);
+
+Dialect dialect(const QSqlDatabase &db);
+
+// --- dialect pieces: everything program SQL must write differently per engine -----------------
+
+// A condition "expr equals the next parameter" that respects letter case, although text columns
+// compare without case on both engines.
+QString exactEquals(const QSqlDatabase &db, const QString &expr);
+// A condition "expr equals the next parameter" without regard to letter case, also for computed
+// text (a concatenation or function result compares with case on both engines).
+QString sameText(const QSqlDatabase &db, const QString &expr);
+// A date-time column as text in the stored form "YYYY-MM-DD HH:MM:SS", for prefix tricks such as
+// substr(<this>, 1, 7) = '2026-03' (PostgreSQL keeps TIMESTAMP values, SQLite keeps that text).
+QString dateText(const QSqlDatabase &db, const QString &expr);
+
+// Rewrites program-made SQL text for the connection's engine: Jet date literals (#mm/dd/yyyy#)
+// become the stored form, the Jet words true/false become 1/0. Text inside quotes is left alone.
+// Both engines read the result alike (yes/no columns hold 0/1, date-time literals are untyped).
+QString translate(const QString &sql, Dialect d = Dialect::SQLite);
+
+// --- statements ---------------------------------------------------------------------------------
+
+// Runs a statement with bound values; on failure fills `error` with a message for the user.
+// Yes/no values are bound as 0/1 and date-times in the stored form, on both engines.
+bool exec(QSqlDatabase db, const QString &sql, const QVariantList &params = {}, QString *error = nullptr,
+          QSqlQuery *out = nullptr);
+// First column of the first row, or an invalid QVariant when there is no row or the statement failed.
+// Date-times come as text in the stored form on both engines (RowValues); a query from exec() is read
+// the same way through RowValues.
+QVariant scalar(QSqlDatabase db, const QString &sql, const QVariantList &params = {}, QString *error = nullptr);
+// Prepares and runs `sql` on `q` (made on `db`); `bind` binds the values. Statements without values
+// run unprepared. On PostgreSQL a connection the server dropped is reopened once: a statement that
+// did not reach the server, or a read outside a transaction, then runs again; anything else fails
+// with a clear message (the open transaction is lost and was rolled back by the server).
+// On PostgreSQL the whole result is read at once, so another statement may run while it is walked.
+bool run(QSqlDatabase db, QSqlQuery &q, const QString &sql, const std::function<void(QSqlQuery &)> &bind,
+         QString *error);
+bool run(QSqlDatabase db, QSqlQuery &q, const QString &sql, const QVariantList &params, QString *error);
+// A value as it is bound: yes/no as 0/1, date-times in the stored form.
+QVariant bindable(const QVariant &v);
+
+// Runs every statement of a script (statements end with ';' at the end of a line; "--" comments).
+// Runs inside one transaction: all or nothing.
+bool runScript(QSqlDatabase db, const QString &script, QString *error);
+
+// --- connection health (PostgreSQL) ---------------------------------------------------------------
+
+// Whether a failed statement found the connection broken (server gone or restarted, session ended).
+bool isConnectionLost(QSqlDatabase db, const QSqlError &error);
+// Reopens the connection under its name with its settings; false while the server is away.
+bool reconnect(QSqlDatabase db, QString *error = nullptr);
+// For a connection found broken earlier and not yet reopened: tries once more. True when open.
+bool ensureOpen(QSqlDatabase db);
+
+// --- per-connection scratch ------------------------------------------------------------------------
+
+// Gives the connection its own tmp_stunden (the surcharge pieces) as a temporary table with the
+// columns of the shared one; unqualified references on this connection then reach it, so two
+// programs computing at once keep their pieces apart. Cheap: call before every use (a reopened
+// PostgreSQL connection starts without it).
+bool ensureSessionScratch(QSqlDatabase db, QString *error);
+
+// --- numbers and write transactions -------------------------------------------------------------
+
+// The next number for `column` of `table` in the range from..to: the highest stored in the range plus
+// one, at least `from`. Must run inside a WriteTransaction on `db` (on PostgreSQL one that locks
+// `table`), and the caller stores the number in that same transaction. Throws DbError when the range
+// is full or no write transaction is open.
+int drawNumber(QSqlDatabase db, const QString &table, const QString &column, int from, int to);
+// Runs `body` in a WriteTransaction on `lockTable` and commits. A conflict the engine resolves by
+// aborting one party (deadlock, serialization failure, a lock still held at the timeout) or a
+// connection lost before the commit makes it run again on a fresh transaction, a few times; other
+// failures throw DbError. `body` throws DbError to give up; it must only write through `db`.
+void inWriteTransaction(QSqlDatabase db, const QString &lockTable, const std::function<void()> &body);
+// Whether a WriteTransaction (or a script) is open on the connection.
+bool inTransaction(const QSqlDatabase &db);
+
+// Figures of this process since it started: waits for another writer's lock, their total and
+// longest time, transactions run again, connections reopened.
+struct Stats {
+    qint64 lockWaits = 0, lockWaitMs = 0, maxLockWaitMs = 0, retries = 0, reconnects = 0;
+};
+Stats stats();
+} // namespace Db
+
+// The values of a query's current row as the program reads them. Date-times come as text in the
+// stored form on both engines: the PostgreSQL driver would hand out local-time QDateTime values,
+// which lose a time inside the hour skipped when summer time begins. Make it after exec().
+class RowValues {
+public:
+    explicit RowValues(const QSqlQuery &q);
+    QVariant value(int column) const;
+    int count() const { return int(m_raw.size()); }
+
+private:
+    const QSqlQuery *m_q;
+    QList<bool> m_raw; // columns read as the server's text
+};
+
+// A write transaction that holds the write lock from its first statement on, so a
+// "read highest, store highest + 1" sequence cannot interleave with another writer.
+// SQLite: BEGIN IMMEDIATE (the whole file). PostgreSQL: LOCK TABLE lockTable IN SHARE ROW EXCLUSIVE
+// MODE (number draws on that table take turns; readers are not blocked).
+// Rolls back unless commit() succeeded. One at a time per connection.
+class WriteTransaction {
+public:
+    explicit WriteTransaction(QSqlDatabase db, QString lockTable = {});
+    ~WriteTransaction();
+    WriteTransaction(const WriteTransaction &) = delete;
+    WriteTransaction &operator=(const WriteTransaction &) = delete;
+    bool ok() const { return m_active; }
+    QString error() const { return m_error; }
+    bool commit();
+    void rollback();
+
+private:
+    bool begin(const QString &lockTable);
+    void release();
+    QSqlDatabase m_db;
+    bool m_active = false;
+    quint64 m_epoch = 0;
+    QString m_error;
+};
+
+} // namespace lb

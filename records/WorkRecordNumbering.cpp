@@ -1,0 +1,87 @@
+#include "records/WorkRecordNumbering.h"
+
+#include "core/data/Data.h"
+#include "core/data/Dataset.h"
+#include "core/data/Db.h"
+#include "core/data/DbError.h"
+#include "core/data/IniFile.h"
+#include "core/data/Prompter.h"
+#include "core/data/Ptools.h"
+#include "core/data/Session.h"
+#include "records/WorkRecordRules.h"
+
+#include <cmath>
+
+namespace lb {
+
+int DrawWorkRecordNumber(QSqlDatabase db, int employeeId)
+{
+    QSqlQuery q(db);
+    QString err;
+    if (!Db::run(db, q, QStringLiteral("SELECT NrKreisvon, NrKreisbis, Kuerzel FROM System_MA WHERE id = ? AND Aktiv = 1"),
+                 QVariantList{employeeId}, &err))
+        throw DbError(QStringLiteral("Der Nummernkreis des Mitarbeiters konnte nicht gelesen werden: %1").arg(err));
+    if (!q.next() || q.value(0).isNull() || q.value(1).isNull())
+        throw DbError(QStringLiteral("Für den Mitarbeiter %1 ist kein Nummernkreis eingetragen. Bitte tragen Sie ihn im "
+                                     "Fenster \"Mitarbeiter bearbeiten\" ein.")
+                          .arg(q.isValid() ? q.value(2).toString() : QString::number(employeeId)));
+    return Db::drawNumber(db, QStringLiteral("Std"), QStringLiteral("Nr"), q.value(0).toInt(), q.value(1).toInt());
+}
+
+void AppendNewWorkRecord(Dataset &std, const NewWorkRecord &rec)
+{
+    if (!Data)
+        throw DbError(QStringLiteral("Das Datenmodul ist nicht geladen."));
+    const QDateTime &start = rec.start;
+    const double hours = rec.hours;
+    // A customer chosen anew whose project choice was then cancelled leaves -1: stored as no project.
+    const int projectId = rec.projectId < 0 ? 0 : rec.projectId;
+
+    // Leaves a pending edit of the current record saved (or an untouched new row dropped) first.
+    std.Insert();
+    std[QStringLiteral("adrkdnr")].SetAsInteger(rec.kdNr);
+    std[QStringLiteral("ProjektID")].SetAsInteger(projectId);
+    std[QStringLiteral("TDID")].SetAsInteger(rec.toDoId);
+    std[QStringLiteral("Datum")].SetAsDateTime(start);
+    std[QStringLiteral("DatumEnde")].SetAsDateTime(start.addMSecs(std::llround(hours * 3600000.0)));
+    std[QStringLiteral("DauerReal")].SetAsFloat(hours);
+    std[QStringLiteral("Mitarbeiter")].SetAsInteger(rec.employeeId);
+    std[QStringLiteral("Abrechnen")].SetAsBoolean(true);
+    std[QStringLiteral("Anfahrt")].SetAsBoolean(false);
+    std[QStringLiteral("Typ")].SetAsInteger(Data->StandardType);
+    editdauerExit(std);
+
+    // Drawn and stored in one write transaction: two programs numbering for the same employee at the
+    // same moment cannot both read the same highest number.
+    try {
+        WriteTransaction tx(std.connection(), QStringLiteral("Std"));
+        if (!tx.ok())
+            throw DbError(QStringLiteral("Die Leistungsbogen-Nummer kann nicht vergeben werden: %1").arg(tx.error()));
+        std[QStringLiteral("Nr")].SetAsInteger(DrawWorkRecordNumber(std.connection(), rec.employeeId));
+        // The travel hour type marks a travel entry; the Anfahrt flag stays off.
+        if (rec.travel) {
+            std[QStringLiteral("Typ")].SetAsInteger(Data->TravelTypeId);
+            std[QStringLiteral("Abrechnen")].SetAsBoolean(false);
+        }
+        std.Post();
+        if (!tx.commit()) {
+            const QString error = tx.error();
+            std.Refresh(); // the row the dataset took for stored was rolled back
+            throw DbError(QStringLiteral("Der Leistungsbogen konnte nicht gespeichert werden: %1").arg(error));
+        }
+    } catch (...) {
+        // A row kept for a later save would be stored without a safely drawn number.
+        if (std.state() == Dataset::State::Insert)
+            std.Cancel();
+        throw;
+    }
+    std.Edit();
+
+    IniFile ini(UserIni(session().Initials));
+    ini.WriteInteger(QStringLiteral("Leistungsbogen"), QStringLiteral("kdnr"), rec.kdNr);
+    ini.WriteInteger(QStringLiteral("Leistungsbogen"), QStringLiteral("Projekt"), projectId);
+    if (!ini.Save())
+        prompter().warning(QStringLiteral("Die Einstellungen konnten nicht gespeichert werden: %1").arg(ini.error()));
+}
+
+} // namespace lb

@@ -1,0 +1,55 @@
+#include "reports/engine/ReportHelpers.h"
+
+#include "core/data/Data.h"
+#include "core/data/Dataset.h"
+#include "reports/engine/ReportEngine.h"
+
+namespace lb {
+
+QFont ReportFont(qreal points, bool bold, bool underline)
+{
+    QFont f(QStringLiteral("Arial"));
+    f.setPointSizeF(points);
+    f.setBold(bold);
+    f.setUnderline(underline);
+    return f;
+}
+
+QSqlDatabase ReportConnection(QSqlDatabase db)
+{
+    return db.isValid() ? db : QSqlDatabase::database(QString::fromLatin1(TData::ConnectionName), false);
+}
+
+Dataset *EmployeeNames(QSqlDatabase db, QObject *parent)
+{
+    auto *ds = new Dataset(db, parent);
+    ds->setObjectName(QStringLiteral("System_MA"));
+    ds->setSql(QStringLiteral("select id, TRIM(COALESCE(Name, '') || ', ' || COALESCE(Vorname, '')) AS MName, "
+                              "Kuerzel from System_MA order by Name, Vorname, id"));
+    return ds;
+}
+
+void AddHeaderLabels(ReportBand *band, std::initializer_list<HeaderLabel> labels)
+{
+    for (const HeaderLabel &l : labels)
+        band->addLabel(QString::fromLatin1(l.name), l.left, 2, QString::fromUtf8(l.caption));
+}
+
+ReportItem *rightLabel(ReportBand *band, const QString &name, qreal right, qreal top, qreal width,
+                       const QString &caption)
+{
+    ReportItem *l = band->addLabel(name, right - width, top, caption);
+    l->Width = width;
+    l->Alignment = Qt::AlignRight;
+    return l;
+}
+
+ReportItem *rightField(ReportBand *band, const QString &name, qreal right, qreal top, qreal width,
+                       const QString &field, const QString &mask)
+{
+    ReportItem *t = band->addDataText(name, right - width, top, width, field, mask);
+    t->Alignment = Qt::AlignRight;
+    return t;
+}
+
+} // namespace lb

@@ -1,0 +1,110 @@
+#pragma once
+// A program folder with a connected main data module, a session user, a registry store of its own, a
+// scripted prompter and a work-record dataset with the rules bound: what the work-record rules and
+// record creation need. Data layer only; support/WorkRecordFixture.h adds the dialog helpers.
+#include "core/data/Data.h"
+#include "core/data/Dataset.h"
+#include "core/data/Db.h"
+#include "core/data/Prompter.h"
+#include "core/data/Registry.h"
+#include "core/data/Session.h"
+#include "records/WorkRecordRules.h"
+#include "support/TestFolder.h"
+
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <functional>
+
+namespace wrfixture {
+
+// Customers: minimum 1.0 h and cycle 15 (10001), cycle 10 (10002), cycle 0 (10003), deactivated with
+// minimum 1.0 and cycle 15 (10004), cycle 5 (10005), 10020 "Zwanzig" with minimum 0.5 and cycle 15.
+// Hour types from the schema: 1 travel (billable, Anfahrt), 2 standard, 3 minute-exact.
+inline void seedCustomers(QSqlDatabase db)
+{
+    const struct {
+        int kdnr;
+        const char *name;
+        double minimum;
+        int cycle;
+        bool deactivated;
+    } rows[] = {{10001, "Eins", 1.0, 15, false}, {10002, "Zwei", 0, 10, false}, {10003, "Drei", 0, 0, false},
+                {10004, "Vier", 1.0, 15, true},  {10005, "Fuenf", 0, 5, false},  {10020, "Zwanzig", 0.5, 15, false}};
+    for (const auto &r : rows)
+        QVERIFY(lb::Db::exec(db, QStringLiteral("INSERT INTO Adr (KDNR, NAME1, MinDauer, Stdzyklus, deaktiviert) VALUES (?, ?, ?, ?, ?)"),
+                             {r.kdnr, QString::fromLatin1(r.name), r.minimum, r.cycle, r.deactivated ? 1 : 0}));
+}
+
+struct Env {
+    lbtest::TestFolder folder;
+    QTemporaryDir registry;
+    lb::ScriptedPrompter prompter;
+    lb::Dataset *std = nullptr, *uadr = nullptr, *uStdTypen = nullptr;
+
+    // `seed` runs on the fresh database before the data module connects.
+    explicit Env(const std::function<void(QSqlDatabase)> &seed = {})
+    {
+        QVERIFY2(folder.ok(), qPrintable(folder.error()));
+        QStandardPaths::setTestModeEnabled(true);
+        lb::Registry::SetBaseFolder(registry.path());
+        {
+            QSqlDatabase db = folder.openWork(QStringLiteral("seed"));
+            seedCustomers(db);
+            if (seed)
+                seed(db);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("seed"));
+        lb::Data = new lb::TData;
+        lb::Data->DBPath = folder.workDb();
+        lb::Data->setToday(QDate(2024, 5, 17));
+        lb::Data->Connect();
+        lb::session().logOff();
+        lb::session().Initials = QStringLiteral("HM");
+
+        uadr = new lb::Dataset(db());
+        uadr->setSql(lb::WorkRecordCustomerSql());
+        uStdTypen = new lb::Dataset(db());
+        uStdTypen->setSql(lb::WorkRecordHourTypeSql(0));
+        std = new lb::Dataset(db());
+        std->setTableName(QStringLiteral("Std"));
+        lb::AddWorkRecordRuleFields(*std, lb::Data->Adr, uadr, uStdTypen);
+        lb::BindWorkRecordRules(*std);
+        uadr->Open();
+        uStdTypen->Open();
+        std->Open();
+    }
+    ~Env()
+    {
+        delete std;
+        delete uadr;
+        delete uStdTypen;
+        lb::session().logOff();
+        // The module's datasets hold the connection until they are gone.
+        delete lb::Data;
+        lb::Data = nullptr;
+        QSqlDatabase::removeDatabase(QLatin1String(lb::TData::ConnectionName));
+        lb::Registry::SetBaseFolder({});
+    }
+    QSqlDatabase db() const { return lb::Data->LBconnection(); }
+    QVariant scalar(const QString &sql, const QVariantList &params = {}) const { return lb::Db::scalar(db(), sql, params); }
+};
+
+inline QDateTime at(int day, int hour, int minute, int second = 0)
+{
+    return lb::WallClock(QDate(2024, 5, day), QTime(hour, minute, second));
+}
+
+// Employees Hans Müller (HM, id 1, numbers 2000..2999) and Anna Adler (AA, id 2, 3000..3999), and project 30
+// (Nr 701, "Netzwerk") of customer 10020 running through March 2024: what the new-record dialog offers.
+inline void seedStaffAndProject(QSqlDatabase db)
+{
+    QVERIFY(lb::Db::exec(db, "INSERT INTO System_MA (id, Name, Vorname, Kuerzel, NrKreisvon, NrKreisbis, Aktiv) VALUES "
+                             "(1, 'Müller', 'Hans', 'HM', 2000, 2999, 1), (2, 'Adler', 'Anna', 'AA', 3000, 3999, 1)"));
+    QVERIFY(lb::Db::exec(db, "INSERT INTO Projekt (id, Nr, adrKdnr, Titel, Beginn, Ende, abgerechnet) VALUES "
+                             "(30, 701, 10020, 'Netzwerk', '2024-03-01 00:00:00', '2024-03-31 00:00:00', 0)"));
+}
+
+} // namespace wrfixture
