@@ -16,7 +16,7 @@
 
 namespace lb {
 
-TFMitarbeiter *FMitarbeiter = nullptr;
+QPointer<TFMitarbeiter> FMitarbeiter;
 
 namespace {
 
@@ -137,11 +137,6 @@ TFMitarbeiter::TFMitarbeiter(QWidget *parent) : QWidget(parent)
     FormCreate();
 }
 
-TFMitarbeiter::~TFMitarbeiter()
-{
-    if (FMitarbeiter == this)
-        FMitarbeiter = nullptr;
-}
 
 void TFMitarbeiter::FormCreate()
 {

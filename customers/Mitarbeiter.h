@@ -2,6 +2,7 @@
 // The employees window "Mitarbeiter bearbeiten": employees listed, created and edited on the shared
 // dataset Data->System_MA. A new employee receives a number range of its own, from which its work
 // records and the projects it leads draw their numbers.
+#include <QPointer>
 #include <QWidget>
 
 class QCloseEvent;
@@ -21,7 +22,6 @@ class TFMitarbeiter : public QWidget {
     Q_OBJECT
 public:
     explicit TFMitarbeiter(QWidget *parent = nullptr);
-    ~TFMitarbeiter() override;
 
     // Numbers in one employee's range, and the start of the first range.
     static constexpr int RangeSize = 100000;
@@ -57,6 +57,6 @@ protected:
 };
 
 // The one employees window while it is open.
-extern TFMitarbeiter *FMitarbeiter;
+extern QPointer<TFMitarbeiter> FMitarbeiter;
 
 } // namespace lb

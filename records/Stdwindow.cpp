@@ -32,7 +32,7 @@
 
 namespace lb {
 
-Tfstd *fstd = nullptr;
+QPointer<Tfstd> fstd;
 
 namespace {
 
@@ -100,11 +100,6 @@ Tfstd::Tfstd(QWidget *parent, const QString &filter) : QWidget(parent)
     FormCreate(filter);
 }
 
-Tfstd::~Tfstd()
-{
-    if (fstd == this)
-        fstd = nullptr;
-}
 
 void Tfstd::build()
 {

@@ -30,7 +30,6 @@ public:
     // `filter` set: `std` opens with that filter switched on (an opener showing one record or one
     // project), so a large table is not read as a whole first.
     explicit Tfstd(QWidget *parent = nullptr, const QString &filter = {});
-    ~Tfstd() override;
 
     // Openers of other windows. ShowRecord/ShowProject create the shared window when there is none (or
     // reuse it), filter on "id = %d" / "projektid = %d", show the navigator when asked, and show it.

@@ -9,7 +9,7 @@
 
 namespace lb {
 
-TFFeiertage *FFeiertage = nullptr;
+QPointer<TFFeiertage> FFeiertage;
 
 TFFeiertage::TFFeiertage(QWidget *parent) : QWidget(parent)
 {
@@ -52,11 +52,6 @@ TFFeiertage::TFFeiertage(QWidget *parent) : QWidget(parent)
     FormCreate();
 }
 
-TFFeiertage::~TFFeiertage()
-{
-    if (FFeiertage == this)
-        FFeiertage = nullptr;
-}
 
 void TFFeiertage::FormCreate()
 {

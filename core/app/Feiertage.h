@@ -1,6 +1,7 @@
 #pragma once
 // The holiday window: the holidays the surcharge calculation treats as Sundays, kept directly in
 // a grid with a navigator on the shared dataset Data->Feiertage.
+#include <QPointer>
 #include <QWidget>
 
 namespace lb {
@@ -12,7 +13,6 @@ class TFFeiertage : public QWidget {
     Q_OBJECT
 public:
     explicit TFFeiertage(QWidget *parent = nullptr);
-    ~TFFeiertage() override;
 
     QWidget *Panel1;
     DBNavigator *DBNavigator1;
@@ -27,6 +27,6 @@ protected:
 };
 
 // The one holiday window while it is open.
-extern TFFeiertage *FFeiertage;
+extern QPointer<TFFeiertage> FFeiertage;
 
 } // namespace lb

@@ -13,7 +13,7 @@
 
 namespace lb {
 
-TFinfo *Finfo = nullptr;
+QPointer<TFinfo> Finfo;
 
 void SplashProgress(int position, int maximum)
 {
@@ -63,11 +63,6 @@ TFinfo::TFinfo(QWidget *parent, bool aboutBox) : QDialog(parent, Qt::FramelessWi
     }
 }
 
-TFinfo::~TFinfo()
-{
-    if (Finfo == this)
-        Finfo = nullptr;
-}
 
 void TFinfo::paintEvent(QPaintEvent *)
 {

@@ -1,5 +1,6 @@
 #pragma once
 // Splash and about box.
+#include <QPointer>
 #include <QDialog>
 
 class QLabel;
@@ -12,7 +13,6 @@ class TFinfo : public QDialog {
     Q_OBJECT
 public:
     explicit TFinfo(QWidget *parent = nullptr, bool aboutBox = false);
-    ~TFinfo() override;
     QLabel *Label4 = nullptr;
     QLabel *revision = nullptr;
     QProgressBar *Progress = nullptr;
@@ -24,7 +24,7 @@ protected:
 };
 
 // The splash while it exists (start-up and compaction), else null.
-extern TFinfo *Finfo;
+extern QPointer<TFinfo> Finfo;
 // Sets the splash's progress bar when a splash is shown (maximum < 0 keeps it).
 void SplashProgress(int position, int maximum = -1);
 

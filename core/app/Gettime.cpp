@@ -12,7 +12,7 @@
 
 namespace lb {
 
-TFgettime *Fgettime = nullptr;
+QPointer<TFgettime> Fgettime;
 
 namespace {
 QTimeEdit *timePicker(QWidget *parent, const char *name)
@@ -63,10 +63,5 @@ TFgettime::TFgettime(QWidget *owner) : QDialog(owner)
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-TFgettime::~TFgettime()
-{
-    if (Fgettime == this)
-        Fgettime = nullptr;
-}
 
 } // namespace lb

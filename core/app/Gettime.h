@@ -1,6 +1,7 @@
 #pragma once
 // The shared time-span dialog: the work-record window presets start, end and day, runs it modally
 // and reads them back on OK.
+#include <QPointer>
 #include <QDialog>
 
 class QCalendarWidget;
@@ -14,7 +15,6 @@ class TFgettime : public QDialog {
     Q_OBJECT
 public:
     explicit TFgettime(QWidget *owner = nullptr);
-    ~TFgettime() override;
 
     QTimeEdit *zeitvon;
     QTimeEdit *zeitbis;
@@ -25,6 +25,6 @@ public:
 };
 
 // Created at start-up and kept for the whole run; a caller that finds it unset creates it.
-extern TFgettime *Fgettime;
+extern QPointer<TFgettime> Fgettime;
 
 } // namespace lb

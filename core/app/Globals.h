@@ -2,6 +2,7 @@
 // Program-wide window references and the entry points that cross subsystems. Each subsystem
 // defines its own part; windows include this header, never another subsystem's internals.
 #include <QDateTime>
+#include <QPointer>
 #include <QString>
 
 class QWidget;
@@ -13,10 +14,10 @@ class TFAdr;         // customer window (customers)
 class Tfstd;         // work-record window (records)
 class TFprojekt;     // project window (projects)
 
-extern TFmain *Fmain;
-extern TFAdr *FAdr;
-extern Tfstd *fstd;
-extern TFprojekt *Fprojekt;
+extern QPointer<TFmain> Fmain;
+extern QPointer<TFAdr> FAdr;
+extern QPointer<Tfstd> fstd;
+extern QPointer<TFprojekt> Fprojekt;
 
 // --- start-up --------------------------------------------------------------------------------------
 

@@ -8,7 +8,7 @@
 
 namespace lb {
 
-TKalenderform *Kalenderform = nullptr;
+QPointer<TKalenderform> Kalenderform;
 
 QCalendarWidget *NewGermanCalendar(QWidget *parent, const char *name)
 {
@@ -49,11 +49,6 @@ TKalenderform::TKalenderform(QWidget *owner) : QDialog(owner)
     connect(Kalender, &QCalendarWidget::activated, this, &TKalenderform::BTOKClick);
 }
 
-TKalenderform::~TKalenderform()
-{
-    if (Kalenderform == this)
-        Kalenderform = nullptr;
-}
 
 void TKalenderform::showEvent(QShowEvent *event)
 {

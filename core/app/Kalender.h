@@ -1,5 +1,6 @@
 #pragma once
 // The shared date picker: the caller may preset the calendar, runs it modally and reads DateText.
+#include <QPointer>
 #include <QDialog>
 
 class QCalendarWidget;
@@ -11,7 +12,6 @@ class TKalenderform : public QDialog {
     Q_OBJECT
 public:
     explicit TKalenderform(QWidget *owner = nullptr);
-    ~TKalenderform() override;
 
     QCalendarWidget *Kalender;
     QPushButton *BTOK;
@@ -32,6 +32,6 @@ protected:
 QCalendarWidget *NewGermanCalendar(QWidget *parent, const char *name);
 
 // Set by the caller that created the picker.
-extern TKalenderform *Kalenderform;
+extern QPointer<TKalenderform> Kalenderform;
 
 } // namespace lb

@@ -35,7 +35,7 @@
 
 namespace lb {
 
-TFmain *Fmain = nullptr;
+QPointer<TFmain> Fmain;
 
 namespace {
 
@@ -100,8 +100,6 @@ TFmain::TFmain(const QStringList &arguments, InstanceTest alreadyRunning) : QMai
 TFmain::~TFmain()
 {
     WithdrawMainWindow();
-    if (Fmain == this)
-        Fmain = nullptr;
 }
 
 void TFmain::centre()

@@ -20,7 +20,7 @@
 
 namespace lb {
 
-TSLogon *SLogon = nullptr;
+QPointer<TSLogon> SLogon;
 
 namespace {
 
@@ -160,11 +160,6 @@ TSLogon::TSLogon(QWidget *owner)
     FormCreate();
 }
 
-TSLogon::~TSLogon()
-{
-    if (SLogon == this)
-        SLogon = nullptr;
-}
 
 void TSLogon::paintEvent(QPaintEvent *)
 {

@@ -2,6 +2,7 @@
 // The login dialog and, for the whole run, the logged-on user with the rights check.
 #include "core/data/Session.h"
 
+#include <QPointer>
 #include <QDialog>
 #include <QString>
 
@@ -38,7 +39,6 @@ public:
 
     // Builds the dialog and runs FormCreate (the login name of the system account is filled in).
     explicit TSLogon(QWidget *owner = nullptr);
-    ~TSLogon() override;
 
     // The logged-on user, set by a successful OK logic; the fields are those of the run's session.
     QString StoredPassword; // benutzer.Passwort as stored (hash or old scrambled form)
@@ -90,6 +90,6 @@ private:
 };
 
 // Created by the main window; lives for the whole run.
-extern TSLogon *SLogon;
+extern QPointer<TSLogon> SLogon;
 
 } // namespace lb
