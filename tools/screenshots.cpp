@@ -1,0 +1,144 @@
+// Starts the program's windows on the database of its folder, as a user meets them, and saves each as a PNG:
+// the main window, the work-record window, the new-record dialog, the customer picker, a preview and the
+// German file and folder choosers. Run under Xvfb by scripts/screenshots.sh.
+#include "core/app/Application.h"
+#include "core/app/Finfo.h"
+#include "core/app/Gettime.h"
+#include "core/app/Globals.h"
+#include "core/app/Main.h"
+#include "core/controls/QtPrompter.h"
+#include "core/data/Data.h"
+#include "core/data/Db.h"
+#include "core/data/DbError.h"
+#include "core/data/Ptools.h"
+#include "core/data/Registry.h"
+#include "core/data/SData.h"
+#include "customers/Adressliste.h"
+#include "records/Stdneu.h"
+#include "records/Stdwindow.h"
+#include "reports/PrevForm.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QMdiSubWindow>
+#include <QScreen>
+#include <QTextStream>
+#include <QThread>
+#include <QTimer>
+
+namespace {
+
+QString g_out;
+
+void settle()
+{
+    for (int i = 0; i < 20; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(10);
+    }
+}
+
+// The whole screen: what the user sees with every window where it stands.
+void shootScreen(const QString &name)
+{
+    settle();
+    const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0);
+    const QString file = QDir(g_out).filePath(name + QStringLiteral(".png"));
+    shot.save(file);
+    QTextStream(stdout) << file << Qt::endl;
+}
+
+// One top-level window alone (a dialog).
+void shootWidget(QWidget *w, const QString &name)
+{
+    settle();
+    const QString file = QDir(g_out).filePath(name + QStringLiteral(".png"));
+    w->grab().save(file);
+    QTextStream(stdout) << file << Qt::endl;
+}
+
+int firstRecordId()
+{
+    return lb::Db::scalar(lb::Data->LBconnection(), QStringLiteral("SELECT max(id) FROM Std WHERE ProjektID > 0")).toInt();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    lb::Application app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Leistungsbogen"));
+    g_out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
+    QDir().mkpath(g_out);
+    lb::InitFolders();
+    lb::installQtPrompter();
+    lb::RegisterCustomerWindows();
+    lb::RegisterReportWindows();
+    // A PDF folder is set, so the start asks no question.
+    QDir().mkpath(QDir::home().filePath(QStringLiteral("PDF")));
+    lb::Registry(QLatin1String(lb::ProgramRegistryKey))
+        .WriteString(QStringLiteral("PDFpath"), QDir::home().filePath(QStringLiteral("PDF")));
+    try {
+        lb::SData = new lb::TSData;
+        lb::Data = new lb::TData;
+        lb::Data->DataModuleCreate();
+        lb::Fmain = new lb::TFmain(QStringList());
+    } catch (const std::exception &e) {
+        QTextStream(stderr) << "Start fehlgeschlagen: " << e.what() << Qt::endl;
+        return 1;
+    }
+    if (lb::Fmain->Halted || lb::Fmain->TerminateRequested)
+        return 2;
+    lb::setPrompterParent(lb::Fmain);
+    lb::Fmain->show();
+    shootScreen(QStringLiteral("01-hauptfenster"));
+
+    // Work-record window on a record of a project, as the own-records list opens it.
+    lb::Tfstd::ShowRecord(firstRecordId(), true);
+    shootScreen(QStringLiteral("02-leistungsbogen"));
+
+    {
+        lb::TFStdneu dlg(lb::Fmain);
+        dlg.show();
+        shootWidget(&dlg, QStringLiteral("03-neuer-leistungsbogen"));
+    }
+    {
+        lb::TFAdressliste dlg(lb::Fmain);
+        dlg.show();
+        shootWidget(&dlg, QStringLiteral("04-adressliste"));
+    }
+    // Preview of the work-record sheet of the record shown.
+    if (lb::fstd) {
+        const int id = lb::fstd->std->FieldByName(QStringLiteral("id")).AsInteger();
+        const int nr = lb::fstd->std->FieldByName(QStringLiteral("Nr")).AsInteger();
+        // The preview waits until it is closed: shoot it from the event loop, then close it.
+        QTimer::singleShot(300, [] {
+            shootScreen(QStringLiteral("05-vorschau"));
+            if (lb::PrevForm)
+                lb::PrevForm->close();
+        });
+        lb::ArbeitsnachweisDrucken(id, nr, true, false);
+    }
+    {
+        QFileDialog dlg(lb::Fmain, QStringLiteral("Lokalen PDF Ablage-Pfad festlegen"), QDir::homePath());
+        dlg.setFileMode(QFileDialog::Directory);
+        dlg.setOption(QFileDialog::ShowDirsOnly);
+        dlg.show();
+        shootWidget(&dlg, QStringLiteral("06-ordnerwahl"));
+    }
+    {
+        QFileDialog dlg(lb::Fmain, QStringLiteral("Datenbank wechseln"), QDir::homePath(),
+                        QStringLiteral("Datenbank (*.db);;Alle Dateien (*)"));
+        dlg.show();
+        shootWidget(&dlg, QStringLiteral("07-datenbank-wechseln"));
+    }
+    // Leave without questions: nothing was changed.
+    if (lb::fstd)
+        lb::fstd->std->Cancel();
+    delete lb::PrevForm;
+    delete lb::fstd;
+    delete lb::Fmain;
+    delete lb::Data;
+    delete lb::SData;
+    return 0;
+}
