@@ -7,6 +7,7 @@
 #include "core/app/Globals.h"
 #include "core/app/Main.h"
 #include "core/controls/QtPrompter.h"
+#include "core/controls/Translations.h"
 #include "core/data/Data.h"
 #include "core/data/Db.h"
 #include "core/data/DbError.h"
@@ -71,6 +72,7 @@ int main(int argc, char **argv)
     g_out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
     QDir().mkpath(g_out);
     lb::InitFolders();
+    lb::InstallGermanTranslations();
     lb::installQtPrompter();
     lb::RegisterCustomerWindows();
     lb::RegisterReportWindows();
