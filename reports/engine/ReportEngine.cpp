@@ -488,14 +488,21 @@ void Layouter::printChain(ReportBand *head, bool fixedBand)
 {
     if (!decide(head))
         return;
-    BandPrint bp = measure(head);
-    place(bp, fixedBand);
-    for (ReportBand *c = head->ChildBand; c; c = c->ChildBand) {
-        if (!decide(c))
-            continue;
-        BandPrint cp = measure(c);
-        place(cp, fixedBand);
+    QVector<BandPrint> chain{measure(head)};
+    for (ReportBand *c = head->ChildBand; c; c = c->ChildBand)
+        if (decide(c))
+            chain.append(measure(c));
+    // A band and its children belong together (a record's time line and its description): they start
+    // on a new page rather than being torn apart, unless together they are taller than a page.
+    if (!fixedBand && chain.size() > 1 && m_y > m_bodyStart + Eps) {
+        qreal total = 0;
+        for (const BandPrint &bp : std::as_const(chain))
+            total += bp.height;
+        if (total > m_bottom - m_y + Eps && total <= m_bottom - m_bodyStart + Eps)
+            newPage();
     }
+    for (BandPrint &bp : chain)
+        place(bp, fixedBand);
 }
 
 qreal Layouter::minFirstPart(const BandPrint &bp) const
