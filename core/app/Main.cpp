@@ -344,11 +344,10 @@ void TFmain::FormShow()
     if (!session().hasRight(Right::Customers))
         return;
     const IniFile ini(UserIni(session().Initials));
-    if (ini.ReadString(QStringLiteral("Start"), QStringLiteral("Formular"), QStringLiteral("Adresse")) ==
-        QLatin1String("Stunden"))
-        MeineLeistungsbogen1Click();
-    else
-        Adressen1Click();
+    const bool ownRecords = ini.ReadString(QStringLiteral("Start"), QStringLiteral("Formular"),
+                                           QStringLiteral("Adresse")) == QLatin1String("Stunden");
+    // Runs inside the show event: a failing start window is reported here and the main window still shows.
+    RunGuarded([this, ownRecords] { ownRecords ? MeineLeistungsbogen1Click() : Adressen1Click(); });
 }
 
 void TFmain::UpdateOpenHours()
