@@ -72,6 +72,13 @@ void TstDialogs::calendarPresetStays()
     preset.show();
     QCOMPARE(preset.Kalender->selectedDate(), QDate(2019, 12, 24));
     QVERIFY(preset.Kalender->verticalHeaderFormat() == QCalendarWidget::ISOWeekNumbers);
+    // German day and month names, weeks from Monday, in both calendars; the time dialog shows today.
+    TFgettime times;
+    QCOMPARE(times.kalender->selectedDate(), QDate::currentDate());
+    for (const QCalendarWidget *c : {fresh.Kalender, times.kalender}) {
+        QCOMPARE(c->locale().language(), QLocale::German);
+        QCOMPARE(c->firstDayOfWeek(), Qt::Monday);
+    }
 }
 
 void TstDialogs::timeDialog()

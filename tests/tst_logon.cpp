@@ -1,5 +1,6 @@
 #include "core/data/Account.h"
 #include "core/data/Db.h"
+#include "core/data/DbError.h"
 #include "core/data/Passwords.h"
 #include "core/data/Prompter.h"
 #include "core/data/Ptools.h"
@@ -86,6 +87,7 @@ private slots:
     void passwordChange_data();
     void passwordChange();
     void passwordChangeNeedsRightPassword();
+    void failureInOkKeepsDialogOpen();
     void autoLogon_data();
     void autoLogon();
     void userDatabaseUnusable_data();
@@ -334,6 +336,28 @@ void TstLogon::passwordChangeNeedsRightPassword()
     QCOMPARE(runs, 0);
     QCOMPARE(env.prompter.messages(), QStringList{kWrongPassword});
     QCOMPARE(env.storedPassword(QStringLiteral("otto")), kLegacyStored);
+}
+
+// An error thrown in the OK logic is shown and stops there; the dialog stays open for another try.
+void TstLogon::failureInOkKeepsDialogOpen()
+{
+    Env env;
+    env.addUser(QStringLiteral("otto"), QStringLiteral("OT"), QString(), kLegacyStored);
+    TSLogon logon;
+    logon.RunPasswordChange = [](TSPWchange &) -> int { throw DbError(QStringLiteral("Benutzerdatenbank gesperrt")); };
+    logon.show();
+    logon.Benutzer->setText(QStringLiteral("otto"));
+    logon.Pass->setText(kLegacyPassword);
+    logon.Pwchange->setChecked(true);
+    logon.OKbutton->click();
+    QCOMPARE(env.prompter.messages(), QStringList{QStringLiteral("Benutzerdatenbank gesperrt")});
+    QCOMPARE(env.prompter.shown.first().kind, MsgKind::Error);
+    QVERIFY(logon.isVisible());
+    QCOMPARE(env.storedPassword(QStringLiteral("otto")), kLegacyStored);
+    logon.Pwchange->setChecked(false);
+    logon.OKbutton->click();
+    QVERIFY(!logon.isVisible());
+    QCOMPARE(logon.result(), int(QDialog::Accepted));
 }
 
 void TstLogon::autoLogon_data()

@@ -1,5 +1,6 @@
 #include "core/app/Feiertage.h"
 #include "core/app/Finfo.h"
+#include "core/data/DbError.h"
 #include "core/data/Rights.h"
 #include "tst_main/MainFixture.h"
 
@@ -32,6 +33,19 @@ bool shown(QObject *window, const QString &name)
     if (auto *a = qobject_cast<QAction *>(o))
         return a->isVisible();
     return !static_cast<QWidget *>(o)->isHidden();
+}
+
+// Runs a menu item or clicks a tool button, as the user would; false when there is no such component.
+bool activate(QObject *window, const QString &name)
+{
+    QObject *o = window->findChild<QObject *>(name);
+    if (auto *a = qobject_cast<QAction *>(o))
+        a->trigger();
+    else if (auto *b = qobject_cast<QToolButton *>(o))
+        b->click();
+    else
+        return false;
+    return true;
 }
 
 void insertStd(QSqlDatabase db, double billed, bool billable, bool closed)
@@ -73,6 +87,8 @@ private slots:
     void childWindows();
     void aboutBox();
     void menuCaptions();
+    void failedCommandStopsAtItsMessage_data();
+    void failedCommandStopsAtItsMessage();
 };
 
 void TstMain::commandLine_data()
@@ -200,12 +216,7 @@ void TstMain::clickChecksRight()
     env.registerOpeners();
     TFmain *w = env.start();
     env.prompter.clear();
-    QObject *o = w->findChild<QObject *>(component);
-    QVERIFY(o);
-    if (auto *a = qobject_cast<QAction *>(o))
-        a->trigger();
-    else
-        static_cast<QToolButton *>(o)->click();
+    QVERIFY(activate(w, component));
     QCOMPARE(env.opened, window.isEmpty() ? QStringList{} : QStringList{window});
     QCOMPARE(env.prompter.messages(), refusedRight ? QStringList{kRefusal.arg(refusedRight)} : QStringList{});
 }
@@ -478,6 +489,45 @@ void TstMain::menuCaptions()
     QCOMPARE(w->btStammdaten->toolTip(), QStringLiteral("Adressen öffnen"));
     QCOMPARE(w->btprojekte->toolTip(), QStringLiteral("Projekt-Übersicht"));
     QCOMPARE(w->btStundenuebersicht->text(), QStringLiteral("Stunden-Bericht"));
+}
+
+void TstMain::failedCommandStopsAtItsMessage_data()
+{
+    QTest::addColumn<QString>("component");
+    QTest::addColumn<QString>("message");
+    const QString opener = QStringLiteral("Tabelle Adr nicht lesbar");
+    QTest::newRow("start window at the first show") << "" << opener;
+    QTest::newRow("menu item") << "Adressen1" << opener;
+    QTest::newRow("tool button") << "btStammdaten" << opener;
+    QTest::newRow("holiday window, table missing") << "Feiertage1" << "Feiertage";
+}
+
+// A database error in a command is shown and ends that command; the main window goes on working.
+void TstMain::failedCommandStopsAtItsMessage()
+{
+    QFETCH(QString, component);
+    QFETCH(QString, message);
+    Env env;
+    env.addUser(QStringLiteral("AD"), true);
+    RegisterWindowOpener(QLatin1String(WindowName::Customers), [] { throw DbError(QStringLiteral("Tabelle Adr nicht lesbar")); });
+    TFmain *w = env.start();
+    QVERIFY(Db::exec(env.workDb(), QStringLiteral("DROP TABLE Feiertage")));
+    env.prompter.clear();
+    if (component.isEmpty()) {
+        w->show();
+        QVERIFY(w->isVisible());
+    } else {
+        QVERIFY(activate(w, component));
+    }
+    QCOMPARE(env.prompter.shown.size(), 1);
+    QCOMPARE(env.prompter.shown.first().kind, MsgKind::Error);
+    QVERIFY2(env.prompter.last().contains(message), qPrintable(env.prompter.last()));
+    QVERIFY(!FFeiertage);
+    QVERIFY(w->mdiArea->subWindowList().isEmpty());
+    // The next command runs as usual.
+    env.prompter.texts << QStringLiteral("/anders");
+    w->PDFPfadfestlegen1->trigger();
+    QCOMPARE(PdfFolder, QStringLiteral("/anders"));
 }
 
 QTEST_MAIN(TstMain)

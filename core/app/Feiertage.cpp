@@ -1,11 +1,11 @@
 #include "core/app/Feiertage.h"
 
 #include "core/data/Data.h"
+#include "core/controls/DbControls.h"
 #include "core/controls/DbGrid.h"
+#include "ui_Feiertage.h"
 
 #include <QCloseEvent>
-#include <QHBoxLayout>
-#include <QVBoxLayout>
 
 namespace lb {
 
@@ -13,26 +13,17 @@ QPointer<TFFeiertage> FFeiertage;
 
 TFFeiertage::TFFeiertage(QWidget *parent) : QWidget(parent)
 {
-    setObjectName(QStringLiteral("FFeiertage"));
-    setWindowTitle(QStringLiteral("Feiertage"));
+    Ui::TFFeiertage ui;
+    ui.setupUi(this);
+    Panel1 = ui.Panel1;
+    DBNavigator1 = ui.DBNavigator1;
+    DBGrid1 = ui.DBGrid1;
     setAttribute(Qt::WA_DeleteOnClose);
 
-    Panel1 = new QWidget(this);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    DBNavigator1 = new DBNavigator(Panel1);
-    DBNavigator1->setObjectName(QStringLiteral("DBNavigator1"));
     DBNavigator1->setVisibleButtons(DBNavigator::First | DBNavigator::Prior | DBNavigator::Next | DBNavigator::Last |
                                     DBNavigator::Insert | DBNavigator::Delete | DBNavigator::Post |
                                     DBNavigator::Cancel);
     DBNavigator1->setFlat(true);
-    auto *top = new QHBoxLayout(Panel1);
-    top->setContentsMargins(2, 2, 2, 2);
-    top->addWidget(DBNavigator1);
-    top->addStretch();
-
-    DBGrid1 = new DBGrid(this);
-    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-    DBGrid1->setFixedWidth(320);
     DBGrid1->setReadOnly(false);
     GridColumn tag, text;
     tag.field = QStringLiteral("Tag");
@@ -40,18 +31,8 @@ TFFeiertage::TFFeiertage(QWidget *parent) : QWidget(parent)
     text.widthPixels = 150;
     DBGrid1->setColumns({tag, text});
 
-    auto *body = new QHBoxLayout;
-    body->addWidget(DBGrid1);
-    body->addStretch();
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(Panel1);
-    layout->addLayout(body, 1);
-    resize(340, 360);
-
     FormCreate();
 }
-
 
 void TFFeiertage::FormCreate()
 {

@@ -2,13 +2,12 @@
 
 #include "core/data/Data.h"
 
+#include "ui_Finfo.h"
+
 #include <QApplication>
 #include <QFileInfo>
-#include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
-#include <QProgressBar>
-#include <QPushButton>
 #include <QScreen>
 
 namespace lb {
@@ -27,30 +26,17 @@ void SplashProgress(int position, int maximum)
 
 TFinfo::TFinfo(QWidget *parent, bool aboutBox) : QDialog(parent, Qt::FramelessWindowHint | Qt::Dialog)
 {
-    setObjectName(QStringLiteral("Finfo"));
+    Ui::TFinfo ui;
+    ui.setupUi(this);
+    Label4 = ui.Label4;
+    revision = ui.revision;
+    Progress = ui.Progress;
+    Button1 = ui.Button1;
     StartupProgress = SplashProgress; // the data module reports its progress to whichever splash is up
     setAttribute(Qt::WA_TranslucentBackground);
-    setFixedSize(261, 94);
-    Label4 = new QLabel(QStringLiteral("....wird gestartet."), this);
-    Label4->setObjectName(QStringLiteral("Label4"));
-    Label4->setGeometry(16, 44, 150, 16);
-    revision = new QLabel(this);
-    revision->setObjectName(QStringLiteral("revision"));
-    revision->setGeometry(100, 44, 150, 16);
-    revision->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    revision->setStyleSheet(QStringLiteral("color: grey; font-style: italic;"));
     const QFileInfo exe(QCoreApplication::applicationFilePath());
     revision->setText(exe.lastModified().toString(QStringLiteral("dd.MM.yyyy HH:mm")));
-    Progress = new QProgressBar(this);
-    Progress->setObjectName(QStringLiteral("Progress"));
-    Progress->setRange(0, 8);
-    Progress->setTextVisible(false);
-    Progress->setGeometry(16, 66, 229, 14);
-    Button1 = new QPushButton(QStringLiteral("OK"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setGeometry(180, 62, 65, 24);
     Button1->setVisible(aboutBox);
-    connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
     Label4->setVisible(!aboutBox);
     Progress->setVisible(!aboutBox);
     setAttribute(Qt::WA_DeleteOnClose);
@@ -62,7 +48,6 @@ TFinfo::TFinfo(QWidget *parent, bool aboutBox) : QDialog(parent, Qt::FramelessWi
             move(g.x() + g.width() - 270, g.y() + g.height() - 150);
     }
 }
-
 
 void TFinfo::paintEvent(QPaintEvent *)
 {

@@ -28,9 +28,6 @@ protected:
     void showEvent(QShowEvent *event) override;
 };
 
-// A month calendar with German day names, weeks from Monday, showing today.
-QCalendarWidget *NewGermanCalendar(QWidget *parent, const char *name);
-
 // Set by the caller that created the picker.
 extern QPointer<TKalenderform> Kalenderform;
 

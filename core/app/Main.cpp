@@ -15,55 +15,26 @@
 #include "core/data/Rights.h"
 #include "core/app/SLogon.h"
 #include "core/app/WindowRegistry.h"
+#include "core/controls/SafeConnect.h"
 #include "core/controls/Shell.h"
+#include "ui_Main.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileInfo>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QMenuBar>
 #include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolButton>
-#include <QVBoxLayout>
 
 #include <cmath>
 
 namespace lb {
 
 QPointer<TFmain> Fmain;
-
-namespace {
-
-QAction *item(QMenu *menu, const char *name, const QString &caption, const QKeySequence &shortcut = {})
-{
-    QAction *a = menu->addAction(caption);
-    a->setObjectName(QLatin1String(name));
-    if (!shortcut.isEmpty())
-        a->setShortcut(shortcut);
-    return a;
-}
-
-QMenu *menu(QMenuBar *bar, const char *name, const QString &caption)
-{
-    QMenu *m = bar->addMenu(caption);
-    m->setObjectName(QLatin1String(name));
-    return m;
-}
-
-QFrame *separator(QWidget *parent)
-{
-    auto *s = new QFrame(parent);
-    s->setFrameShape(QFrame::VLine);
-    s->setFrameShadow(QFrame::Sunken);
-    return s;
-}
-
-} // namespace
 
 bool TFmain::DefaultInstanceTest()
 {
@@ -73,24 +44,8 @@ bool TFmain::DefaultInstanceTest()
 
 TFmain::TFmain(const QStringList &arguments, InstanceTest alreadyRunning) : QMainWindow(nullptr)
 {
-    setObjectName(QStringLiteral("Fmain"));
-    setWindowTitle(QStringLiteral("Stundennachweis"));
     setAttribute(Qt::WA_DeleteOnClose, false);
-    mdiArea = new QMdiArea(this);
-    mdiArea->setObjectName(QStringLiteral("MDIClient"));
-    mdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    mdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    buildMenu();
-    buildToolBar();
-    buildStatusBar();
-    auto *central = new QWidget(this);
-    auto *layout = new QVBoxLayout(central);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(Panel1);
-    layout->addWidget(mdiArea, 1);
-    setCentralWidget(central);
-    resize(1024, 768);
+    bindForm();
     centre();
 
     Fmain = this;
@@ -113,56 +68,73 @@ void TFmain::centre()
     move(qMax(topLeft.x(), screen.left()), qMax(topLeft.y(), screen.top()));
 }
 
-void TFmain::buildMenu()
+void TFmain::bindForm()
 {
-    QMenuBar *bar = menuBar();
-    bar->setObjectName(QStringLiteral("MainMenu1"));
-    Datei1 = menu(bar, "Datei1", QStringLiteral("&Datei"));
-    dbclose = item(Datei1, "dbclose", QStringLiteral("Datenbank schliessen"));
-    dbchange = item(Datei1, "dbchange", QStringLiteral("Datenbank wechseln"), QKeySequence(Qt::CTRL | Qt::Key_O));
-    dbtrunc = item(Datei1, "dbtrunc", QStringLiteral("&Datenbank komprimieren"));
-    Datei1->addSeparator();
-    Beenden1 = item(Datei1, "Beenden1", QStringLiteral("&Beenden"), QKeySequence(Qt::ALT | Qt::Key_F4));
+    Ui::TFmain ui;
+    ui.setupUi(this);
+    Datei1 = ui.Datei1;
+    Formulare1 = ui.Formulare1;
+    Auswertung1 = ui.Auswertung1;
+    Extras1 = ui.Extras1;
+    Fenster1 = ui.Fenster1;
+    Hilfe1 = ui.Hilfe1;
+    dbclose = ui.dbclose;
+    dbchange = ui.dbchange;
+    dbtrunc = ui.dbtrunc;
+    Beenden1 = ui.Beenden1;
+    Adressen1 = ui.Adressen1;
+    Projekte1 = ui.Projekte1;
+    Leistungsbogen1 = ui.Leistungsbogen1;
+    MeineLeistungsbogen1 = ui.MeineLeistungsbogen1;
+    Mitarbeiter1 = ui.Mitarbeiter1;
+    toDo1 = ui.toDo1;
+    SchnellEingabe1 = ui.SchnellEingabe1;
+    MitarbeiterZeiten1 = ui.MitarbeiterZeiten1;
+    StundenArchiv1 = ui.StundenArchiv1;
+    MonatlicheAuswertung1 = ui.MonatlicheAuswertung1;
+    KundenberichtoffeneStunden1 = ui.KundenberichtoffeneStunden1;
+    Stundenbersicht1 = ui.Stundenbersicht1;
+    BerichtnachFirma1 = ui.BerichtnachFirma1;
+    LeistungsbogenTypen1 = ui.LeistungsbogenTypen1;
+    Feiertage1 = ui.Feiertage1;
+    PDFPfadfestlegen1 = ui.PDFPfadfestlegen1;
+    PDFPfadanzeigen1 = ui.PDFPfadanzeigen1;
+    f1 = ui.f1;
+    f2 = ui.f2;
+    f3 = ui.f3;
+    Info1 = ui.Info1;
+    Panel1 = ui.Panel1;
+    ToolBar1 = ui.ToolBar1;
+    btStammdaten = ui.btStammdaten;
+    btToDo = ui.btToDo;
+    btNeu = ui.btNeu;
+    btstunden = ui.btstunden;
+    btprojekte = ui.btprojekte;
+    btstdarchiv = ui.btstdarchiv;
+    btMzeit = ui.btMzeit;
+    btStundenuebersicht = ui.btStundenuebersicht;
+    spanel = ui.spanel;
+    SBar = ui.SBar;
+    SBarPanels[0] = ui.SBarPanel0;
+    SBarPanels[1] = ui.SBarPanel1;
+    SBarPanels[2] = ui.SBarPanel2;
+    mdiArea = ui.MDIClient;
 
-    Formulare1 = menu(bar, "Formulare1", QStringLiteral("&Formulare"));
-    Adressen1 = item(Formulare1, "Adressen1", QStringLiteral("&Adressen"), QKeySequence(Qt::CTRL | Qt::Key_A));
-    Projekte1 = item(Formulare1, "Projekte1", QStringLiteral("&Projekte"), QKeySequence(Qt::CTRL | Qt::Key_P));
-    Leistungsbogen1 = item(Formulare1, "Leistungsbogen1", QStringLiteral("&Leistungsbogen"),
-                           QKeySequence(Qt::CTRL | Qt::Key_Z));
-    Leistungsbogen1->setVisible(false);
-    MeineLeistungsbogen1 = item(Formulare1, "MeineLeistungsbogen1", QStringLiteral("Meine Leistungsbogen"));
-    Mitarbeiter1 = item(Formulare1, "Mitarbeiter1", QStringLiteral("Mitarbeiter"), QKeySequence(Qt::CTRL | Qt::Key_M));
-    toDo1 = item(Formulare1, "toDo1", QStringLiteral("&ToDo"));
-    SchnellEingabe1 = item(Formulare1, "SchnellEingabe1", QStringLiteral("Neuer Leistungsbogen"),
-                           QKeySequence(Qt::CTRL | Qt::Key_E));
+    // A form cannot place widgets in a status bar; the last panel takes the rest of the bar.
+    for (int i = 0; i < 3; ++i)
+        SBar->addWidget(SBarPanels[i], i == 2 ? 1 : 0);
 
-    Auswertung1 = menu(bar, "Auswertung1", QStringLiteral("&Auswertung"));
-    MitarbeiterZeiten1 = item(Auswertung1, "MitarbeiterZeiten1", QStringLiteral("&Mitarbeiter-Zeiten"));
-    StundenArchiv1 = item(Auswertung1, "StundenArchiv1", QStringLiteral("Stunden-Archiv"));
-    MonatlicheAuswertung1 = item(Auswertung1, "MonatlicheAuswertung1", QStringLiteral("Kundenstatistik"));
-    KundenberichtoffeneStunden1 = item(Auswertung1, "KundenberichtoffeneStunden1",
-                                       QStringLiteral("&offene Stunden pro Kunde"));
-    Stundenbersicht1 = item(Auswertung1, "Stundenbersicht1", QStringLiteral("Bericht Stundenübersicht"));
-    Stundenbersicht1->setVisible(false);
-    BerichtnachFirma1 = item(Auswertung1, "BerichtnachFirma1", QStringLiteral("Bericht nach GmbH"));
-    BerichtnachFirma1->setVisible(false);
+    const QStyle *st = style();
+    const std::pair<QToolButton *, QStyle::StandardPixmap> icons[] = {
+        {btStammdaten, QStyle::SP_DirHomeIcon},   {btToDo, QStyle::SP_FileDialogDetailedView},
+        {btNeu, QStyle::SP_FileIcon},             {btstunden, QStyle::SP_FileDialogListView},
+        {btprojekte, QStyle::SP_DirIcon},         {btstdarchiv, QStyle::SP_DriveHDIcon},
+        {btMzeit, QStyle::SP_ComputerIcon},       {btStundenuebersicht, QStyle::SP_FileDialogContentsView},
+    };
+    for (const auto &[button, icon] : icons)
+        button->setIcon(st->standardIcon(icon));
 
-    Extras1 = menu(bar, "Extras1", QStringLiteral("&Extras"));
-    LeistungsbogenTypen1 = item(Extras1, "LeistungsbogenTypen1", QStringLiteral("&Leistungsbogen-Typen"));
-    Feiertage1 = item(Extras1, "Feiertage1", QStringLiteral("&Feiertage"));
-    Extras1->addSeparator();
-    PDFPfadfestlegen1 = item(Extras1, "PDFPfadfestlegen1", QStringLiteral("&PDF-Pfad festlegen"));
-    PDFPfadanzeigen1 = item(Extras1, "PDFPfadanzeigen1", QStringLiteral("PDF-Pfad anzeigen"));
-
-    Fenster1 = menu(bar, "Fenster1", QStringLiteral("&Fenster"));
-    f1 = item(Fenster1, "f1", QStringLiteral("&Nebeneinander"));
-    f2 = item(Fenster1, "f2", QStringLiteral("&Übereinander"));
-    f3 = item(Fenster1, "f3", QStringLiteral("Überlappend"));
-    connect(Fenster1, &QMenu::aboutToShow, this, &TFmain::fillWindowMenu);
-
-    Hilfe1 = menu(bar, "Hilfe1", QStringLiteral("&Hilfe"));
-    Info1 = item(Hilfe1, "Info1", QStringLiteral("&Info"));
-
+    // Every command may reach the database: a failure is shown and ends that command only.
     const std::pair<QAction *, void (TFmain::*)()> handlers[] = {
         {dbclose, &TFmain::dbcloseClick},
         {dbchange, &TFmain::dbchangeClick},
@@ -190,90 +162,19 @@ void TFmain::buildMenu()
         {Info1, &TFmain::Info1Click},
     };
     for (const auto &[action, handler] : handlers)
-        connect(action, &QAction::triggered, this, handler);
-}
+        SafeConnect(action, &QAction::triggered, this, [this, handler = handler] { (this->*handler)(); });
 
-QToolButton *TFmain::toolButton(const char *name, const QString &caption, const QString &hint, QAction *sameAs)
-{
-    auto *b = new QToolButton(ToolBar1);
-    b->setObjectName(QLatin1String(name));
-    b->setText(caption);
-    b->setToolTip(hint);
-    b->setAutoRaise(true);
-    b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    b->setMinimumWidth(124);
-    ToolBar1->layout()->addWidget(b);
-    // The button runs the menu item's handler, whatever the item's visibility.
-    connect(b, &QToolButton::clicked, sameAs, &QAction::trigger);
-    return b;
-}
+    // A button runs its menu item's handler, whatever the item's visibility (trigger works on hidden
+    // actions too).
+    const std::pair<QToolButton *, QAction *> buttons[] = {
+        {btStammdaten, Adressen1},     {btToDo, toDo1},           {btNeu, MeineLeistungsbogen1},
+        {btstunden, Leistungsbogen1},  {btprojekte, Projekte1},   {btstdarchiv, StundenArchiv1},
+        {btMzeit, MitarbeiterZeiten1}, {btStundenuebersicht, Stundenbersicht1},
+    };
+    for (const auto &[button, action] : buttons)
+        connect(button, &QToolButton::clicked, action, &QAction::trigger);
 
-void TFmain::buildToolBar()
-{
-    Panel1 = new QWidget(this);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    ToolBar1 = new QWidget(Panel1);
-    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
-    auto *bar = new QHBoxLayout(ToolBar1);
-    bar->setContentsMargins(2, 2, 2, 2);
-    bar->setSpacing(1);
-    // The tool bar keeps its natural width and is cut off by a narrow window instead of squeezing
-    // its buttons; so it sets no minimum width for the window.
-    bar->setSizeConstraint(QLayout::SetFixedSize);
-
-    // Trigger works on hidden actions too, so the invisible menu items still serve their buttons.
-    bar->addWidget(separator(ToolBar1));
-    btStammdaten = toolButton("btStammdaten", QStringLiteral("Stammdaten"), QStringLiteral("Adressen öffnen"), Adressen1);
-    btToDo = toolButton("btToDo", QStringLiteral("ToDo"), QString(), toDo1);
-    bar->addWidget(separator(ToolBar1));
-    btNeu = toolButton("btNeu", QStringLiteral("Meine Leistungsbogen"), QString(), MeineLeistungsbogen1);
-    btstunden = toolButton("btstunden", QStringLiteral("Stunden"), QStringLiteral("Leistungsbogen-Übersicht"),
-                           Leistungsbogen1);
-    btstunden->setVisible(false);
-    btprojekte = toolButton("btprojekte", QStringLiteral("Projekte"), QStringLiteral("Projekt-Übersicht"), Projekte1);
-    bar->addWidget(separator(ToolBar1));
-    btstdarchiv = toolButton("btstdarchiv", QStringLiteral("Stunden-Archiv"), QString(), StundenArchiv1);
-    btMzeit = toolButton("btMzeit", QStringLiteral("Mitarbeiter-Zeit"), QString(), MitarbeiterZeiten1);
-    btStundenuebersicht = toolButton("btStundenuebersicht", QStringLiteral("Stunden-Bericht"), QString(),
-                                     Stundenbersicht1);
-
-    const QStyle *st = style();
-    btStammdaten->setIcon(st->standardIcon(QStyle::SP_DirHomeIcon));
-    btToDo->setIcon(st->standardIcon(QStyle::SP_FileDialogDetailedView));
-    btNeu->setIcon(st->standardIcon(QStyle::SP_FileIcon));
-    btstunden->setIcon(st->standardIcon(QStyle::SP_FileDialogListView));
-    btprojekte->setIcon(st->standardIcon(QStyle::SP_DirIcon));
-    btstdarchiv->setIcon(st->standardIcon(QStyle::SP_DriveHDIcon));
-    btMzeit->setIcon(st->standardIcon(QStyle::SP_ComputerIcon));
-    btStundenuebersicht->setIcon(st->standardIcon(QStyle::SP_FileDialogContentsView));
-
-    spanel = new QLabel(ToolBar1);
-    spanel->setObjectName(QStringLiteral("spanel"));
-    spanel->setFixedWidth(395);
-    spanel->setIndent(8);
-    QFont bold = spanel->font();
-    bold.setBold(true);
-    spanel->setFont(bold);
-    bar->addWidget(spanel);
-    Panel1->setFixedHeight(ToolBar1->sizeHint().height());
-}
-
-void TFmain::buildStatusBar()
-{
-    SBar = statusBar();
-    SBar->setObjectName(QStringLiteral("SBar"));
-    SBar->setSizeGripEnabled(false);
-    const int widths[] = {120, 150, 50};
-    for (int i = 0; i < 3; ++i) {
-        SBarPanels[i] = new QLabel(SBar);
-        SBarPanels[i]->setObjectName(QStringLiteral("SBarPanel%1").arg(i));
-        SBarPanels[i]->setMinimumWidth(widths[i]);
-        SBarPanels[i]->setFrameShape(QFrame::StyledPanel);
-        SBarPanels[i]->setFrameShadow(QFrame::Sunken);
-        // The last panel takes the rest of the bar.
-        SBar->addWidget(SBarPanels[i], i == 2 ? 1 : 0);
-    }
-    SBarPanels[0]->setText(QStringLiteral("Leistungsbogen"));
+    connect(Fenster1, &QMenu::aboutToShow, this, &TFmain::fillWindowMenu);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -347,7 +248,7 @@ void TFmain::readEmployee()
     q->SQL().clear();
     q->SQL() << QStringLiteral("SELECT id, Kuerzel FROM System_MA WHERE Kuerzel = :kuerzel");
     q->clearParams();
-    q->setParam(QStringLiteral("kuerzel"), SLogon->Initials);
+    q->setParam(QStringLiteral("kuerzel"), session().Initials);
     q->Open();
     CurrentEmployeeId = q->IsEmpty() ? 0 : q->FieldByName(QStringLiteral("id")).AsInteger();
     session().EmployeeId = CurrentEmployeeId;
@@ -356,11 +257,9 @@ void TFmain::readEmployee()
 
 void TFmain::fillStatusBar()
 {
-    SBarPanels[1]->setText(QStringLiteral("Online: %1").arg(SLogon->RealName));
-    SBarPanels[2]->setText(SLogon->AdminFlag ? Data->DBPath : Data->DBDescription);
+    SBarPanels[1]->setText(QStringLiteral("Online: %1").arg(session().RealName));
+    SBarPanels[2]->setText(session().Admin ? Data->DBPath : Data->DBDescription);
 }
-
-
 
 void TFmain::applyRights()
 {
@@ -442,14 +341,13 @@ void TFmain::FormShow()
     if (!FirstShow)
         return;
     FirstShow = false;
-    if (!SLogon || !session().hasRight(Right::Customers))
+    if (!session().hasRight(Right::Customers))
         return;
-    const IniFile ini(UserIni(SLogon->Initials));
-    if (ini.ReadString(QStringLiteral("Start"), QStringLiteral("Formular"), QStringLiteral("Adresse")) ==
-        QLatin1String("Stunden"))
-        MeineLeistungsbogen1Click();
-    else
-        Adressen1Click();
+    const IniFile ini(UserIni(session().Initials));
+    const bool ownRecords = ini.ReadString(QStringLiteral("Start"), QStringLiteral("Formular"),
+                                           QStringLiteral("Adresse")) == QLatin1String("Stunden");
+    // Runs inside the show event: a failing start window is reported here and the main window still shows.
+    RunGuarded([this, ownRecords] { ownRecords ? MeineLeistungsbogen1Click() : Adressen1Click(); });
 }
 
 void TFmain::UpdateOpenHours()

@@ -100,9 +100,7 @@ protected:
 
 private:
     void centre();
-    void buildMenu();
-    void buildToolBar();
-    void buildStatusBar();
+    void bindForm(); // the form's layout, the public pointers and the handlers
     void applyCommandLine(const QStringList &arguments);
     void logOn();
     void readEmployee();
@@ -111,7 +109,6 @@ private:
     void readPdfFolder();
     void updateOpeners();
     void fillWindowMenu();
-    QToolButton *toolButton(const char *name, const QString &caption, const QString &hint, QAction *sameAs);
 };
 
 } // namespace lb

@@ -6,17 +6,13 @@
 #include "core/data/Prompter.h"
 #include "core/data/SData.h"
 #include "core/data/UserAdmin.h"
+#include "core/controls/Modal.h"
+#include "core/controls/SafeConnect.h"
+#include "ui_SLogon.h"
+#include "ui_SPWchange.h"
 
-#include <QCheckBox>
-#include <QGridLayout>
-#include <QGroupBox>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QLineEdit>
 #include <QPainter>
 #include <QProxyStyle>
-#include <QPushButton>
-#include <QVBoxLayout>
 
 namespace lb {
 
@@ -36,38 +32,13 @@ public:
     }
 };
 
-QLineEdit *passwordEdit(QWidget *parent, const char *name, QStyle *mask)
+// The masking character for the password edits of a dialog; the style lives as long as the dialog.
+void maskPasswords(QDialog *dialog, std::initializer_list<QLineEdit *> edits)
 {
-    auto *e = new QLineEdit(parent);
-    e->setObjectName(QLatin1String(name));
-    e->setEchoMode(QLineEdit::Password);
-    e->setStyle(mask);
-    return e;
-}
-
-QPushButton *button(QWidget *parent, const char *name, const QString &text)
-{
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(QLatin1String(name));
-    return b;
-}
-
-// "OK" (default) and "Abbruch" right-aligned below the group box.
-QHBoxLayout *buttonRow(QPushButton *ok, QPushButton *cancel)
-{
-    ok->setDefault(true);
-    auto *row = new QHBoxLayout;
-    row->addStretch();
-    row->addWidget(ok);
-    row->addWidget(cancel);
-    return row;
-}
-
-QGroupBox *groupBox(QWidget *parent, const QString &title)
-{
-    auto *g = new QGroupBox(title, parent);
-    g->setObjectName(QStringLiteral("GroupBox1"));
-    return g;
+    auto *mask = new MaskStyle;
+    mask->setParent(dialog);
+    for (QLineEdit *e : edits)
+        e->setStyle(mask);
 }
 
 } // namespace
@@ -76,26 +47,15 @@ QGroupBox *groupBox(QWidget *parent, const QString &title)
 
 TSPWchange::TSPWchange(QWidget *owner) : QDialog(owner)
 {
-    setObjectName(QStringLiteral("SPWchange"));
-    setWindowTitle(QStringLiteral("Kennwort ändern"));
+    Ui::TSPWchange ui;
+    ui.setupUi(this);
+    GroupBox1 = ui.GroupBox1;
+    passneu = ui.passneu;
+    passneucheck = ui.passneucheck;
+    OKbutton = ui.OKbutton;
+    Button2 = ui.Button2;
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
-    auto *mask = new MaskStyle;
-    mask->setParent(this);
-
-    GroupBox1 = groupBox(this, QStringLiteral("Kennwort ändern"));
-    passneu = passwordEdit(GroupBox1, "passneu", mask);
-    passneucheck = passwordEdit(GroupBox1, "passneucheck", mask);
-    auto *grid = new QGridLayout(GroupBox1);
-    grid->addWidget(new QLabel(QStringLiteral("neues Kennwort"), GroupBox1), 0, 0);
-    grid->addWidget(passneu, 0, 1);
-    grid->addWidget(new QLabel(QStringLiteral("Wiederholung"), GroupBox1), 1, 0);
-    grid->addWidget(passneucheck, 1, 1);
-
-    OKbutton = button(this, "OKbutton", QStringLiteral("OK"));
-    Button2 = button(this, "Button2", QStringLiteral("Abbruch"));
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(GroupBox1);
-    layout->addLayout(buttonRow(OKbutton, Button2));
+    maskPasswords(this, {passneu, passneucheck});
 
     connect(OKbutton, &QPushButton::clicked, this, &TSPWchange::OKbuttonClick);
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
@@ -122,44 +82,26 @@ TSLogon::TSLogon(QWidget *owner)
       AdminFlag(session().Admin), UserId(session().UserId)
 {
     session().logOff(); // a new logon starts without a user
-    setObjectName(QStringLiteral("SLogon"));
-    setWindowTitle(QStringLiteral("Sicherheitskontrolle"));
+    Ui::TSLogon ui;
+    ui.setupUi(this);
+    GroupBox1 = ui.GroupBox1;
+    Benutzer = ui.Benutzer;
+    Pass = ui.Pass;
+    Pwchange = ui.Pwchange;
+    OKbutton = ui.OKbutton;
+    Button2 = ui.Button2;
     // Borderless, drawn as a rounded silver shape in paintEvent.
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_TranslucentBackground);
-    auto *mask = new MaskStyle;
-    mask->setParent(this);
+    maskPasswords(this, {Pass});
 
-    GroupBox1 = groupBox(this, QStringLiteral("Sicherheitskontrolle"));
-    Benutzer = new QLineEdit(GroupBox1);
-    Benutzer->setObjectName(QStringLiteral("Benutzer"));
-    Benutzer->setToolTip(QStringLiteral("Benutzernamen eingeben"));
-    Pass = passwordEdit(GroupBox1, "Pass", mask);
-    Pass->setToolTip(QStringLiteral("Passwort wechseln"));
-    Pwchange = new QCheckBox(QStringLiteral("Passwort ändern"), GroupBox1);
-    Pwchange->setObjectName(QStringLiteral("Pwchange"));
-    Pwchange->setToolTip(QStringLiteral("Nach erfolgreicher Anmeldung Passwort ändern"));
-    auto *grid = new QGridLayout(GroupBox1);
-    grid->addWidget(new QLabel(QStringLiteral("Benutzer"), GroupBox1), 0, 0);
-    grid->addWidget(Benutzer, 0, 1);
-    grid->addWidget(new QLabel(QStringLiteral("Kennwort"), GroupBox1), 1, 0);
-    grid->addWidget(Pass, 1, 1);
-    grid->addWidget(Pwchange, 2, 1);
-
-    OKbutton = button(this, "OKbutton", QStringLiteral("OK"));
-    Button2 = button(this, "Button2", QStringLiteral("Abbruch"));
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(18, 18, 18, 18);
-    layout->addWidget(GroupBox1);
-    layout->addLayout(buttonRow(OKbutton, Button2));
-
-    connect(OKbutton, &QPushButton::clicked, this, &TSLogon::okClicked);
+    // The OK logic reads the user database.
+    SafeConnect(OKbutton, &QPushButton::clicked, this, [this] { okClicked(); });
     connect(Button2, &QPushButton::clicked, this, &TSLogon::Button2Click);
 
-    RunPasswordChange = [](TSPWchange &dialog) { return dialog.exec(); };
+    RunPasswordChange = [](TSPWchange &dialog) { return ExecModal(dialog); };
     FormCreate();
 }
-
 
 void TSLogon::paintEvent(QPaintEvent *)
 {
