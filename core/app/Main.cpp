@@ -55,6 +55,10 @@ TFmain::TFmain(const QStringList &arguments, InstanceTest alreadyRunning) : QMai
 TFmain::~TFmain()
 {
     WithdrawMainWindow();
+    // The child windows go with the work area after this body: their menu updates must not reach a
+    // main window that is half destroyed.
+    for (QMdiSubWindow *sub : mdiArea->subWindowList())
+        disconnect(sub, nullptr, this, nullptr);
 }
 
 void TFmain::centre()
@@ -377,10 +381,7 @@ QMdiSubWindow *TFmain::ShowChild(QWidget *window, bool centred)
         sub = mdiArea->addSubWindow(window);
         sub->setAttribute(Qt::WA_DeleteOnClose);
         sub->setWindowIcon(window->windowIcon());
-        connect(sub, &QObject::destroyed, this, [this] {
-            if (Fmain == this)
-                Updatemenuitems();
-        });
+        connect(sub, &QObject::destroyed, this, &TFmain::Updatemenuitems);
         if (centred) {
             sub->adjustSize();
             const QSize area = mdiArea->viewport()->size();
