@@ -201,8 +201,10 @@ void IniFile::Impl::load()
     QByteArray data;
     QString reason;
     const auto tooLarge = [](qint64 size) {
-        return QStringLiteral("Die Datei ist %1 groß; Einstellungsdateien über 1 MB werden nicht gelesen.")
-            .arg(QLocale(QLocale::German).formattedDataSize(size, 1, QLocale::DataSizeTraditionalFormat));
+        const QLocale german(QLocale::German);
+        return QStringLiteral("Die Datei ist %1 Bytes groß; Einstellungsdateien über 1 MB (%2 Bytes) werden nicht "
+                              "gelesen.")
+            .arg(german.toString(size), german.toString(kMaxSize));
     };
     if (info.isDir()) {
         reason = QStringLiteral("Es ist ein Ordner.");
