@@ -1,6 +1,7 @@
 // Installation tool: prepares a program folder with both databases, the program ini file and a
 // first administrator for the account that runs it; maintains users, passwords and rights.
 #include "core/data/Account.h"
+#include "core/data/Codec.h"
 #include "core/data/Db.h"
 #include "core/data/IniFile.h"
 #include "core/data/Ptools.h"
@@ -19,6 +20,7 @@
 #include <csignal>
 #include <cstdio>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <termios.h>
 #include <unistd.h>
@@ -102,6 +104,35 @@ void dropServerTables(const QString &path)
     QSqlDatabase::removeDatabase(conn);
 }
 
+// Initials as the program takes them (they name the user's ini file); says why not.
+bool initialsOk(const QString &initials)
+{
+    QString why;
+    if (lb::ValidInitials(initials, &why))
+        return true;
+    err() << why << '\n';
+    return false;
+}
+
+// The program ini is Windows-1252, as the Windows peers read it: a character it cannot hold would be
+// written as '?', and the program would look for a database that does not exist.
+bool fitsProgramIni(const QString &path)
+{
+    if (lb::FitsWin1252(path))
+        return true;
+    QStringList chars;
+    for (const char32_t c : path.toUcs4()) {
+        const QString one = QString::fromUcs4(&c, 1);
+        if (!lb::FitsWin1252(one) && !chars.contains(one))
+            chars << one;
+    }
+    err() << "Der Pfad " << path << " enthält Zeichen, die die Programm-ini (Windows-1252) nicht speichern kann: "
+          << chars.join(QLatin1Char(' '))
+          << "\nDas Programm fände die Datenbank dort nicht. Bitte einen Ordner ohne diese Zeichen wählen "
+             "(oder die Datenbank mit --database an einen anderen Ort legen).\n";
+    return false;
+}
+
 QString initialsFor(const QString &account)
 {
     QString s;
@@ -112,7 +143,8 @@ QString initialsFor(const QString &account)
 }
 
 // The default action: a new program folder.
-int setUpFolder(const QString &dir, const QString &dbFile, const QString &givenInitials)
+// Without given initials they come from the account name.
+int setUpFolder(const QString &dir, const QString &dbFile, const std::optional<QString> &givenInitials)
 {
     const QString userDb = dir + QStringLiteral("/system/user.db");
     const QString account = lb::WindowsUserName();
@@ -120,11 +152,13 @@ int setUpFolder(const QString &dir, const QString &dbFile, const QString &givenI
         err() << "Das Benutzerkonto dieses Prozesses ist nicht bekannt.\n";
         return 1;
     }
-    const QString kuerzel = givenInitials.isEmpty() ? initialsFor(account) : givenInitials.left(lb::UserAdmin::MaxInitials);
-    if (kuerzel.isEmpty()) {
+    const QString kuerzel = givenInitials.value_or(initialsFor(account));
+    if (!givenInitials && !lb::ValidInitials(kuerzel)) {
         err() << "Bitte ein Kürzel mit --initials angeben.\n";
         return 1;
     }
+    if (!initialsOk(kuerzel) || !fitsProgramIni(dbFile))
+        return 1;
     QDir().mkpath(dir + QStringLiteral("/notiz"));
 
     QString error;
@@ -327,6 +361,9 @@ struct UserOptions {
 int runCommand(const QString &dir, const QStringList &args, const UserOptions &opt)
 {
     const QString command = args.first();
+    const bool rights = command == QLatin1String("grant") || command == QLatin1String("revoke");
+    if ((command == QLatin1String("user") && !initialsOk(opt.initials)) || (rights && !initialsOk(args.at(1))))
+        return 1;
     QString error;
     const QString conn = QStringLiteral("lbinstall-users");
     const QString userDb = dir + QStringLiteral("/system/user.db");
@@ -346,7 +383,7 @@ int runCommand(const QString &dir, const QStringList &args, const UserOptions &o
             ok = readNewPassword(&password, &error) && lb::UserAdmin::setPassword(db, args.at(1), password, &error);
             if (ok)
                 out() << "Passwort von " << args.at(1) << " gesetzt.\n";
-        } else if (command == QLatin1String("grant") || command == QLatin1String("revoke")) {
+        } else if (rights) {
             QList<int> functions;
             ok = parseFunctions(args.mid(2), &functions, &error) &&
                  (command == QLatin1String("grant") ? lb::UserAdmin::grant(db, args.at(1), functions, &error)
@@ -443,7 +480,7 @@ int main(int argc, char **argv)
         const QString dbFile = !p.isSet(database)               ? dir + QStringLiteral("/daten/leistungsbogen.db")
                                : lb::Db::isPostgresPath(given) ? given
                                                                : QFileInfo(given).absoluteFilePath();
-        return setUpFolder(dir, dbFile, p.value(initials));
+        return setUpFolder(dir, dbFile, p.isSet(initials) ? std::optional(p.value(initials)) : std::nullopt);
     }
     return runCommand(dir, args, {p.value(login), p.value(name), p.value(initials), p.value(account), p.isSet(admin)});
 }

@@ -2,6 +2,9 @@
 
 #include <QHash>
 
+#include <algorithm>
+#include <optional>
+
 namespace lb {
 
 namespace {
@@ -26,6 +29,17 @@ const QHash<char16_t, char> &highBytes()
     return map;
 }
 
+std::optional<char> win1252Byte(char16_t u)
+{
+    if (u < 0x80 || (u >= 0xA0 && u <= 0xFF))
+        return char(u);
+    const auto &high = highBytes();
+    const auto it = high.constFind(u);
+    if (it == high.constEnd())
+        return std::nullopt;
+    return *it;
+}
+
 } // namespace
 
 QString FromWin1252(const QByteArray &bytes)
@@ -43,16 +57,9 @@ QByteArray ToWin1252(const QString &text)
 {
     QByteArray bytes;
     bytes.reserve(text.size());
-    const auto &high = highBytes();
     for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t u = text.at(i).unicode();
-        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
-            bytes.append(char(u));
-            continue;
-        }
-        const auto it = high.constFind(u);
-        if (it != high.constEnd()) {
-            bytes.append(*it);
+        if (const auto b = win1252Byte(text.at(i).unicode())) {
+            bytes.append(*b);
             continue;
         }
         // One '?' per character, not per UTF-16 unit.
@@ -61,6 +68,11 @@ QByteArray ToWin1252(const QString &text)
         bytes.append('?');
     }
     return bytes;
+}
+
+bool FitsWin1252(const QString &text)
+{
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return win1252Byte(c.unicode()).has_value(); });
 }
 
 } // namespace lb

@@ -10,5 +10,8 @@ namespace lb {
 QString FromWin1252(const QByteArray &bytes);
 // Characters without a Windows-1252 byte become '?'.
 QByteArray ToWin1252(const QString &text);
+// Every character of `text` has a Windows-1252 byte: ToWin1252 writes it without a '?'. Paths and
+// names that go into ini files are checked with it before they are written.
+bool FitsWin1252(const QString &text);
 
 } // namespace lb

@@ -3,6 +3,7 @@
 #include "core/data/Codec.h"
 #include "core/data/Db.h"
 #include "core/data/IniFile.h"
+#include "core/data/Prompter.h"
 #include "core/data/Ptools.h"
 
 namespace lb {
@@ -179,8 +180,22 @@ void TData::setUpDatasets()
 void TData::ReadOptions(const QString &programIniPath)
 {
     IniFile ini(programIniPath);
+    // One message for everything wrong with the file. A file that is not read leaves the defaults:
+    // without [db] main the connection then says that no database is entered.
+    QStringList problems;
     if (!ini.error().isEmpty())
-        throw DbError(QStringLiteral("Die Programm-ini %1 kann nicht gelesen werden: %2").arg(programIniPath, ini.error()));
+        problems << QStringLiteral("Die Programm-ini %1 kann nicht gelesen werden: %2").arg(programIniPath, ini.error());
+    if (const QStringList lines = ini.warnings(); !lines.isEmpty()) {
+        constexpr int shown = 10; // a damaged file may have thousands
+        QString text = QStringLiteral("Die Programm-ini %1 enthält Zeilen, die nicht gelesen werden:").arg(programIniPath);
+        for (const QString &line : lines.mid(0, shown))
+            text += QLatin1Char('\n') + line;
+        if (lines.size() > shown)
+            text += QStringLiteral("\n… und %1 weitere.").arg(lines.size() - shown);
+        problems << text;
+    }
+    if (!problems.isEmpty())
+        prompter().warning(problems.join(QStringLiteral("\n\n")));
     LoadScrambleKeys(programIniPath);
     DBPath = ini.ReadString(QStringLiteral("db"), QStringLiteral("main"), QStringLiteral("*"));
     DBPassword = FromWin1252(ScramblePassword(ini.ReadRaw(QStringLiteral("db"), QStringLiteral("pass"))));

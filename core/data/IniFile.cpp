@@ -4,25 +4,23 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QLocale>
 #include <QSaveFile>
+#include <QSet>
 
-#include <algorithm>
 #include <array>
-#include <cstring>
 #include <limits>
+#include <list>
 #include <optional>
-#include <set>
-
-// The parser sees the file's bytes as they are (Windows-1252); no UTF-8 conversion, no ConvertUTF.
-// Debian's header hides the template bodies behind SI_IMPLEMENTATION; our comparator needs its own
-// instantiation, so it is used header-only.
-#define SI_NO_CONVERSION
-#define SI_IMPLEMENTATION
-#include <SimpleIni.h>
 
 namespace lb {
 
 namespace {
+
+// Settings files are small; a bigger file is a mistake (a log or a database under the wrong name)
+// and would take seconds and hundreds of megabytes to read.
+constexpr qint64 kMaxSize = 1024 * 1024;
 
 // Case folding of Windows-1252 letters, so "[Größe]" and "[GRÖßE]" name one section, as on Windows.
 constexpr std::array<unsigned char, 256> kFold = [] {
@@ -41,54 +39,61 @@ constexpr std::array<unsigned char, 256> kFold = [] {
     return t;
 }();
 
-// CSimpleIniCaseA would be case-sensitive and CSimpleIniA folds ASCII only.
-struct Win1252NoCase {
-    bool operator()(const char *left, const char *right) const
-    {
-        for (; *left && *right; ++left, ++right) {
-            const unsigned char l = kFold[static_cast<unsigned char>(*left)];
-            const unsigned char r = kFold[static_cast<unsigned char>(*right)];
-            if (l != r)
-                return l < r;
-        }
-        return *right != 0;
-    }
-};
-
-using Ini = CSimpleIniTempl<char, Win1252NoCase, SI_ConvertA<char>>;
-
-// Prefix of the lines handed to SimpleIni as comments. It silently drops lines it cannot read (no "=",
-// an unclosed "[", which even sends the following keys into a section with a garbled name).
-constexpr char kKeepPrefix[] = ";\x01lb-keep\x01";
-// SimpleIni drops comments after the last entry; this hidden section gives them an owner.
-constexpr char kTailSection[] = "\x01lb-tail\x01";
 constexpr char kUtf8Bom[] = "\xEF\xBB\xBF";
 
-enum class LineKind { Entry, Kept, Unreadable };
+enum class Kind { Other, Unreadable, Header, Key };
 
-// Entry: a section header or key=value, the only lines SimpleIni reads. Kept: blank lines and comments.
-// Unreadable: no "=", an empty key or an unclosed "[".
-LineKind classify(const QByteArray &line)
+// One line of the file as it stands; writes change the text of one line or add lines.
+struct Line {
+    QByteArray text;    // without the line end
+    QByteArray eol;     // "\n", "\r\n", "\r"; empty only for a last line without one
+    Kind kind = Kind::Other;
+    QByteArray section; // folded: a header's name, or the section a key line belongs to
+    QByteArray key;     // folded name of a key line
+};
+using Lines = std::list<Line>;
+
+bool isBlank(char c)
 {
-    qsizetype i = 0;
-    while (i < line.size() && (line[i] == ' ' || line[i] == '\t'))
-        ++i;
-    if (i == line.size() || line[i] == ';' || line[i] == '#')
-        return LineKind::Kept;
-    if (line[i] == '[')
-        return line.indexOf(']', i) > i ? LineKind::Entry : LineKind::Unreadable;
-    return line.indexOf('=', i) > i ? LineKind::Entry : LineKind::Unreadable;
+    return c == ' ' || c == '\t';
 }
 
-QByteArray folded(QByteArray name)
+// Other: blank lines and comments. Unreadable: no "=", an empty key or an unclosed "[".
+Kind classify(const QByteArray &line, QByteArray *name)
 {
-    for (char &c : name)
-        c = static_cast<char>(kFold[static_cast<unsigned char>(c)]);
-    return name;
+    qsizetype i = 0;
+    while (i < line.size() && isBlank(line[i]))
+        ++i;
+    if (i == line.size() || line[i] == ';' || line[i] == '#')
+        return Kind::Other;
+    if (line[i] == '[') {
+        const qsizetype close = line.indexOf(']', i);
+        if (close < 0)
+            return Kind::Unreadable;
+        *name = line.mid(i + 1, close - i - 1).trimmed();
+        return Kind::Header;
+    }
+    const qsizetype eq = line.indexOf('=', i);
+    if (eq <= i)
+        return Kind::Unreadable;
+    *name = line.mid(i, eq - i).trimmed();
+    return Kind::Key;
+}
+
+// Windows' profile functions drop one pair of equal outer quotes.
+bool isQuoted(const QByteArray &value)
+{
+    return value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front();
+}
+
+QByteArray valueOf(const Line &line)
+{
+    QByteArray v = line.text.mid(line.text.indexOf('=') + 1).trimmed();
+    return isQuoted(v) ? v.mid(1, v.size() - 2) : v;
 }
 
 // One line of text for a name or value: no line breaks (they would inject lines), no NULs (they would
-// cut the C string), no outer blanks (the file does not keep them).
+// cut the text on Windows), no outer blanks (the file does not keep them).
 QByteArray oneLine(QByteArray bytes)
 {
     for (char &c : bytes)
@@ -138,54 +143,85 @@ std::optional<int> parseInteger(const QByteArray &text)
 
 struct IniFile::Impl {
     QString path;
-    Ini ini{false, false, false}; // byte store, one value per key, no multi-line values
+    Lines lines;
     bool exists = false;
     bool failed = false;
-    bool crlf = false;
-    bool utf8 = false; // the file began with a UTF-8 byte order mark
-    int loadedOrder = 0;
+    bool utf8 = false;                // the file began with a UTF-8 byte order mark
+    QByteArray newline = QByteArrayLiteral("\n"); // the file's own line end, for added lines
     QString loadError;
     QStringList warnings;
     QString saveError;
 
+    // The first block of each section (a section may stand in the file more than once): its header
+    // and its last key line, after which new keys go. The keys above the first header have the
+    // empty name and no header (lines.end()).
+    struct Section {
+        Lines::iterator header;
+        Lines::iterator last;
+    };
+    QHash<QByteArray, Section> sections;
+    // folded "section\nkey" -> the line that is read: the first one of that key in any block
+    QHash<QByteArray, Lines::iterator> keys;
+
     void load();
-    QByteArray prepare(const QByteArray &data);
-    void noteLoadedOrder();
+    void split(const QByteArray &data);
+    void index();
+    Lines::iterator insert(Lines::iterator before, const QByteArray &text, Kind kind);
+    void set(const QByteArray &section, const QByteArray &key, const QByteArray &value);
     QByteArray render() const;
 
+    QByteArray fold(QByteArray name) const
+    {
+        if (utf8)
+            return QString::fromUtf8(name).toCaseFolded().toUtf8();
+        for (char &c : name)
+            c = static_cast<char>(kFold[static_cast<unsigned char>(c)]);
+        return name;
+    }
     QString decode(const QByteArray &bytes) const { return utf8 ? QString::fromUtf8(bytes) : FromWin1252(bytes); }
     QByteArray bytes(const QString &text) const { return utf8 ? text.toUtf8() : ToWin1252(text); }
     QByteArray encode(const QString &name) const { return oneLine(bytes(name)); }
-    const char *value(const QString &section, const QString &key) const
+    QByteArray slot(const QByteArray &foldedSection, const QByteArray &foldedKey) const
     {
-        return ini.GetValue(encode(section).constData(), encode(key).constData(), nullptr);
+        return foldedSection + '\n' + foldedKey;
+    }
+    const Line *find(const QString &section, const QString &key) const
+    {
+        const auto it = keys.constFind(slot(fold(encode(section)), fold(encode(key))));
+        return it == keys.constEnd() ? nullptr : &**it;
     }
 };
 
 void IniFile::Impl::load()
 {
-    ini.SetUnicode(false);
-    ini.SetMultiKey(false);
-    ini.SetMultiLine(false);
-    ini.SetQuotes(false);
-    ini.SetAllowKeyOnly(false);
-
     const QFileInfo info(path);
     if (!info.exists())
         return; // a missing file is an empty ini
     exists = true;
     QByteArray data;
     QString reason;
+    const auto tooLarge = [](qint64 size) {
+        const QLocale german(QLocale::German);
+        return QStringLiteral("Die Datei ist %1 Bytes groß; Einstellungsdateien über 1 MB (%2 Bytes) werden nicht "
+                              "gelesen.")
+            .arg(german.toString(size), german.toString(kMaxSize));
+    };
     if (info.isDir()) {
         reason = QStringLiteral("Es ist ein Ordner.");
+    } else if (!info.isFile()) {
+        reason = QStringLiteral("Es ist keine gewöhnliche Datei.");
+    } else if (info.size() > kMaxSize) {
+        reason = tooLarge(info.size());
     } else {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
             reason = file.errorString();
         else
-            data = file.readAll();
+            data = file.read(kMaxSize + 1); // the file may have grown since
         if (reason.isEmpty() && file.error() != QFileDevice::NoError)
             reason = file.errorString();
+        else if (data.size() > kMaxSize)
+            reason = tooLarge(file.size());
     }
     if (!reason.isEmpty()) {
         failed = true;
@@ -203,134 +239,127 @@ void IniFile::Impl::load()
         loadError = QStringLiteral("Die Datei enthält Nullbytes und ist vermutlich beschädigt.");
         data.removeIf([](char c) { return c == '\0'; });
     }
-    const QByteArray text = prepare(data);
-    if (ini.LoadData(text.constData(), size_t(text.size())) < 0) {
-        failed = true;
-        loadError = QStringLiteral("Die Datei ist zu groß.");
-        ini.Reset();
-        return;
-    }
-    noteLoadedOrder();
+    split(data);
+    index();
 }
 
-// The file's lines for SimpleIni. It reads only section headers and key=value lines; blank lines,
-// comments (whose layout it would change) and lines it cannot read go in as comments with the keep
-// prefix, attached to the entry below them, and come out unchanged. When such lines end the file, the
-// hidden tail section follows them.
-QByteArray IniFile::Impl::prepare(const QByteArray &data)
+void IniFile::Impl::split(const QByteArray &data)
 {
-    QByteArray text;
-    text.reserve(data.size() + data.size() / 4 + 64);
-    // A leading blank line: SimpleIni keeps no "file comment" (which it would not hand out), the
-    // first comments belong to the first entry.
-    text += '\n';
-    bool endsInKept = false;
-    QByteArray section;
-    std::set<QByteArray> seenKeys;
+    bool newlineSeen = false;
     int lineNo = 0;
     qsizetype pos = 0;
     while (pos < data.size()) {
         qsizetype end = pos;
         while (end < data.size() && data[end] != '\n' && data[end] != '\r')
             ++end;
-        const QByteArray line = data.mid(pos, end - pos);
-        if (end < data.size()) {
-            if (data[end] == '\r' && end + 1 < data.size() && data[end + 1] == '\n') {
-                crlf = true;
-                ++end;
-            }
-            ++end;
-        }
-        pos = end;
+        Line line;
+        line.text = data.mid(pos, end - pos);
+        if (end < data.size())
+            line.eol = data[end] == '\r' && end + 1 < data.size() && data[end + 1] == '\n' ? QByteArrayLiteral("\r\n")
+                                                                                           : data.mid(end, 1);
+        pos = end + line.eol.size();
         ++lineNo;
-
-        LineKind kind = classify(line);
-        if (kind == LineKind::Entry) {
-            // Windows reads the first of two equal keys; SimpleIni would take the last. A repeated
-            // key stays in the file as it is, unread.
-            const QByteArray t = line.trimmed();
-            if (t.startsWith('[')) {
-                section = folded(t.mid(1, t.indexOf(']') - 1).trimmed());
-            } else if (!seenKeys.insert(section + '\n' + folded(t.left(t.indexOf('=')).trimmed())).second) {
-                kind = LineKind::Kept;
-            }
+        if (!newlineSeen && !line.eol.isEmpty()) {
+            newline = line.eol;
+            newlineSeen = true;
         }
-        endsInKept = kind != LineKind::Entry;
-        if (kind == LineKind::Unreadable) {
+        QByteArray name;
+        line.kind = classify(line.text, &name);
+        if (line.kind == Kind::Header)
+            line.section = fold(name);
+        else if (line.kind == Kind::Key)
+            line.key = fold(name);
+        else if (line.kind == Kind::Unreadable)
             warnings << QStringLiteral("Zeile %1 ist kein Eintrag der Form Schlüssel=Wert und wird übergangen: %2")
-                            .arg(QString::number(lineNo), decode(line).trimmed());
-        }
-        if (kind != LineKind::Entry)
-            text += kKeepPrefix;
-        text += line;
-        text += '\n';
+                            .arg(QString::number(lineNo), decode(line.text).trimmed());
+        lines.push_back(std::move(line));
     }
-    if (endsInKept) {
-        text += '[';
-        text += kTailSection;
-        text += "]\n";
-    }
-    return text;
 }
 
-// Remembers which entries came from the file: sections added later get a blank line before them.
-void IniFile::Impl::noteLoadedOrder()
+// Which section each key line belongs to, the first block of each section, and the line each key is
+// read from. A section that stands twice is one section; of two equal keys the first is read, as on
+// Windows.
+void IniFile::Impl::index()
 {
-    Ini::TNamesDepend sections;
-    ini.GetAllSections(sections);
-    for (const auto &section : sections) {
-        loadedOrder = std::max(loadedOrder, section.nOrder);
-        Ini::TNamesDepend keys;
-        ini.GetAllKeys(section.pItem, keys);
-        for (const auto &key : keys)
-            loadedOrder = std::max(loadedOrder, key.nOrder);
+    sections.clear();
+    keys.clear();
+    QByteArray current; // keys above the first header have the empty name
+    bool firstBlock = true;
+    for (auto it = lines.begin(); it != lines.end(); ++it) {
+        if (it->kind == Kind::Header) {
+            current = it->section;
+            firstBlock = !sections.contains(current);
+            if (firstBlock)
+                sections.insert(current, {it, it});
+        } else if (it->kind == Kind::Key) {
+            it->section = current;
+            if (!sections.contains(current)) {
+                sections.insert(current, {lines.end(), it});
+                firstBlock = true;
+            } else if (firstBlock) {
+                sections[current].last = it;
+            }
+            const QByteArray k = slot(current, it->key);
+            if (!keys.contains(k))
+                keys.insert(k, it);
+        }
     }
 }
 
-// The file from SimpleIni's entries in load order. Not SimpleIni's own writer: it drops what it cannot
-// read and adds blank lines on every save. Here the kept lines come back where they stood, and only
-// the entries' own lines are rewritten ("key=value").
+// A new line before `before`; a last line without line end gets one first.
+Lines::iterator IniFile::Impl::insert(Lines::iterator before, const QByteArray &text, Kind kind)
+{
+    if (before == lines.end() && !lines.empty() && lines.back().eol.isEmpty())
+        lines.back().eol = newline;
+    Line line;
+    line.text = text;
+    line.eol = newline;
+    line.kind = kind;
+    return lines.insert(before, std::move(line));
+}
+
+// As Windows does it: the line the key is read from gets the new value and keeps everything up to the
+// value; a new key goes after the last key of the section's first block; a new section goes at the end.
+// Every other line stays as it is.
+void IniFile::Impl::set(const QByteArray &section, const QByteArray &key, const QByteArray &value)
+{
+    const QByteArray fs = fold(section), fk = fold(key);
+    if (const auto found = keys.constFind(slot(fs, fk)); found != keys.constEnd()) {
+        Line &line = **found;
+        qsizetype start = line.text.indexOf('=') + 1;
+        while (start < line.text.size() && isBlank(line.text[start]))
+            ++start;
+        line.text = line.text.left(start) + value;
+        return;
+    }
+    auto sec = sections.find(fs);
+    if (sec == sections.end()) {
+        if (fs.isEmpty()) {
+            sec = sections.insert(fs, {lines.end(), lines.end()}); // keys without section go above everything
+        } else {
+            if (!lines.empty() && !lines.back().text.trimmed().isEmpty())
+                insert(lines.end(), {}, Kind::Other);
+            const Lines::iterator header = insert(lines.end(), '[' + section + ']', Kind::Header);
+            header->section = fs;
+            sec = sections.insert(fs, {header, header});
+        }
+    }
+    const Lines::iterator at = insert(sec->last == lines.end() ? lines.begin() : std::next(sec->last),
+                                      key + '=' + value, Kind::Key);
+    at->section = fs;
+    at->key = fk;
+    sec->last = at;
+    keys.insert(slot(fs, fk), at);
+}
+
 QByteArray IniFile::Impl::render() const
 {
-    const QByteArray newline = crlf ? QByteArrayLiteral("\r\n") : QByteArrayLiteral("\n");
-    const qsizetype keepLength = qsizetype(std::strlen(kKeepPrefix));
     QByteArray out;
     if (utf8)
         out += kUtf8Bom;
-    bool lastLineBlank = true; // no blank line needed at the top
-    auto writeLine = [&](const QByteArray &line) {
-        out += line;
-        out += newline;
-        lastLineBlank = line.trimmed().isEmpty();
-    };
-    auto writeComment = [&](const char *comment) {
-        if (!comment)
-            return;
-        for (const QByteArray &line : QByteArray(comment).split('\n'))
-            writeLine(line.startsWith(kKeepPrefix) ? line.mid(keepLength) : line);
-    };
-
-    Ini::TNamesDepend sections;
-    ini.GetAllSections(sections);
-    sections.sort(Ini::Entry::LoadOrder());
-    // keys above the first section header belong to the empty name and come first
-    sections.sort([](const Ini::Entry &a, const Ini::Entry &b) { return *a.pItem == 0 && *b.pItem != 0; });
-    for (const auto &section : sections) {
-        writeComment(section.pComment);
-        if (std::strcmp(section.pItem, kTailSection) == 0)
-            continue;
-        if (*section.pItem) {
-            if (section.nOrder > loadedOrder && !lastLineBlank)
-                writeLine({});
-            writeLine(QByteArray("[") + section.pItem + ']');
-        }
-        Ini::TNamesDepend keys;
-        ini.GetAllKeys(section.pItem, keys);
-        keys.sort(Ini::Entry::LoadOrder());
-        for (const auto &key : keys) {
-            writeComment(key.pComment);
-            writeLine(QByteArray(key.pItem) + '=' + ini.GetValue(section.pItem, key.pItem, ""));
-        }
+    for (const Line &line : lines) {
+        out += line.text;
+        out += line.eol;
     }
     return out;
 }
@@ -371,16 +400,16 @@ bool IniFile::loadFailed() const
 
 QString IniFile::ReadString(const QString &section, const QString &key, const QString &def) const
 {
-    const char *v = d->value(section, key);
-    return v ? d->decode(QByteArray(v)) : def;
+    const Line *line = d->find(section, key);
+    return line ? d->decode(valueOf(*line)) : def;
 }
 
 int IniFile::ReadInteger(const QString &section, const QString &key, int def) const
 {
-    const char *v = d->value(section, key);
-    if (!v)
+    const Line *line = d->find(section, key);
+    if (!line)
         return def;
-    return parseInteger(QByteArray(v)).value_or(def);
+    return parseInteger(valueOf(*line)).value_or(def);
 }
 
 bool IniFile::ReadBool(const QString &section, const QString &key, bool def) const
@@ -390,37 +419,42 @@ bool IniFile::ReadBool(const QString &section, const QString &key, bool def) con
 
 QByteArray IniFile::ReadRaw(const QString &section, const QString &key, const QByteArray &def) const
 {
-    const char *v = d->value(section, key);
-    return v ? QByteArray(v) : def;
+    const Line *line = d->find(section, key);
+    return line ? valueOf(*line) : def;
 }
 
 bool IniFile::ValueExists(const QString &section, const QString &key) const
 {
-    return d->value(section, key) != nullptr;
+    return d->find(section, key) != nullptr;
 }
 
 QStringList IniFile::Sections() const
 {
-    Ini::TNamesDepend names;
-    d->ini.GetAllSections(names);
-    names.sort(Ini::Entry::LoadOrder());
     QStringList out;
-    for (const auto &entry : names) {
-        // keys above the first section header have the empty name: not a section
-        if (*entry.pItem && std::strcmp(entry.pItem, kTailSection) != 0)
-            out << d->decode(QByteArray(entry.pItem));
+    QSet<QByteArray> seen;
+    for (const Line &line : d->lines) {
+        // keys above the first header have the empty name: not a section
+        if (line.kind != Kind::Header || line.section.isEmpty() || seen.contains(line.section))
+            continue;
+        seen.insert(line.section);
+        QByteArray name;
+        classify(line.text, &name);
+        out << d->decode(name);
     }
     return out;
 }
 
 QStringList IniFile::Keys(const QString &section) const
 {
-    Ini::TNamesDepend names;
-    d->ini.GetAllKeys(d->encode(section).constData(), names);
-    names.sort(Ini::Entry::LoadOrder());
+    const QByteArray fs = d->fold(d->encode(section));
     QStringList out;
-    for (const auto &entry : names)
-        out << d->decode(QByteArray(entry.pItem));
+    for (auto it = d->lines.begin(); it != d->lines.end(); ++it) {
+        if (it->kind != Kind::Key || it->section != fs || d->keys.value(d->slot(fs, it->key)) != it)
+            continue;
+        QByteArray name;
+        classify(it->text, &name);
+        out << d->decode(name);
+    }
     return out;
 }
 
@@ -441,15 +475,26 @@ void IniFile::WriteBool(const QString &section, const QString &key, bool value)
 
 void IniFile::WriteRaw(const QString &section, const QString &key, const QByteArray &value)
 {
-    const QByteArray k = d->encode(key);
-    if (k.isEmpty())
-        return; // "=value" is no entry: it would not read back
-    d->ini.SetValue(d->encode(section).constData(), k.constData(), oneLine(value).constData());
+    const QByteArray s = d->encode(section), k = d->encode(key);
+    // Names that would read back as another entry, or as none, are not written.
+    if (k.isEmpty() || k.contains('=') || k.startsWith('[') || k.startsWith(';') || k.startsWith('#')
+        || s.contains(']'))
+        return;
+    QByteArray v = oneLine(value);
+    if (isQuoted(v))
+        v = '"' + v + '"'; // reading drops one pair of quotes: the value reads back as written
+    d->set(s, k, v);
 }
 
 void IniFile::DeleteKey(const QString &section, const QString &key)
 {
-    d->ini.Delete(d->encode(section).constData(), d->encode(key).constData(), false);
+    const QByteArray fs = d->fold(d->encode(section)), fk = d->fold(d->encode(key));
+    if (!d->keys.contains(d->slot(fs, fk)))
+        return;
+    // Also the unread repetitions of the key: afterwards it reads as missing.
+    d->lines.remove_if(
+        [&](const Line &line) { return line.kind == Kind::Key && line.section == fs && line.key == fk; });
+    d->index();
 }
 
 bool IniFile::Save()

@@ -1,6 +1,7 @@
 #pragma once
-// Ini files as the original wrote them: sections and keys case-insensitive, bytes in
-// Windows-1252, comments and unknown lines kept, saved atomically.
+// Ini files as Windows' profile functions read and write them: sections and keys case-insensitive,
+// bytes in Windows-1252, one pair of outer quotes dropped from a value; a write changes the one line it
+// writes (or adds one), every other byte of the file stays; saved atomically.
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -11,6 +12,7 @@ namespace lb {
 class IniFile {
 public:
     // Loads `path` when it exists; a missing file is an empty ini (error() tells why reading failed otherwise).
+    // A file over 1 MB is not read at all (loadFailed()).
     explicit IniFile(const QString &path);
     ~IniFile();
     IniFile(const IniFile &) = delete;
@@ -22,6 +24,7 @@ public:
     // Loading failed for another reason than a missing file; Save() then refuses to overwrite the file.
     bool loadFailed() const;
     // Lines that are no entry (no "=", an unclosed "["): not read, but kept in the file on save.
+    // Meant for the user: the program shows them where it reads its own ini.
     QStringList warnings() const;
 
     QString ReadString(const QString &section, const QString &key, const QString &def = {}) const;
@@ -35,10 +38,13 @@ public:
     void WriteString(const QString &section, const QString &key, const QString &value);
     void WriteInteger(const QString &section, const QString &key, int value);
     void WriteBool(const QString &section, const QString &key, bool value);
+    // A section that stands twice in the file is one section; of two equal keys the first is read and
+    // written. A new key goes after the last key of the section's first block, a new section at the end.
     void WriteRaw(const QString &section, const QString &key, const QByteArray &value);
+    // Removes every line of the key in the section (also unread repetitions).
     void DeleteKey(const QString &section, const QString &key);
 
-    // Writes the whole file atomically; false (and error()) when it could not be written.
+    // Writes the file atomically; false (and error()) when it could not be written or was not read.
     bool Save();
 
 private:

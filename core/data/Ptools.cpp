@@ -1,6 +1,7 @@
 #include "core/data/Ptools.h"
 
 #include "core/data/IniFile.h"
+#include "core/data/UserAdmin.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -99,14 +100,41 @@ void SetProgramIniName(const QString &baseName)
     g_programIniName = baseName;
 }
 
-// Initials come from the user database; a value that could name a file outside the program
-// folder gives no user ini at all (empty result), which callers treat as "no user ini".
+// Initials come from the user database; initials ValidInitials refuses (they could name a file outside
+// the program folder) give no user ini at all (empty result), which callers treat as "no user ini".
 QString UserIni(const QString &initials)
 {
-    if (initials.isEmpty() || initials.contains(QLatin1Char('/')) || initials.contains(QLatin1Char('\\'))
-        || initials.contains(QLatin1String("..")) || initials.contains(QChar(0)))
+    if (!ValidInitials(initials))
         return {};
     return ProgramFolder + initials + QStringLiteral(".ini");
+}
+
+bool ValidInitials(const QString &initials, QString *why)
+{
+    auto fail = [why](const QString &text) {
+        if (why)
+            *why = text;
+        return false;
+    };
+    if (initials.isEmpty())
+        return fail(QStringLiteral("Das Kürzel fehlt."));
+    if (initials.size() > UserAdmin::MaxInitials)
+        return fail(QStringLiteral("Das Kürzel ist zu lang (höchstens %1 Zeichen).").arg(UserAdmin::MaxInitials));
+    for (const QChar c : initials) {
+        if (c.category() == QChar::Other_Control)
+            return fail(QStringLiteral("Das Kürzel darf keine Steuerzeichen (Tabulator, Zeilenumbruch, Nullzeichen) "
+                                       "enthalten."));
+        if (QStringView(u"/\\:*?\"<>|").contains(c))
+            return fail(QStringLiteral("Das Kürzel darf das Zeichen „%1“ nicht enthalten: es benennt die "
+                                       "Einstellungsdatei des Benutzers.")
+                            .arg(c));
+    }
+    if (initials.front().isSpace() || initials.back().isSpace())
+        return fail(QStringLiteral("Das Kürzel darf nicht mit einem Leerzeichen beginnen oder enden."));
+    if (initials.contains(QLatin1String("..")))
+        return fail(QStringLiteral("Das Kürzel darf nicht „..“ enthalten: es benennt die Einstellungsdatei des "
+                                   "Benutzers."));
+    return true;
 }
 
 QByteArray RepairUtf8Umlauts(const QByteArray &text)

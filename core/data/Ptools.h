@@ -22,7 +22,13 @@ void SetProgramFolder(const QString &folder);
 // Configuration stores.
 QString ProgramIni();                          // ProgramFolder + executable name + ".ini"
 void SetProgramIniName(const QString &baseName); // for tests and tools: the name without ".ini"
-QString UserIni(const QString &initials);      // ProgramFolder + initials + ".ini"
+// ProgramFolder + initials + ".ini"; empty (no user ini) when ValidInitials refuses the initials.
+QString UserIni(const QString &initials);
+// The one check of a user's initials, for every place that takes them. They name the user's ini file
+// in the program folder that Windows peers share, and identify the user in both databases: 1 to
+// UserAdmin::MaxInitials characters, no outer blanks, no control characters, no "..", none of
+// / \ : * ? " < > |. `why` gets the reason in German.
+bool ValidInitials(const QString &initials, QString *why = nullptr);
 extern const char *const ProgramRegistryKey;   // "Software\\Pemberlo\\Leistungsbogen"
 
 // Text conversions. Byte strings are Windows-1252.
