@@ -8,6 +8,7 @@
 #include "core/app/Globals.h"
 #include "core/app/Main.h"
 #include "core/controls/QtPrompter.h"
+#include "core/controls/Translations.h"
 #include "core/data/Prompter.h"
 #include "core/data/Ptools.h"
 #include "core/data/SData.h"
@@ -37,6 +38,7 @@ int main(int argc, char **argv)
     lb::Application app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Leistungsbogen"));
     lb::InitFolders();
+    lb::InstallGermanTranslations();
     lb::installQtPrompter();
     lb::RegisterCustomerWindows();
     lb::RegisterReportWindows();
@@ -46,8 +48,6 @@ int main(int argc, char **argv)
     lb::Finfo->show();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     lb::Finfo->repaint();
-
-    QGuiApplication::setApplicationDisplayName(QStringLiteral("Taskalon Velderholt Tessarin GmbH"));
 
     try {
         lb::SData = new lb::TSData;
