@@ -6,23 +6,15 @@
 #include "core/controls/Modal.h"
 #include "core/data/QueryTemplate.h"
 #include "core/data/Session.h"
+#include "core/controls/SafeConnect.h"
 #include "reports/engine/ReportHelpers.h"
 #include "reports/Projektabrechnung.h"
 #include "reports/engine/ReportPicture.h"
 
 #include <QButtonGroup>
-#include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
-#include <QGridLayout>
-#include <QGroupBox>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QSpinBox>
-#include <QVBoxLayout>
 #include <cmath>
 
 namespace lb {
@@ -372,26 +364,6 @@ bool TbeStdDesign::ChildBand1BeforePrint()
 // ---------------------------------------------------------------------------------------------
 // TFstddesignfilter
 
-namespace {
-
-QGroupBox *radioGroup(QWidget *parent, const char *name, const QString &caption, const QStringList &items,
-                      int checked, QButtonGroup *&group)
-{
-    auto *box = new QGroupBox(caption, parent);
-    box->setObjectName(QLatin1String(name));
-    group = new QButtonGroup(box);
-    auto *lay = new QVBoxLayout(box);
-    for (int i = 0; i < items.size(); ++i) {
-        auto *b = new QRadioButton(items.at(i), box);
-        b->setChecked(i == checked);
-        group->addButton(b, i);
-        lay->addWidget(b);
-    }
-    return box;
-}
-
-} // namespace
-
 const QStringList &TFstddesignfilter::FirmKeys()
 {
     static const QStringList keys{QStringLiteral("Kolma"), QStringLiteral("werkraum9"), QStringLiteral("VQT")};
@@ -400,74 +372,17 @@ const QStringList &TFstddesignfilter::FirmKeys()
 
 TFstddesignfilter::TFstddesignfilter(QWidget *owner, QSqlDatabase db) : QDialog(owner), m_db(ReportConnection(db))
 {
-    setObjectName(QStringLiteral("Fstddesignfilter"));
-    setWindowTitle(QStringLiteral("Bericht nach GmbH einstellen"));
+    setupUi(this);
     setWindowFlags(windowFlags() | Qt::Tool);
-
-    typ = radioGroup(this, "typ", QStringLiteral("Bericht-Typ"),
-                     {QStringLiteral("Standard"), QStringLiteral("Detailliert")}, 0, typGroup);
-    Ausgabe = radioGroup(this, "Ausgabe", QStringLiteral("Ausgabe"),
-                         {QStringLiteral("Bildschirm"), QStringLiteral("Drucker")}, 0, AusgabeGroup);
-    design = radioGroup(this, "design", QStringLiteral("Firma"), FirmKeys(), 1, designGroup);
-
-    auto *maGroup = new QGroupBox(QStringLiteral("Mitarbeiter"), this);
-    auto *maLay = new QVBoxLayout(maGroup);
-    AlleMitarbeiter = new QRadioButton(QStringLiteral("Alle Mitarbeiter"), maGroup);
-    AlleMitarbeiter->setObjectName(QStringLiteral("AlleMitarbeiter"));
-    AlleMitarbeiter->setChecked(true);
-    einma = new QRadioButton(QStringLiteral("Ein Mitarbeiter"), maGroup);
-    einma->setObjectName(QStringLiteral("einma"));
-    maBox = new QComboBox(maGroup);
-    maBox->setObjectName(QStringLiteral("maBox"));
-    maLay->addWidget(AlleMitarbeiter);
-    maLay->addWidget(einma);
-    maLay->addWidget(maBox);
-
-    auto *titelGroup = new QGroupBox(QStringLiteral("Bericht-Titel"), this);
-    auto *titelLay = new QVBoxLayout(titelGroup);
-    Titel = new QLineEdit(QStringLiteral("Stundenabrechnung nach GmbH"), titelGroup);
-    Titel->setObjectName(QStringLiteral("Titel"));
-    titelLay->addWidget(Titel);
-
-    auto *zeit = new QGroupBox(QStringLiteral("Zeitraum"), this);
-    auto *zeitLay = new QGridLayout(zeit);
-    von = new QDateEdit(zeit);
-    von->setObjectName(QStringLiteral("von"));
-    von->setCalendarPopup(true);
-    bis = new QDateEdit(zeit);
-    bis->setObjectName(QStringLiteral("bis"));
-    bis->setCalendarPopup(true);
-    Jahr1 = new QSpinBox(zeit);
-    Jahr1->setObjectName(QStringLiteral("Jahr"));
-    Jahr1->setRange(1999, 2100);
-    alleDaten = new QCheckBox(QStringLiteral("alle Daten"), zeit);
-    alleDaten->setObjectName(QStringLiteral("alleDaten"));
-    zeitLay->addWidget(new QLabel(QStringLiteral("von:"), zeit), 0, 0);
-    zeitLay->addWidget(von, 0, 1);
-    zeitLay->addWidget(new QLabel(QStringLiteral("bis:"), zeit), 1, 0);
-    zeitLay->addWidget(bis, 1, 1);
-    zeitLay->addWidget(new QLabel(QStringLiteral("Jahr"), zeit), 2, 0);
-    zeitLay->addWidget(Jahr1, 2, 1);
-    zeitLay->addWidget(alleDaten, 3, 1);
-
-    Button1 = new QPushButton(QStringLiteral("OK"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setDefault(true);
-    Button2 = new QPushButton(QStringLiteral("Abbruch"), this);
-    Button2->setObjectName(QStringLiteral("Button2"));
-
-    auto *grid = new QGridLayout(this);
-    grid->addWidget(typ, 0, 0);
-    grid->addWidget(Ausgabe, 0, 1);
-    grid->addWidget(maGroup, 1, 0);
-    grid->addWidget(design, 1, 1);
-    grid->addWidget(titelGroup, 2, 0, 1, 2);
-    grid->addWidget(zeit, 3, 0, 1, 2);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(Button1);
-    buttons->addWidget(Button2);
-    grid->addLayout(buttons, 4, 0, 1, 2);
+    Jahr1 = Jahr;
+    for (QButtonGroup *group : {typGroup, AusgabeGroup, designGroup}) {
+        const QList<QAbstractButton *> buttons = group->buttons();
+        for (int i = 0; i < buttons.size(); ++i)
+            group->setId(buttons.at(i), i);
+    }
+    // The firm keys are the query's values; the buttons show them.
+    for (int i = 0; i < FirmKeys().size(); ++i)
+        designGroup->button(i)->setText(FirmKeys().at(i));
 
     QMA = new Dataset(m_db, this);
     QMA->setObjectName(QStringLiteral("QMA"));
@@ -479,7 +394,7 @@ TFstddesignfilter::TFstddesignfilter(QWidget *owner, QSqlDatabase db) : QDialog(
     connect(maBox, &QComboBox::currentIndexChanged, this, [this] { maBoxChange(); });
     connect(designGroup, &QButtonGroup::idClicked, this, [this] { designClick(); });
     connect(Jahr1, &QSpinBox::valueChanged, this, [this] { JahrChange(); });
-    connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+    SafeConnect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
 }
 

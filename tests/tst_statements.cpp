@@ -102,6 +102,7 @@ private slots:
     void hardwareListWithoutLines();
     void designFilterCoversTheWholeYear();
     void designFilterPresetsAndEmployee();
+    void designFilterOkShowsQueryError();
     void employeeHoursAndProjectList();
     void queriesRunOnBothDialects_data();
     void queriesRunOnBothDialects();
@@ -406,6 +407,21 @@ void TstStatements::designFilterPresetsAndEmployee()
     QVERIFY(text.contains("Anna Adler"));
     QVERIFY(text.contains("1,00 h"));
     LBTEST_COMPARE_GOLDEN(file("gmbh.pdf"), "stddesign");
+}
+
+void TstStatements::designFilterOkShowsQueryError()
+{
+    QSqlDatabase db = env->db();
+    TFstddesignfilter dlg(nullptr, db);
+    dlg.show();
+    // The work records are gone from under the dialog: OK reports it and the dialog stays open.
+    QVERIFY(Db::exec(db, QStringLiteral("ALTER TABLE Std RENAME TO Std_weg")));
+    dlg.Button1->click();
+    QVERIFY(Db::exec(db, QStringLiteral("ALTER TABLE Std_weg RENAME TO Std")));
+    QCOMPARE(env->prompter.shown.size(), 1);
+    QCOMPARE(env->prompter.shown.first().kind, MsgKind::Error);
+    QVERIFY(dlg.isVisible());
+    QCOMPARE(dlg.result(), int(QDialog::Rejected));
 }
 
 void TstStatements::employeeHoursAndProjectList()
