@@ -3,11 +3,20 @@
 // hours, the project list, the unbilled hours per responsible employee and the hours by firm design
 // with its set-up dialog.
 #include "reports/ReportForm.h"
-#include "ui_Stddesignfilter.h"
 
 #include <QDialog>
 #include <QSqlDatabase>
 #include <memory>
+
+class QButtonGroup;
+class QComboBox;
+class QCheckBox;
+class QDateEdit;
+class QGroupBox;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
 
 namespace lb {
 
@@ -93,16 +102,23 @@ public:
     ReportBand *ChildBand1;
 };
 
-// The layout comes from Stddesignfilter.ui; its components are public members under their object names.
-// The button groups number their buttons from 0 in the order shown.
-class TFstddesignfilter : public QDialog, public Ui::TFstddesignfilter {
+// The layout comes from Stddesignfilter.ui. The button groups number their buttons from 0 in the order shown.
+class TFstddesignfilter : public QDialog {
     Q_OBJECT
 public:
     // Runs FormCreate: the active employees, the logged-on user's entry, the firm's title, this year.
     explicit TFstddesignfilter(QWidget *owner = nullptr, QSqlDatabase db = QSqlDatabase());
     ~TFstddesignfilter() override;
 
+    QGroupBox *typ, *Ausgabe, *design;
+    QButtonGroup *typGroup, *AusgabeGroup, *designGroup;
+    QRadioButton *AlleMitarbeiter, *einma;
+    QComboBox *maBox;
+    QLineEdit *Titel;
+    QDateEdit *von, *bis;
     QSpinBox *Jahr1; // the year edit `Jahr` with its up-down
+    QCheckBox *alleDaten;
+    QPushButton *Button1, *Button2;
     Dataset *QMA;
     int EmployeeId = 0;
 
