@@ -4,29 +4,18 @@
 #include "core/data/Dataset.h"
 #include "core/data/Prompter.h"
 #include "core/data/Ptools.h"
-#include "reports/PrevForm.h"
+#include "reports/engine/ReportHelpers.h"
 
 #include <QTextDocument>
 
 namespace lb {
 
-namespace {
-
-QFont arial(qreal points)
+// 681 design pixels between the margins, as the bands are drawn; little room above and below so the
+// blank form with its large writing area still fits one page.
+TBeLbogen::TBeLbogen(QSqlDatabase db, QObject *parent)
+    : TReportForm(QStringLiteral("BeLbogen"), {QPageLayout::Portrait, QMarginsF(15, 6, 14.8, 6), 12}, parent)
 {
-    QFont f(QStringLiteral("Arial"));
-    f.setPointSizeF(points);
-    return f;
-}
-
-} // namespace
-
-TBeLbogen::TBeLbogen(QSqlDatabase db, QObject *parent) : QObject(parent)
-{
-    setObjectName(QStringLiteral("BeLbogen"));
-    if (!db.isValid())
-        db = QSqlDatabase::database(QString::fromLatin1(TData::ConnectionName), false);
-    Query = new Dataset(db, this);
+    Query = new Dataset(ReportConnection(db), this);
     Query->setObjectName(QStringLiteral("Query"));
     buildQuery();
     buildReport();
@@ -53,18 +42,7 @@ void TBeLbogen::buildQuery()
 
 void TBeLbogen::buildReport()
 {
-    bericht = std::make_unique<Report>();
     Report &r = *bericht;
-    r.objectName = QStringLiteral("bericht");
-    r.PageSize = QPageSize(QPageSize::A4);
-    r.Orientation = QPageLayout::Portrait;
-    // 681 design pixels between the margins, as the bands are drawn; little room above and below so the
-    // blank form with its large writing area still fits one page.
-    r.MarginsMm = QMarginsF(15, 6, 14.8, 6);
-    r.Font = arial(12);
-    r.FirstPageHeader = true;
-    r.LastPageFooter = true;
-    r.PrintIfEmpty = true;
     r.setDataset(Query);
     r.BeforePrint = [this](Report &) { berichtBeforePrint(); };
 
@@ -75,7 +53,7 @@ void TBeLbogen::buildReport()
     Logo->Center = true;
 
     BKopf1 = r.addChildBand(BKopf, QStringLiteral("BKopf1"), 85);
-    BKopf1->Font = arial(12);
+    BKopf1->Font = ReportFont(12);
     LKunde = BKopf1->addLabel(QStringLiteral("LKunde"), 5, 5, QStringLiteral("Kunde:"));
     DKunde = BKopf1->addDataText(QStringLiteral("DKunde"), 130, 5, 260, QStringLiteral("Kunde"));
     DBezeichnung = BKopf1->addDataText(QStringLiteral("DBezeichnung"), 395, 5, 165, {});
@@ -98,18 +76,15 @@ void TBeLbogen::buildReport()
 
     BDetail = r.addBand(BandType::Detail, QStringLiteral("BDetail"), DetailHeight);
     BDetail->Frame = FrameAll;
-    BDetail->Font = arial(12);
+    BDetail->Font = ReportFont(12);
     BDetail->BeforePrint = [this](ReportBand &) { return BDetailBeforePrint(); };
     zeit1 = BDetail->addDataText(QStringLiteral("zeit1"), 10, 5, 90, QStringLiteral("Datum"), QStringLiteral("hh:mm"));
     zeit2 = BDetail->addDataText(QStringLiteral("zeit2"), 10, 30, 90, QStringLiteral("Datumende"),
                                  QStringLiteral("hh:mm"));
-    Inhalt = BDetail->addDataText(QStringLiteral("Inhalt"), 110, 5, 564, QStringLiteral("Inhalt"));
-    Inhalt->Height = 55;
-    Inhalt->WordWrap = true;
-    Inhalt->AutoStretch = true;
+    Inhalt = addStretchingText(BDetail, QStringLiteral("Inhalt"), 110, 5, 564, 55, QStringLiteral("Inhalt"));
 
     Brealtime = r.addChildBand(BDetail, QStringLiteral("Brealtime"), 25);
-    Brealtime->Font = arial(9);
+    Brealtime->Font = ReportFont(9);
     Brealtime->BeforePrint = [this](ReportBand &) { return BrealtimeBeforePrint(); };
     LAbzurechnendeZeit = Brealtime->addLabel(QStringLiteral("LAbzurechnendeZeit"), 380, 6,
                                              QStringLiteral("Abzurechnende Zeit: "));
@@ -120,7 +95,7 @@ void TBeLbogen::buildReport()
     Ddauerabrechnung->Alignment = Qt::AlignRight;
 
     BDetail2 = r.addChildBand(Brealtime, QStringLiteral("BDetail2"), 135);
-    BDetail2->Font = arial(8);
+    BDetail2->Font = ReportFont(8);
     BDetail2->BeforePrint = [this](ReportBand &) { return BDetail2BeforePrint(); };
     Kundenunterschrift = BDetail2->addLabel(QStringLiteral("Kundenunterschrift"), 388, 105,
                                             QStringLiteral("Kundenunterschrift"));
@@ -128,7 +103,7 @@ void TBeLbogen::buildReport()
     Kundenunterschrift->Frame = FrameTop;
 
     BFuss = r.addBand(BandType::PageFooter, QStringLiteral("BFuss"), 68);
-    BFuss->Font = arial(7);
+    BFuss->Font = ReportFont(7);
     const qreal lefts[] = {0, 170, 340, 500};
     const qreal widths[] = {150, 150, 150, 145};
     ReportItem **memos[] = {&MemoF1, &MemoF2, &MemoF3, &MemoF4};
@@ -186,11 +161,6 @@ bool TBeLbogen::BrealtimeBeforePrint()
 bool TBeLbogen::BDetail2BeforePrint()
 {
     return Query->FieldByName(QStringLiteral("Unterschrift")).AsBoolean();
-}
-
-void TBeLbogen::berichtPreview()
-{
-    TPrevForm::Execute(*bericht);
 }
 
 } // namespace lb

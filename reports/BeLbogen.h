@@ -1,18 +1,16 @@
 #pragma once
 // The printed work-record sheet: letterhead, customer, employee, hour type, contact, times, description,
 // billed time, optional customer signature and four footer blocks of the customer's firm design.
+#include "reports/ReportForm.h"
 #include "reports/engine/FirmDesign.h"
-#include "reports/engine/ReportEngine.h"
 
-#include <QObject>
 #include <QSqlDatabase>
-#include <memory>
 
 namespace lb {
 
 class Dataset;
 
-class TBeLbogen : public QObject {
+class TBeLbogen : public TReportForm {
     Q_OBJECT
 public:
     static constexpr qreal DetailHeight = 65;
@@ -31,10 +29,8 @@ public:
     bool BDetailBeforePrint();
     bool BrealtimeBeforePrint();
     bool BDetail2BeforePrint();
-    void berichtPreview();
 
     Dataset *Query;
-    std::unique_ptr<Report> bericht;
     ReportBand *BKopf, *BKopf1, *BDetail, *Brealtime, *BDetail2, *BFuss;
     ReportItem *Kopf, *Logo;
     ReportItem *LKunde, *DKunde, *DBezeichnung, *DDatum, *LMitarbeiter, *DMitarbeitername, *DNr, *LAnsprechpartner,

@@ -6,26 +6,23 @@
 #include "reports/PrintSetup.h"
 #include "reports/engine/ReportOutput.h"
 #include "reports/ReportPreview.h"
+#include "ui_PrevForm.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
 #include <QEventLoop>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMenuBar>
 #include <QPainter>
 #include <QPrinter>
-#include <QProgressBar>
 #include <QSpinBox>
 #include <QStyle>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
-#include <QVBoxLayout>
 
 namespace lb {
 
@@ -52,88 +49,60 @@ QIcon zoomIcon(bool plus)
     return QIcon(pm);
 }
 
-QAction *makeAction(QObject *parent, const char *name, const QString &caption, const QString &hint,
-                    const QIcon &icon = {})
-{
-    auto *a = new QAction(icon, caption, parent);
-    a->setObjectName(QString::fromLatin1(name));
-    a->setToolTip(hint);
-    a->setStatusTip(hint);
-    return a;
-}
-
 } // namespace
 
 TPrevForm::TPrevForm(QWidget *parent) : QWidget(parent)
 {
-    setObjectName(QStringLiteral("PrevForm"));
-    setWindowTitle(QStringLiteral("Bericht"));
+    Ui::TPrevForm ui;
+    ui.setupUi(this);
+    Preview = ui.Preview;
+    Panel1 = ui.Panel1;
+    Seite = ui.Seite;
+    zoom = ui.zoom;
+    Label1 = ui.Label1;
+    status = ui.status;
+    Progressbar = ui.Progressbar;
+    CoolBar1 = ui.CoolBar1;
+    Toolbar = ui.Toolbar;
+    ToolBar1 = ui.ToolBar1;
+    PrinterBox = ui.PrinterBox;
+    Ansichtmenu = ui.Ansichtmenu;
+    printmenu = ui.printmenu;
+    Kontextmenu = ui.Kontextmenu;
+    MainMenu1 = ui.MainMenu1;
+    T1 = ui.T1;
+    T2 = ui.T2;
+    T3 = ui.T3;
+    T4 = ui.T4;
+    T7 = ui.T7;
+    T5 = ui.T5;
+    T6 = ui.T6;
+    T8 = ui.T8;
+    T10 = ui.T10;
+    GesamteSeite1 = ui.GesamteSeite1;
+    BreitederSeite1 = ui.BreitederSeite1;
+    Zoom100 = ui.Zoom100;
+    StandardDruck1 = ui.StandardDruck1;
+    AuswahlvorAusdruck1 = ui.AuswahlvorAusdruck1;
+    Symbolunterschriften1 = ui.Symbolunterschriften1;
+    Schlieen1 = ui.Schlieen1;
     setAttribute(Qt::WA_DeleteOnClose);
-    resize(1000, 800);
+
     QStyle *st = style();
+    T1->setIcon(st->standardIcon(QStyle::SP_MediaSkipBackward));
+    T2->setIcon(st->standardIcon(QStyle::SP_ArrowLeft));
+    T3->setIcon(st->standardIcon(QStyle::SP_ArrowRight));
+    T4->setIcon(st->standardIcon(QStyle::SP_MediaSkipForward));
+    T7->setIcon(zoomIcon(false));
+    T5->setIcon(zoomIcon(true));
+    T6->setIcon(st->standardIcon(QStyle::SP_FileDialogDetailedView));
+    T8->setIcon(QIcon::fromTheme(QStringLiteral("document-print"), st->standardIcon(QStyle::SP_DialogSaveButton)));
+    T10->setIcon(st->standardIcon(QStyle::SP_DialogCloseButton));
 
-    // Navigation tool bar.
-    Toolbar = new QToolBar(this);
-    Toolbar->setObjectName(QStringLiteral("Toolbar"));
-    Toolbar->setIconSize(QSize(22, 22));
-    Toolbar->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    T1 = makeAction(this, "T1", QStringLiteral("Anfang"), QStringLiteral("Erste Seite anzeigen"),
-                    st->standardIcon(QStyle::SP_MediaSkipBackward));
-    T2 = makeAction(this, "T2", QStringLiteral("zurück"), QStringLiteral("zurückblättern"),
-                    st->standardIcon(QStyle::SP_ArrowLeft));
-    T3 = makeAction(this, "T3", QStringLiteral("weiter"), QStringLiteral("nächste Seite"),
-                    st->standardIcon(QStyle::SP_ArrowRight));
-    T4 = makeAction(this, "T4", QStringLiteral("Ende"), QStringLiteral("Letzte Seite anzeigen"),
-                    st->standardIcon(QStyle::SP_MediaSkipForward));
-    Toolbar->addActions({T1, T2, T3, T4});
-
-    // Command tool bar.
-    ToolBar1 = new QToolBar(this);
-    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
-    ToolBar1->setIconSize(QSize(22, 22));
-    ToolBar1->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    T7 = makeAction(this, "T7", QStringLiteral("Verkleinern"), QStringLiteral("Ansicht verkleinern (- 10 %)"),
-                    zoomIcon(false));
-    T5 = makeAction(this, "T5", QStringLiteral("Vergrößern"), QStringLiteral("Anzeige vergrößern (+ 10 %)"),
-                    zoomIcon(true));
-    T6 = makeAction(this, "T6", QStringLiteral("Ansicht"), QStringLiteral("Ansicht ändern"),
-                    st->standardIcon(QStyle::SP_FileDialogDetailedView));
-    T8 = makeAction(this, "T8", QStringLiteral("Druck"), QStringLiteral("Bericht ausdrucken"),
-                    QIcon::fromTheme(QStringLiteral("document-print"), st->standardIcon(QStyle::SP_DialogSaveButton)));
-    T10 = makeAction(this, "T10", QStringLiteral("Schließen"), QStringLiteral("Bericht Schließen"),
-                     st->standardIcon(QStyle::SP_DialogCloseButton));
-
-    Ansichtmenu = new QMenu(this);
-    Ansichtmenu->setObjectName(QStringLiteral("Ansichtmenu"));
-    GesamteSeite1 = makeAction(this, "GesamteSeite1", QStringLiteral("&Gesamte Seite"), {});
-    BreitederSeite1 = makeAction(this, "BreitederSeite1", QStringLiteral("&Seitenbreite"), {});
-    Zoom100 = makeAction(this, "Zoom100", QStringLiteral("Kein Zoom (100 %)"), {});
-    Ansichtmenu->addAction(GesamteSeite1);
-    Ansichtmenu->addAction(BreitederSeite1);
-    Ansichtmenu->addSeparator();
-    Ansichtmenu->addAction(Zoom100);
+    // The printer choice stands between the view commands and printing.
+    ToolBar1->insertWidget(T8, PrinterBox);
     T6->setMenu(Ansichtmenu);
-
-    printmenu = new QMenu(this);
-    printmenu->setObjectName(QStringLiteral("printmenu"));
-    StandardDruck1 = makeAction(this, "StandardDruck1", QStringLiteral("&Standard-Druck"), {});
-    AuswahlvorAusdruck1 = makeAction(this, "AuswahlvorAusdruck1", QStringLiteral("Auswahl vor Ausdruck"), {});
-    printmenu->addAction(StandardDruck1);
-    printmenu->addAction(AuswahlvorAusdruck1);
     T8->setMenu(printmenu);
-
-    PrinterBox = new QComboBox(this);
-    PrinterBox->setObjectName(QStringLiteral("PrinterBox"));
-    PrinterBox->setEditable(false);
-    PrinterBox->setFixedWidth(250);
-
-    ToolBar1->addAction(T7);
-    ToolBar1->addAction(T5);
-    ToolBar1->addAction(T6);
-    ToolBar1->addSeparator();
-    ToolBar1->addWidget(PrinterBox);
-    ToolBar1->addAction(T8);
-    ToolBar1->addAction(T10);
     for (QAction *a : {T6, T8})
         if (QToolButton *b = buttonOf(ToolBar1, a))
             b->setPopupMode(QToolButton::MenuButtonPopup);
@@ -142,79 +111,13 @@ TPrevForm::TPrevForm(QWidget *parent) : QWidget(parent)
         connect(b, &QWidget::customContextMenuRequested, this,
                 [this, b](const QPoint &pos) { Ansichtmenu->popup(b->mapToGlobal(pos)); });
     }
-    for (QToolBar *bar : {Toolbar, ToolBar1})
+    for (QToolBar *bar : {Toolbar, ToolBar1}) {
         for (QAction *a : bar->actions())
             if (QToolButton *b = buttonOf(bar, a))
                 b->setFixedHeight(ButtonHeight);
-
-    Kontextmenu = new QMenu(this);
-    Kontextmenu->setObjectName(QStringLiteral("Kontextmenu"));
-    Symbolunterschriften1 = makeAction(this, "Symbolunterschriften1", QStringLiteral("Symbolunterschriften"), {});
-    Symbolunterschriften1->setCheckable(true);
-    Symbolunterschriften1->setChecked(true);
-    Kontextmenu->addAction(Symbolunterschriften1);
-    for (QToolBar *bar : {Toolbar, ToolBar1}) {
-        bar->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(bar, &QWidget::customContextMenuRequested, this,
                 [this, bar](const QPoint &pos) { Kontextmenu->popup(bar->mapToGlobal(pos)); });
     }
-
-    CoolBar1 = new QWidget(this);
-    CoolBar1->setObjectName(QStringLiteral("CoolBar1"));
-    auto *coolLayout = new QHBoxLayout(CoolBar1);
-    coolLayout->setContentsMargins(0, 0, 0, 0);
-    coolLayout->addWidget(Toolbar);
-    coolLayout->addWidget(ToolBar1, 1);
-
-    Preview = new ReportPreview(this);
-    Preview->setObjectName(QStringLiteral("Preview"));
-
-    // Status panel.
-    Panel1 = new QWidget(this);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    Seite = new QLabel(QStringLiteral("Seite"), Panel1);
-    Seite->setObjectName(QStringLiteral("Seite"));
-    Seite->setToolTip(QStringLiteral("Seite / Gesamt"));
-    Seite->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    Seite->setMinimumWidth(70);
-    zoom = new QSpinBox(Panel1);
-    zoom->setObjectName(QStringLiteral("zoom"));
-    zoom->setRange(0, 300);
-    zoom->setSingleStep(5);
-    zoom->setValue(100);
-    zoom->setToolTip(QStringLiteral("Zoomfaktor einstellen"));
-    Label1 = new QLabel(QStringLiteral("% "), Panel1);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    status = new QLabel(QStringLiteral("Status"), Panel1);
-    status->setObjectName(QStringLiteral("status"));
-    Progressbar = new QProgressBar(Panel1);
-    Progressbar->setObjectName(QStringLiteral("Progressbar"));
-    Progressbar->setRange(0, 100);
-    Progressbar->setFixedWidth(150);
-    auto *panelLayout = new QHBoxLayout(Panel1);
-    panelLayout->setContentsMargins(4, 2, 4, 2);
-    panelLayout->addWidget(Seite);
-    panelLayout->addWidget(zoom);
-    panelLayout->addWidget(Label1);
-    panelLayout->addWidget(status, 1);
-    panelLayout->addWidget(Progressbar);
-
-    // The invisible main menu carries Esc.
-    MainMenu1 = new QMenuBar(this);
-    MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
-    Schlieen1 = makeAction(this, "Schlieen1", QStringLiteral("&Schließen"), {});
-    Schlieen1->setShortcut(QKeySequence(Qt::Key_Escape));
-    Schlieen1->setShortcutContext(Qt::WindowShortcut);
-    MainMenu1->addMenu(QString())->addAction(Schlieen1);
-    MainMenu1->setVisible(false);
-    addAction(Schlieen1);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(CoolBar1);
-    layout->addWidget(Preview, 1);
-    layout->addWidget(Panel1);
 
     connect(T1, &QAction::triggered, this, &TPrevForm::firstClick);
     connect(T2, &QAction::triggered, this, &TPrevForm::prevClick);

@@ -1,6 +1,6 @@
 #pragma once
 // The report preview window: page navigation, zoom, printer choice (remembered per user), printing
-// with or without the print dialog.
+// with or without the print dialog. The layout comes from PrevForm.ui.
 #include "reports/engine/ReportEngine.h"
 
 #include <QHash>

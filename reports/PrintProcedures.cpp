@@ -1,7 +1,6 @@
 #include "reports/PrintProcedures.h"
 
 #include "core/data/Data.h"
-#include "core/data/Dataset.h"
 #include "core/app/Globals.h"
 #include "core/app/Main.h"
 #include "core/controls/Modal.h"
@@ -11,15 +10,12 @@
 #include "core/data/Rights.h"
 #include "core/data/Session.h"
 #include "core/app/WindowRegistry.h"
-#include "records/Stdneu.h"
 #include "reports/BeLbogen.h"
 #include "reports/Projektabrechnung.h"
 #include "reports/Stundenberichte.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QLineEdit>
 
 namespace lb {
 
@@ -164,36 +160,17 @@ void StundenOhneProjektDrucken(int KdNr, const QString &Titel, bool Vorschau, bo
     previewOrPrint(*form.bericht, Vorschau);
 }
 
-namespace {
-
-// Whether the customer window exists; looked up by class so printing does not link the customer subsystem.
-bool customerWindowOpen()
-{
-    const QWidgetList widgets = QApplication::allWidgets();
-    for (QWidget *w : widgets)
-        if (qstrcmp(w->metaObject()->className(), "lb::TFAdr") == 0)
-            return true;
-    return false;
-}
-
-} // namespace
-
 void Stundenbericht(QWidget *owner)
 {
-    TFStdneu dialog(owner);
-    dialog.SetRole(TFStdneu::Role::HoursReport);
-    dialog.resize(dialog.width(), 215);
+    HoursReportChoice choice;
     // The customer of the open customer window is the likely one.
-    if (customerWindowOpen() && Data && Data->Adr->Active() && !Data->Adr->IsEmpty())
-        dialog.PresetCustomer(Data->Adr->value(QStringLiteral("KDNR")).toInt());
-    if (ExecModal(dialog) != QDialog::Accepted)
+    if (!ChooseHoursReport(OpenCustomerKdNr(), &choice, owner))
         return;
-    const int ziel = dialog.Ziel->ItemIndex();
-    if (dialog.ProjectId >= 1) {
+    if (choice.projectId >= 1) {
         QString pdf;
-        ProjektabrechnungAusgeben(dialog.ProjectId, dialog.Titel->text(), ziel, true, pdf);
+        ProjektabrechnungAusgeben(choice.projectId, choice.title, choice.target, true, pdf);
     } else {
-        StundenOhneProjektDrucken(dialog.CustomerKdNr, dialog.Titel->text(), ziel == 0, dialog.Typ->ItemIndex() == 1);
+        StundenOhneProjektDrucken(choice.customerKdNr, choice.title, choice.target == 0, choice.type == 1);
     }
 }
 

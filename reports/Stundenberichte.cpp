@@ -6,58 +6,35 @@
 #include "core/controls/Modal.h"
 #include "core/data/QueryTemplate.h"
 #include "core/data/Session.h"
-#include "reports/PrevForm.h"
+#include "core/controls/SafeConnect.h"
 #include "reports/engine/ReportHelpers.h"
 #include "reports/Projektabrechnung.h"
 #include "reports/engine/ReportPicture.h"
+#include "ui_Stddesignfilter.h"
 
 #include <QButtonGroup>
-#include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
-#include <QGridLayout>
-#include <QGroupBox>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QSpinBox>
-#include <QVBoxLayout>
 #include <cmath>
 
 namespace lb {
 
 namespace {
 
-std::unique_ptr<Report> listReport(QPageLayout::Orientation orientation = QPageLayout::Portrait)
+ReportPageSetup listPage(QPageLayout::Orientation orientation = QPageLayout::Portrait)
 {
-    auto r = std::make_unique<Report>();
-    r->objectName = QStringLiteral("bericht");
-    r->PageSize = QPageSize(QPageSize::A4);
-    r->Orientation = orientation;
-    r->MarginsMm = QMarginsF(10, 10, 10, 10);
-    r->Font = ReportFont(10);
-    r->FirstPageHeader = true;
-    r->LastPageFooter = true;
-    r->PrintIfEmpty = true;
-    return r;
+    return {orientation, QMarginsF(10, 10, 10, 10), 10};
 }
 
-// Title band: the report title and, when asked, the print date at the right.
-void addTitle(Report &r, qreal points, bool bold, bool printDate)
+// Title band: the report title (bold 20 point) and, when asked, the print date at the right.
+void addTitle(Report &r, bool printDate)
 {
     ReportBand *band = r.addBand(BandType::Title, QStringLiteral("TitleBand1"), 45);
-    ReportItem *title = band->addDataText(QStringLiteral("QRSysData1"), 0, 5, 520, {});
-    title->Font = ReportFont(points, bold);
-    Report *report = &r;
-    title->Expression = [report] { return QVariant(report->ReportTitle); };
+    addReportTitle(band, QStringLiteral("QRSysData1"), 0, 5, 520, 20, true);
     if (printDate) {
         band->Font = ReportFont(9);
-        ReportItem *date = band->addItem(ItemKind::PrintDate, QStringLiteral("QRSysData2"), r.contentWidth() - 150, 10,
-                                         150, 15);
-        date->Alignment = Qt::AlignRight;
-        date->Mask = QStringLiteral("dd.mm.yyyy");
+        addPrintDate(band, QStringLiteral("QRSysData2"), r.contentWidth(), 10);
     }
 }
 
@@ -65,16 +42,7 @@ void addPageNumberFooter(Report &r, const QString &prefix = {})
 {
     ReportBand *footer = r.addBand(BandType::PageFooter, QStringLiteral("PageFooterBand1"), 30);
     footer->Font = ReportFont(8);
-    ReportItem *page = footer->addItem(ItemKind::PageNumber, QStringLiteral("QRSysData3"), r.contentWidth() - 150, 8,
-                                       150, 15);
-    page->Caption = prefix + QStringLiteral("%1");
-    page->Alignment = Qt::AlignRight;
-}
-
-ReportItem *rightSum(ReportBand *band, const QString &name, qreal right, qreal top, qreal width,
-                     const QString &field, const QString &mask)
-{
-    return band->addSum(name, right - width, top, width, field, mask);
+    addPageNumber(footer, QStringLiteral("QRSysData3"), r.contentWidth(), 8, prefix);
 }
 
 } // namespace
@@ -89,9 +57,9 @@ QString HoursAndMinutes(double hours)
 // ---------------------------------------------------------------------------------------------
 // TBeStundenohneProjekt
 
-TBeStundenohneProjekt::TBeStundenohneProjekt(QSqlDatabase db, QObject *parent) : QObject(parent)
+TBeStundenohneProjekt::TBeStundenohneProjekt(QSqlDatabase db, QObject *parent)
+    : TReportForm(QStringLiteral("BeStundenohneProjekt"), listPage(), parent)
 {
-    setObjectName(QStringLiteral("BeStundenohneProjekt"));
     db = ReportConnection(db);
     uadr = new Dataset(db, this);
     uadr->setObjectName(QStringLiteral("uadr"));
@@ -110,10 +78,9 @@ TBeStundenohneProjekt::TBeStundenohneProjekt(QSqlDatabase db, QObject *parent) :
     Projekt2->addLookupField(QStringLiteral("StdTyp"), QStringLiteral("Typ"), U_Typen, QStringLiteral("id"),
                              QStringLiteral("Bezeichnung"));
 
-    bericht = listReport();
     Report &r = *bericht;
     r.setDataset(Projekt2);
-    addTitle(r, 20, true, false);
+    addTitle(r, false);
 
     ReportBand *head = r.addBand(BandType::ColumnHeader, QStringLiteral("ColumnHeaderBand1"), 20);
     head->Font = ReportFont(9, true);
@@ -138,10 +105,7 @@ TBeStundenohneProjekt::TBeStundenohneProjekt(QSqlDatabase db, QObject *parent) :
 
     StdChild = r.addChildBand(Detail, QStringLiteral("StdChild"), 18);
     StdChild->Font = ReportFont(9);
-    ReportItem *inhalt = StdChild->addDataText(QStringLiteral("Inhalt"), 55, 1, 625, QStringLiteral("Inhalt"));
-    inhalt->Height = 15;
-    inhalt->WordWrap = true;
-    inhalt->AutoStretch = true;
+    addStretchingText(StdChild, QStringLiteral("Inhalt"), 55, 1, 625, 15, QStringLiteral("Inhalt"));
 
     ReportBand *summary = r.addBand(BandType::Summary, QStringLiteral("SummaryBand1"), 25);
     summary->addLine(QStringLiteral("QRShape1"), 580, 2, 680, 2);
@@ -151,9 +115,7 @@ TBeStundenohneProjekt::TBeStundenohneProjekt(QSqlDatabase db, QObject *parent) :
 
     ReportBand *footer = r.addBand(BandType::PageFooter, QStringLiteral("PageFooterBand1"), 30);
     footer->Font = ReportFont(8);
-    ReportItem *date = footer->addItem(ItemKind::PrintDate, QStringLiteral("QRSysData2"), 530, 8, 150, 15);
-    date->Alignment = Qt::AlignRight;
-    date->Mask = QStringLiteral("dd.mm.yyyy");
+    addPrintDate(footer, QStringLiteral("QRSysData2"), 680, 8);
 }
 
 TBeStundenohneProjekt::~TBeStundenohneProjekt() = default;
@@ -175,28 +137,19 @@ bool TBeStundenohneProjekt::DetailBeforePrint()
     return true;
 }
 
-void TBeStundenohneProjekt::berichtPreview()
-{
-    TPrevForm::Execute(*bericht);
-}
-
 // ---------------------------------------------------------------------------------------------
 // TbeProjektHW
 
-TbeProjektHW::TbeProjektHW(QSqlDatabase db, QObject *parent) : QObject(parent)
+TbeProjektHW::TbeProjektHW(QSqlDatabase db, QObject *parent)
+    : TReportForm(QStringLiteral("beProjektHW"), listPage(), parent)
 {
-    setObjectName(QStringLiteral("beProjektHW"));
     Projekthardware = new Dataset(ReportConnection(db), this);
     Projekthardware->setObjectName(QStringLiteral("Projekthardware"));
 
-    bericht = listReport();
     Report &r = *bericht;
     r.setDataset(Projekthardware);
     ReportBand *title = r.addBand(BandType::Title, QStringLiteral("TitleBand1"), 90);
-    ReportItem *t = title->addDataText(QStringLiteral("QRSysData1"), 0, 10, 400, {});
-    t->Font = ReportFont(18, true);
-    Report *report = &r;
-    t->Expression = [report] { return QVariant(report->ReportTitle); };
+    addReportTitle(title, QStringLiteral("QRSysData1"), 0, 10, 400, 18, true);
     Logo = title->addItem(ItemKind::Picture, QStringLiteral("Logo"), 415, 0);
 
     ReportBand *child = r.addChildBand(title, QStringLiteral("ChildBand1"), 45);
@@ -218,10 +171,7 @@ TbeProjektHW::TbeProjektHW(QSqlDatabase db, QObject *parent) : QObject(parent)
     detail->addDataText(QStringLiteral("datum"), 0, 2, 75, QStringLiteral("datum"), QStringLiteral("dd.mm.yyyy"));
     detail->addDataText(QStringLiteral("Artnr"), 80, 2, 50, QStringLiteral("Artnr"));
     rightField(detail, QStringLiteral("Anzahl"), 170, 2, 35, QStringLiteral("Anzahl"));
-    ReportItem *hw = detail->addDataText(QStringLiteral("Hardware"), 180, 2, 426, QStringLiteral("Hardware"));
-    hw->Height = 15;
-    hw->WordWrap = true;
-    hw->AutoStretch = true;
+    addStretchingText(detail, QStringLiteral("Hardware"), 180, 2, 426, 15, QStringLiteral("Hardware"));
     rightField(detail, QStringLiteral("VK"), 680, 2, 70, QStringLiteral("VK"), QStringLiteral("#,##0.00 €"));
 
     ReportBand *footer = r.addBand(BandType::PageFooter, QStringLiteral("PageFooterBand1"), 30);
@@ -244,21 +194,15 @@ void TbeProjektHW::OpenProject(int projektId)
     Projekthardware->Open();
 }
 
-void TbeProjektHW::berichtPreview()
-{
-    TPrevForm::Execute(*bericht);
-}
-
 // ---------------------------------------------------------------------------------------------
 // TBeMitarbeiterStunden
 
-TBeMitarbeiterStunden::TBeMitarbeiterStunden(Dataset *matimeB, QObject *parent) : QObject(parent), MATimeB(matimeB)
+TBeMitarbeiterStunden::TBeMitarbeiterStunden(Dataset *matimeB, QObject *parent)
+    : TReportForm(QStringLiteral("BeMitarbeiterStunden"), listPage(), parent), MATimeB(matimeB)
 {
-    setObjectName(QStringLiteral("BeMitarbeiterStunden"));
-    bericht = listReport();
     Report &r = *bericht;
     r.setDataset(MATimeB);
-    addTitle(r, 20, true, true);
+    addTitle(r, true);
     ReportBand *head = r.addBand(BandType::ColumnHeader, QStringLiteral("ColumnHeaderBand1"), 18);
     head->Font = ReportFont(8, true);
     head->addLabel(QStringLiteral("QRLabel1"), 0, 2, QStringLiteral("Datum"));
@@ -288,22 +232,16 @@ TBeMitarbeiterStunden::TBeMitarbeiterStunden(Dataset *matimeB, QObject *parent) 
 
 TBeMitarbeiterStunden::~TBeMitarbeiterStunden() = default;
 
-void TBeMitarbeiterStunden::berichtPreview()
-{
-    TPrevForm::Execute(*bericht);
-}
-
 // ---------------------------------------------------------------------------------------------
 // TBeProjektuebersicht
 
-TBeProjektuebersicht::TBeProjektuebersicht(Dataset *list, QObject *parent) : QObject(parent), projektliste(list)
+TBeProjektuebersicht::TBeProjektuebersicht(Dataset *list, QObject *parent)
+    : TReportForm(QStringLiteral("BeProjektuebersicht"), listPage(QPageLayout::Landscape), parent), projektliste(list)
 {
-    setObjectName(QStringLiteral("BeProjektuebersicht"));
-    bericht = listReport(QPageLayout::Landscape);
     Report &r = *bericht;
     r.ReportTitle = QStringLiteral("Projektuebersicht");
     r.setDataset(projektliste);
-    addTitle(r, 20, true, true);
+    addTitle(r, true);
     const qreal w = r.contentWidth();
     ReportBand *head = r.addBand(BandType::ColumnHeader, QStringLiteral("ColumnHeaderBand1"), 20);
     head->Font = ReportFont(10, true);
@@ -336,25 +274,19 @@ TBeProjektuebersicht::TBeProjektuebersicht(Dataset *list, QObject *parent) : QOb
 
 TBeProjektuebersicht::~TBeProjektuebersicht() = default;
 
-void TBeProjektuebersicht::berichtPreview()
-{
-    TPrevForm::Execute(*bericht);
-}
-
 // ---------------------------------------------------------------------------------------------
 // TbeOffeneStunden
 
-TbeOffeneStunden::TbeOffeneStunden(QSqlDatabase db, QObject *parent) : QObject(parent)
+TbeOffeneStunden::TbeOffeneStunden(QSqlDatabase db, QObject *parent)
+    : TReportForm(QStringLiteral("beOffeneStunden"), listPage(), parent)
 {
-    setObjectName(QStringLiteral("beOffeneStunden"));
     query = new Dataset(ReportConnection(db), this);
     query->setObjectName(QStringLiteral("query"));
 
-    bericht = listReport();
     Report &r = *bericht;
     r.ReportTitle = QStringLiteral("nicht abgerechnete Dienstleistung");
     r.setDataset(query);
-    addTitle(r, 20, true, true);
+    addTitle(r, true);
 
     QRGroup1 = r.addGroupHeader(QStringLiteral("QRGroup1"), 25, QStringLiteral("Name"));
     QRGroup1->ForceNewPage = true;
@@ -362,10 +294,7 @@ TbeOffeneStunden::TbeOffeneStunden(QSqlDatabase db, QObject *parent) : QObject(p
     QRGroup1->addDataText(QStringLiteral("Name"), 0, 4, 400, QStringLiteral("Name"));
 
     ReportBand *detail = r.addBand(BandType::Detail, QStringLiteral("DetailBand1"), 18);
-    ReportItem *kunde = detail->addDataText(QStringLiteral("Kunde"), 20, 2, 450, QStringLiteral("Kunde"));
-    kunde->Height = 15;
-    kunde->WordWrap = true;
-    kunde->AutoStretch = true;
+    addStretchingText(detail, QStringLiteral("Kunde"), 20, 2, 450, 15, QStringLiteral("Kunde"));
     rightField(detail, QStringLiteral("OffeneStunden"), 600, 2, 110, QStringLiteral("OffeneStunden"),
                QStringLiteral("#,#0.00 h"));
 
@@ -384,17 +313,11 @@ void TbeOffeneStunden::BerichtBeforePrint()
     LoadTemplate(*query, QStringLiteral("lb-offenestunden.txt"));
 }
 
-void TbeOffeneStunden::BerichtPreview()
-{
-    TPrevForm::Execute(*bericht);
-}
-
 // ---------------------------------------------------------------------------------------------
 // TbeStdDesign
 
-TbeStdDesign::TbeStdDesign(QSqlDatabase db, QObject *parent) : QObject(parent)
+TbeStdDesign::TbeStdDesign(QSqlDatabase db, QObject *parent) : TReportForm(QStringLiteral("beStdDesign"), listPage(), parent)
 {
-    setObjectName(QStringLiteral("beStdDesign"));
     Query = new Dataset(ReportConnection(db), this);
     Query->setObjectName(QStringLiteral("Query"));
     Query->SQL() << QStringLiteral("SELECT Adr.Name1 AS Name1, Std.Nr AS Nr, Std.Datum AS Datum, Std.Inhalt AS Inhalt, "
@@ -403,10 +326,9 @@ TbeStdDesign::TbeStdDesign(QSqlDatabase db, QObject *parent) : QObject(parent)
                  << QStringLiteral("FROM Adr INNER JOIN Std ON Adr.Kdnr = Std.adrkdnr "
                                    "INNER JOIN System_MA ON Std.Mitarbeiter = System_MA.id");
 
-    bericht = listReport();
     Report &r = *bericht;
     r.setDataset(Query);
-    addTitle(r, 20, true, true);
+    addTitle(r, true);
     ReportBand *head = r.addBand(BandType::ColumnHeader, QStringLiteral("ColumnHeaderBand1"), 20);
     head->Font = ReportFont(10, true);
     head->addLabel(QStringLiteral("QRLabel1"), 5, 2, QStringLiteral("Name"));
@@ -425,10 +347,7 @@ TbeStdDesign::TbeStdDesign(QSqlDatabase db, QObject *parent) : QObject(parent)
     ChildBand1 = r.addChildBand(detail, QStringLiteral("ChildBand1"), 15);
     ChildBand1->Font = ReportFont(8);
     ChildBand1->BeforePrint = [this](ReportBand &) { return ChildBand1BeforePrint(); };
-    ReportItem *inhalt = ChildBand1->addDataText(QStringLiteral("Inhalt"), 20, 1, 660, QStringLiteral("Inhalt"));
-    inhalt->Height = 13;
-    inhalt->WordWrap = true;
-    inhalt->AutoStretch = true;
+    addStretchingText(ChildBand1, QStringLiteral("Inhalt"), 20, 1, 660, 13, QStringLiteral("Inhalt"));
     ReportBand *summary = r.addBand(BandType::Summary, QStringLiteral("SummaryBand1"), 25);
     summary->Font = ReportFont(9, true, true);
     rightSum(summary, QStringLiteral("QRExpr1"), 530, 5, 90, QStringLiteral("DauerReal"), QStringLiteral("0.00 h"));
@@ -443,33 +362,8 @@ bool TbeStdDesign::ChildBand1BeforePrint()
     return MitInhalt;
 }
 
-void TbeStdDesign::berichtPreview()
-{
-    TPrevForm::Execute(*bericht);
-}
-
 // ---------------------------------------------------------------------------------------------
 // TFstddesignfilter
-
-namespace {
-
-QGroupBox *radioGroup(QWidget *parent, const char *name, const QString &caption, const QStringList &items,
-                      int checked, QButtonGroup *&group)
-{
-    auto *box = new QGroupBox(caption, parent);
-    box->setObjectName(QLatin1String(name));
-    group = new QButtonGroup(box);
-    auto *lay = new QVBoxLayout(box);
-    for (int i = 0; i < items.size(); ++i) {
-        auto *b = new QRadioButton(items.at(i), box);
-        b->setChecked(i == checked);
-        group->addButton(b, i);
-        lay->addWidget(b);
-    }
-    return box;
-}
-
-} // namespace
 
 const QStringList &TFstddesignfilter::FirmKeys()
 {
@@ -479,74 +373,33 @@ const QStringList &TFstddesignfilter::FirmKeys()
 
 TFstddesignfilter::TFstddesignfilter(QWidget *owner, QSqlDatabase db) : QDialog(owner), m_db(ReportConnection(db))
 {
-    setObjectName(QStringLiteral("Fstddesignfilter"));
-    setWindowTitle(QStringLiteral("Bericht nach GmbH einstellen"));
+    Ui::TFstddesignfilter ui;
+    ui.setupUi(this);
+    typ = ui.typ;
+    Ausgabe = ui.Ausgabe;
+    design = ui.design;
+    typGroup = ui.typGroup;
+    AusgabeGroup = ui.AusgabeGroup;
+    designGroup = ui.designGroup;
+    AlleMitarbeiter = ui.AlleMitarbeiter;
+    einma = ui.einma;
+    maBox = ui.maBox;
+    Titel = ui.Titel;
+    von = ui.von;
+    bis = ui.bis;
+    Jahr1 = ui.Jahr;
+    alleDaten = ui.alleDaten;
+    Button1 = ui.Button1;
+    Button2 = ui.Button2;
     setWindowFlags(windowFlags() | Qt::Tool);
-
-    typ = radioGroup(this, "typ", QStringLiteral("Bericht-Typ"),
-                     {QStringLiteral("Standard"), QStringLiteral("Detailliert")}, 0, typGroup);
-    Ausgabe = radioGroup(this, "Ausgabe", QStringLiteral("Ausgabe"),
-                         {QStringLiteral("Bildschirm"), QStringLiteral("Drucker")}, 0, AusgabeGroup);
-    design = radioGroup(this, "design", QStringLiteral("Firma"), FirmKeys(), 1, designGroup);
-
-    auto *maGroup = new QGroupBox(QStringLiteral("Mitarbeiter"), this);
-    auto *maLay = new QVBoxLayout(maGroup);
-    AlleMitarbeiter = new QRadioButton(QStringLiteral("Alle Mitarbeiter"), maGroup);
-    AlleMitarbeiter->setObjectName(QStringLiteral("AlleMitarbeiter"));
-    AlleMitarbeiter->setChecked(true);
-    einma = new QRadioButton(QStringLiteral("Ein Mitarbeiter"), maGroup);
-    einma->setObjectName(QStringLiteral("einma"));
-    maBox = new QComboBox(maGroup);
-    maBox->setObjectName(QStringLiteral("maBox"));
-    maLay->addWidget(AlleMitarbeiter);
-    maLay->addWidget(einma);
-    maLay->addWidget(maBox);
-
-    auto *titelGroup = new QGroupBox(QStringLiteral("Bericht-Titel"), this);
-    auto *titelLay = new QVBoxLayout(titelGroup);
-    Titel = new QLineEdit(QStringLiteral("Stundenabrechnung nach GmbH"), titelGroup);
-    Titel->setObjectName(QStringLiteral("Titel"));
-    titelLay->addWidget(Titel);
-
-    auto *zeit = new QGroupBox(QStringLiteral("Zeitraum"), this);
-    auto *zeitLay = new QGridLayout(zeit);
-    von = new QDateEdit(zeit);
-    von->setObjectName(QStringLiteral("von"));
-    von->setCalendarPopup(true);
-    bis = new QDateEdit(zeit);
-    bis->setObjectName(QStringLiteral("bis"));
-    bis->setCalendarPopup(true);
-    Jahr1 = new QSpinBox(zeit);
-    Jahr1->setObjectName(QStringLiteral("Jahr"));
-    Jahr1->setRange(1999, 2100);
-    alleDaten = new QCheckBox(QStringLiteral("alle Daten"), zeit);
-    alleDaten->setObjectName(QStringLiteral("alleDaten"));
-    zeitLay->addWidget(new QLabel(QStringLiteral("von:"), zeit), 0, 0);
-    zeitLay->addWidget(von, 0, 1);
-    zeitLay->addWidget(new QLabel(QStringLiteral("bis:"), zeit), 1, 0);
-    zeitLay->addWidget(bis, 1, 1);
-    zeitLay->addWidget(new QLabel(QStringLiteral("Jahr"), zeit), 2, 0);
-    zeitLay->addWidget(Jahr1, 2, 1);
-    zeitLay->addWidget(alleDaten, 3, 1);
-
-    Button1 = new QPushButton(QStringLiteral("OK"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setDefault(true);
-    Button2 = new QPushButton(QStringLiteral("Abbruch"), this);
-    Button2->setObjectName(QStringLiteral("Button2"));
-
-    auto *grid = new QGridLayout(this);
-    grid->addWidget(typ, 0, 0);
-    grid->addWidget(Ausgabe, 0, 1);
-    grid->addWidget(maGroup, 1, 0);
-    grid->addWidget(design, 1, 1);
-    grid->addWidget(titelGroup, 2, 0, 1, 2);
-    grid->addWidget(zeit, 3, 0, 1, 2);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(Button1);
-    buttons->addWidget(Button2);
-    grid->addLayout(buttons, 4, 0, 1, 2);
+    for (QButtonGroup *group : {typGroup, AusgabeGroup, designGroup}) {
+        const QList<QAbstractButton *> buttons = group->buttons();
+        for (int i = 0; i < buttons.size(); ++i)
+            group->setId(buttons.at(i), i);
+    }
+    // The firm keys are the query's values; the buttons show them.
+    for (int i = 0; i < FirmKeys().size(); ++i)
+        designGroup->button(i)->setText(FirmKeys().at(i));
 
     QMA = new Dataset(m_db, this);
     QMA->setObjectName(QStringLiteral("QMA"));
@@ -558,7 +411,7 @@ TFstddesignfilter::TFstddesignfilter(QWidget *owner, QSqlDatabase db) : QDialog(
     connect(maBox, &QComboBox::currentIndexChanged, this, [this] { maBoxChange(); });
     connect(designGroup, &QButtonGroup::idClicked, this, [this] { designClick(); });
     connect(Jahr1, &QSpinBox::valueChanged, this, [this] { JahrChange(); });
-    connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+    SafeConnect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
 }
 

@@ -2,10 +2,9 @@
 // Hours and list reports: a customer's hours without project, a project's hardware list, one employee's
 // hours, the project list, the unbilled hours per responsible employee and the hours by firm design
 // with its set-up dialog.
-#include "reports/engine/ReportEngine.h"
+#include "reports/ReportForm.h"
 
 #include <QDialog>
-#include <QObject>
 #include <QSqlDatabase>
 #include <memory>
 
@@ -26,7 +25,7 @@ class Dataset;
 // "1,25 h (75 Min)": hours with two decimals and the whole minutes.
 QString HoursAndMinutes(double hours);
 
-class TBeStundenohneProjekt : public QObject {
+class TBeStundenohneProjekt : public TReportForm {
     Q_OBJECT
 public:
     explicit TBeStundenohneProjekt(QSqlDatabase db = QSqlDatabase(), QObject *parent = nullptr);
@@ -36,15 +35,13 @@ public:
     void OpenCustomer(int kdnr);
 
     bool DetailBeforePrint();
-    void berichtPreview();
 
     Dataset *uadr, *System_MA, *U_Typen, *Projekt2;
-    std::unique_ptr<Report> bericht;
     ReportBand *Detail, *StdChild;
     ReportItem *lDauerR, *lDauerA;
 };
 
-class TbeProjektHW : public QObject {
+class TbeProjektHW : public TReportForm {
     Q_OBJECT
 public:
     explicit TbeProjektHW(QSqlDatabase db = QSqlDatabase(), QObject *parent = nullptr);
@@ -53,38 +50,32 @@ public:
     // The project's hardware lines, ordered by their text.
     void OpenProject(int projektId);
 
-    void berichtPreview();
 
     Dataset *Projekthardware;
-    std::unique_ptr<Report> bericht;
     ReportItem *Logo, *lprojekt, *lkunde;
 };
 
-class TBeMitarbeiterStunden : public QObject {
+class TBeMitarbeiterStunden : public TReportForm {
     Q_OBJECT
 public:
     // Prints `matimeB` (the employee-time window's work records) as it stands.
     explicit TBeMitarbeiterStunden(Dataset *matimeB, QObject *parent = nullptr);
     ~TBeMitarbeiterStunden() override;
-    void berichtPreview();
 
     Dataset *MATimeB;
-    std::unique_ptr<Report> bericht;
 };
 
-class TBeProjektuebersicht : public QObject {
+class TBeProjektuebersicht : public TReportForm {
     Q_OBJECT
 public:
     // Prints the project manager's list `projektliste` with its filter and order.
     explicit TBeProjektuebersicht(Dataset *projektliste, QObject *parent = nullptr);
     ~TBeProjektuebersicht() override;
-    void berichtPreview();
 
     Dataset *projektliste;
-    std::unique_ptr<Report> bericht;
 };
 
-class TbeOffeneStunden : public QObject {
+class TbeOffeneStunden : public TReportForm {
     Q_OBJECT
 public:
     explicit TbeOffeneStunden(QSqlDatabase db = QSqlDatabase(), QObject *parent = nullptr);
@@ -92,28 +83,26 @@ public:
 
     // Loads "lb-offenestunden.txt" afresh and opens it (runs before every generation).
     void BerichtBeforePrint();
-    void BerichtPreview();
+    void BerichtPreview() { berichtPreview(); }
 
     Dataset *query;
-    std::unique_ptr<Report> bericht;
     ReportBand *QRGroup1, *Footer;
 };
 
-class TbeStdDesign : public QObject {
+class TbeStdDesign : public TReportForm {
     Q_OBJECT
 public:
     explicit TbeStdDesign(QSqlDatabase db = QSqlDatabase(), QObject *parent = nullptr);
     ~TbeStdDesign() override;
 
     bool ChildBand1BeforePrint();
-    void berichtPreview();
 
     bool MitInhalt = false;
     Dataset *Query;
-    std::unique_ptr<Report> bericht;
     ReportBand *ChildBand1;
 };
 
+// The layout comes from Stddesignfilter.ui. The button groups number their buttons from 0 in the order shown.
 class TFstddesignfilter : public QDialog {
     Q_OBJECT
 public:

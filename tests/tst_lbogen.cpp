@@ -9,7 +9,7 @@
 #include "reports/engine/ReportOutput.h"
 #include "reports/engine/ReportPicture.h"
 #include "support/TestFolder.h"
-#include "tst_reportengine/PdfProbe.h"
+#include "tst_reportengine/Golden.h"
 
 #include <QApplication>
 #include <QDir>
@@ -161,6 +161,7 @@ void TstLbogen::sheetShowsTheRecord()
     for (const QString &e : expected)
         QVERIFY2(t.contains(e), qPrintable(QStringLiteral("missing \"%1\" in\n%2").arg(e, t)));
     QVERIFY2(m_prompter->shown.isEmpty(), qPrintable(m_prompter->messages().join('\n')));
+    LBTEST_COMPARE_GOLDEN(pdf, "arbeitsnachweis");
 }
 
 void TstLbogen::printConditions_data()

@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPrinter>
 #include <QProgressBar>
 #include <QSpinBox>
@@ -360,6 +361,16 @@ void TstPreview::smallBehaviours()
 {
     ThreePages pages;
     QPointer<TPrevForm> f = show(pages);
+    // The command bar: zoom out, zoom in, view, a separator, the printer choice, print, close.
+    QStringList bar;
+    for (QAction *a : f->ToolBar1->actions())
+        bar << (a->isSeparator() ? QStringLiteral("|") : f->ToolBar1->widgetForAction(a) == f->PrinterBox
+                                                             ? QStringLiteral("PrinterBox")
+                                                             : a->objectName());
+    QCOMPARE(bar, (QStringList{"T7", "T5", "T6", "|", "PrinterBox", "T8", "T10"}));
+    QVERIFY(f->PrinterBox->isVisible());
+    QCOMPARE(f->T6->menu(), f->Ansichtmenu);
+    QCOMPARE(f->T8->menu(), f->printmenu);
     // Hover texts.
     QEvent enter(QEvent::Enter);
     QApplication::sendEvent(buttonOf(f->ToolBar1, f->T8), &enter);

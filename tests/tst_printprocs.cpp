@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPrinter>
+#include <QTimeEdit>
 #include <QTimer>
 #include <QtTest>
 
@@ -77,6 +78,8 @@ private slots:
     void openHoursRegistered();
     void hoursReportDispatch_data();
     void hoursReportDispatch();
+    void hoursReportChoice();
+    void noCustomerWindowNoPreset();
 
 private:
     // Sends printing into `file`; counts the dialogs shown and answers them with `accept`.
@@ -351,6 +354,58 @@ void TstPrintProcs::hoursReportDispatch()
     QVERIFY2(text.contains(expected), qPrintable(text));
     QVERIFY(text.contains("Bericht X"));
     QVERIFY(!text.contains(absent));
+}
+
+void TstPrintProcs::hoursReportChoice()
+{
+    QString caption, customer;
+    bool timeShown = true, employeeShown = true, targetShown = false, typeShown = false;
+    wrfixture::Runner runner([&](QDialog &d) {
+        auto &dlg = static_cast<TFStdneu &>(d);
+        caption = dlg.windowTitle();
+        customer = dlg.sKunde->text();
+        timeShown = dlg.Zeit->isVisible();
+        employeeShown = dlg.Mitarbeiter->isVisible();
+        targetShown = dlg.Ziel->isVisible();
+        typeShown = dlg.Typ->isVisible();
+        dlg.ProjectId = 7;
+        dlg.ProjectNr = 501;
+        dlg.Titel->setText(QStringLiteral("Bericht Y"));
+        dlg.Ziel->SetItemIndex(0);
+        dlg.Typ->SetItemIndex(1);
+        dlg.accept();
+    });
+    HoursReportChoice choice;
+    QVERIFY(ChooseHoursReport(10003, &choice));
+    QCOMPARE(caption, QStringLiteral("Stunden-Bericht drucken"));
+    QCOMPARE(customer, QStringLiteral("10003: Drei"));
+    QVERIFY(!timeShown && !employeeShown && targetShown && typeShown);
+    QCOMPARE(choice.customerKdNr, 10003);
+    QCOMPARE(choice.projectId, 7);
+    QCOMPARE(choice.projectNr, 501);
+    QCOMPARE(choice.title, QStringLiteral("Bericht Y"));
+    QCOMPARE(choice.target, 0);
+    QCOMPARE(choice.type, 1);
+
+    // Cancelled: the choice stays as it was.
+    wrfixture::Runner cancel([](QDialog &d) { static_cast<TFStdneu &>(d).Titel->setText(QStringLiteral("neu")); });
+    QVERIFY(!ChooseHoursReport(-1, &choice));
+    QCOMPARE(choice.title, QStringLiteral("Bericht Y"));
+    QCOMPARE(choice.customerKdNr, 10003);
+}
+
+void TstPrintProcs::noCustomerWindowNoPreset()
+{
+    // The module's customer table has a current row, but no customer window shows it.
+    QVERIFY(FAdr.isNull());
+    Data->Adr->Open();
+    QVERIFY(!Data->Adr->IsEmpty());
+    QCOMPARE(OpenCustomerKdNr(), -1);
+    int preset = 0;
+    wrfixture::Runner runner([&](QDialog &d) { preset = static_cast<TFStdneu &>(d).CustomerKdNr; });
+    QVERIFY(OpenRegisteredWindow(QLatin1String(WindowName::HoursReport)));
+    QCOMPARE(preset, -1);
+    QCOMPARE(dialogs + printed, 0);
 }
 
 QTEST_MAIN(TstPrintProcs)

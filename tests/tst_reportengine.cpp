@@ -6,7 +6,7 @@
 #include "reports/engine/ReportOutput.h"
 #include "reports/ReportPrint.h"
 #include "reports/engine/TextMeasure.h"
-#include "tst_reportengine/PdfProbe.h"
+#include "tst_reportengine/Golden.h"
 
 #include <QApplication>
 #include <QPrinter>
@@ -100,6 +100,7 @@ private slots:
     void richTextIsClippedToItsFrame();
     void landscapePages();
     void unwritablePdfFails();
+    void goldenComparisonShowsTheDiff();
 
 private:
     QTemporaryDir m_dir;
@@ -496,6 +497,38 @@ void TstReportEngine::unwritablePdfFails()
     QVERIFY(!lr.r.ExportPdf(file(QStringLiteral("kein/ordner/x.pdf"))));
     QCOMPARE(prompter.shown.size(), 1);
     QCOMPARE(prompter.shown.first().kind, MsgKind::Error);
+}
+
+void TstReportEngine::goldenComparisonShowsTheDiff()
+{
+    // Two pages; the golden text marks them and drops blanks at line ends.
+    ListReport lr(hoursRows(60));
+    const QString pdf = file(QStringLiteral("golden.pdf"));
+    QVERIFY(WritePdf(*lr.r.Prepare(), pdf));
+    const QString text = goldenText(pdf);
+    QVERIFY(text.startsWith(QStringLiteral("=== Seite 1 ===\n")));
+    QVERIFY(text.contains(QStringLiteral("\n=== Seite 2 ===\n")));
+    QVERIFY(!text.contains(QRegularExpression(QStringLiteral("[ \t]\n"))));
+
+    const QByteArray update = qgetenv("LB_UPDATE_GOLDEN");
+    const auto restore = qScopeGuard([update] { qputenv("LB_UPDATE_GOLDEN", update); });
+    qunsetenv("LB_UPDATE_GOLDEN");
+    const QString folder = file(QStringLiteral("golden/"));
+    QVERIFY(goldenMismatch(QStringLiteral("liste"), text, folder).contains(QStringLiteral("no golden file")));
+    QDir().mkpath(folder);
+    QFile golden(folder + QStringLiteral("liste.txt"));
+    QVERIFY(golden.open(QIODevice::WriteOnly));
+    golden.write(QString(text).replace(QStringLiteral("Eintrag 002"), QStringLiteral("Eintrag 2")).toUtf8());
+    golden.close();
+    // A changed line shows as removed and added.
+    const QString mismatch = goldenMismatch(QStringLiteral("liste"), text, folder);
+    QVERIFY2(mismatch.contains(QRegularExpression(QStringLiteral("\n-[^\n]*Eintrag 2 "))), qPrintable(mismatch));
+    QVERIFY2(mismatch.contains(QRegularExpression(QStringLiteral("\n\\+[^\n]*Eintrag 002 "))), qPrintable(mismatch));
+    // Rewriting on request, and equal afterwards.
+    qputenv("LB_UPDATE_GOLDEN", "1");
+    QVERIFY(goldenMismatch(QStringLiteral("liste"), text, folder).isEmpty());
+    qunsetenv("LB_UPDATE_GOLDEN");
+    QVERIFY(goldenMismatch(QStringLiteral("liste"), text, folder).isEmpty());
 }
 
 QTEST_MAIN(TstReportEngine)

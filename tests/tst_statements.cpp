@@ -7,7 +7,7 @@
 #include "reports/Projektabrechnung.h"
 #include "reports/engine/ReportOutput.h"
 #include "reports/Stundenberichte.h"
-#include "tst_reportengine/PdfProbe.h"
+#include "tst_reportengine/Golden.h"
 #include "support/WorkRecordFixture.h"
 
 #include <QApplication>
@@ -70,8 +70,10 @@ int addRec(QSqlDatabase db, const Rec &r)
     return ok ? id : -1;
 }
 
-QString pdfOf(PrintableReport &report, const QString &file)
+// The report's PDF, printed on a fixed day so golden files stay valid.
+QString pdfOf(Report &report, const QString &file)
 {
+    report.PrintDateTime = QDateTime(QDate(2024, 5, 17), QTime(9, 30));
     const PreparedPtr pages = report.Prepare();
     if (!pages)
         return {};
@@ -100,6 +102,7 @@ private slots:
     void hardwareListWithoutLines();
     void designFilterCoversTheWholeYear();
     void designFilterPresetsAndEmployee();
+    void designFilterOkShowsQueryError();
     void employeeHoursAndProjectList();
     void queriesRunOnBothDialects_data();
     void queriesRunOnBothDialects();
@@ -173,6 +176,7 @@ void TstStatements::projectStatementCountsEveryTravelRow()
     // Date order.
     QVERIFY(text.indexOf("Erster") < text.indexOf("Dritter"));
     QCOMPARE(text.count(QStringLiteral("Anfahrt")), 3 + 1);
+    LBTEST_COMPARE_GOLDEN(file("pa.pdf"), "projektabrechnung");
 }
 
 void TstStatements::projectStatementWithoutTravel()
@@ -220,13 +224,17 @@ void TstStatements::surchargeStatementCountsTravelRecordOnce()
     QVERIFY(text.indexOf("Anfahrt") < text.indexOf("18:00 - 20:00"));
     QVERIFY(text.contains("So, 14.01.2024 22:00 - 23:45"));
     QVERIFY(text.contains("Sa, 13.01.2024 17:00 - 18:00"));
-    QVERIFY(text.contains("0 %"));
+    // The unpriced piece shows "0 %" in its own row ("50 %" must not pass for it; the text layout may
+    // close up the short "0 %").
+    QVERIFY2(text.contains(QRegularExpression(QStringLiteral("\\nSa, 13\\.01\\.2024 17:00 - 18:00 [^\\n]* 0 ?% 1,00 h\\n"))),
+             qPrintable(text));
     QVERIFY(text.contains("25 %"));
     QVERIFY(text.contains("12,5 %"));
     QVERIFY(text.contains("50 %"));
     QVERIFY(text.contains("5,75 h"));
     QVERIFY(text.contains("Eins"));
     QVERIFY(text.contains("01.01.2024 - 31.03.2024"));
+    LBTEST_COMPARE_GOLDEN(file("pa2.pdf"), "projektabrechnung2");
 }
 
 void TstStatements::surchargeStatementReadsOwnScratchOnly()
@@ -265,6 +273,7 @@ void TstStatements::sumsPerFactor()
     QVERIFY2(text.contains("ohne 2,75 h"), qPrintable(text));
     QVERIFY(text.contains("25 % 1,50 h"));
     QVERIFY(text.contains("50 % 1,00 h"));
+    LBTEST_COMPARE_GOLDEN(file("sum.pdf"), "wartungssumme");
 }
 
 void TstStatements::openHoursPagePerEmployee()
@@ -291,6 +300,7 @@ void TstStatements::openHoursPagePerEmployee()
     QVERIFY(p2.contains("Drei 4,00 h"));
     QVERIFY(!p2.contains("3,75 h"));
     QCOMPARE(p2.count(QStringLiteral("4,00 h")), 2);
+    LBTEST_COMPARE_GOLDEN(pdf, "offenestunden");
 }
 
 void TstStatements::hoursWithoutProject()
@@ -315,6 +325,7 @@ void TstStatements::hoursWithoutProject()
         QVERIFY(text.contains("1,35 h"));
         QVERIFY(!text.contains("4003"));
         QVERIFY(!text.contains("4004"));
+        LBTEST_COMPARE_GOLDEN(file("ohne.pdf"), "stundenohneprojekt");
         form.StdChild->Enabled = false;
         QVERIFY(!pdfText(pdfOf(*form.bericht, file("ohne2.pdf"))).contains("Beschreibung eins"));
     }
@@ -339,6 +350,7 @@ void TstStatements::hardwareListWithoutLines()
     QVERIFY(text.contains("Projekt 501 Netzwerk"));
     QVERIFY(text.contains("Kunde Eins"));
     QVERIFY(text.contains("- Nur für den internen Gebrauch -"));
+    LBTEST_COMPARE_GOLDEN(file("hw.pdf"), "projekthardware");
 }
 
 void TstStatements::designFilterCoversTheWholeYear()
@@ -394,6 +406,22 @@ void TstStatements::designFilterPresetsAndEmployee()
     QVERIFY2(text.contains("Text A"), qPrintable(text));
     QVERIFY(text.contains("Anna Adler"));
     QVERIFY(text.contains("1,00 h"));
+    LBTEST_COMPARE_GOLDEN(file("gmbh.pdf"), "stddesign");
+}
+
+void TstStatements::designFilterOkShowsQueryError()
+{
+    QSqlDatabase db = env->db();
+    TFstddesignfilter dlg(nullptr, db);
+    dlg.show();
+    // The work records are gone from under the dialog: OK reports it and the dialog stays open.
+    QVERIFY(Db::exec(db, QStringLiteral("ALTER TABLE Std RENAME TO Std_weg")));
+    dlg.Button1->click();
+    QVERIFY(Db::exec(db, QStringLiteral("ALTER TABLE Std_weg RENAME TO Std")));
+    QCOMPARE(env->prompter.shown.size(), 1);
+    QCOMPARE(env->prompter.shown.first().kind, MsgKind::Error);
+    QVERIFY(dlg.isVisible());
+    QCOMPARE(dlg.result(), int(QDialog::Rejected));
 }
 
 void TstStatements::employeeHoursAndProjectList()
@@ -416,6 +444,7 @@ void TstStatements::employeeHoursAndProjectList()
     QVERIFY(text.contains("15.01.2024 08:00 1,50 1,75"));
     QVERIFY(text.contains("501 Netzwerk"));
     QVERIFY(text.contains("2,00 h 2,25 h"));
+    LBTEST_COMPARE_GOLDEN(file("ma.pdf"), "mitarbeiterstunden");
 
     Dataset list(db);
     list.setSql(QStringLiteral(
@@ -431,6 +460,7 @@ void TstStatements::employeeHoursAndProjectList()
     QVERIFY(text.contains("501 Netzwerk Eins Adler, Anna 01.01.2024 31.03.2024 1,75 h 1,50 h"));
     QVERIFY(text.contains("3,50 h 3,00 h"));
     QVERIFY(text.contains("Seite 1"));
+    LBTEST_COMPARE_GOLDEN(pdf, "projektuebersicht");
 }
 
 void TstStatements::queriesRunOnBothDialects_data()

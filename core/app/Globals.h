@@ -38,6 +38,25 @@ class Dataset;
 // saved; the new row is then dropped.
 bool CreateWorkRecord(Dataset &std, int ProjectId = -1, int KdNr = -1, int ToDoId = 0, QWidget *owner = nullptr);
 
+// What the new-record dialog returns in its hours-report role ("Stunden-Bericht drucken").
+struct HoursReportChoice {
+    int customerKdNr = -1; // Adr.KDNR; -1: none chosen
+    int projectId = 0;     // Projekt.id; below 1: no project (the customer's hours without project)
+    int projectNr = 0;     // Projekt.Nr chosen with the project button; -1 for "Kein Projekt"
+    QString title;         // the report title
+    int target = 0;        // "Ausgabe-Ziel": 0 "Bildschirm" (preview), 1 "Drucker"
+    int type = 0;          // "Bericht-Typ": 0 "Standard", 1 "Erweitert" (with the descriptions)
+};
+// Runs the new-record dialog (owner `owner`) as "Stunden-Bericht drucken"; presetKdNr -1 presets no
+// customer. True on OK with `out` filled; after Cancel `out` is left as it was.
+bool ChooseHoursReport(int presetKdNr, HoursReportChoice *out, QWidget *owner = nullptr);
+
+// --- customers (customers) -------------------------------------------------------------------------
+
+// KDNR of the current customer of the open customer window; -1 while that window does not exist (or
+// the customer table has no current row).
+int OpenCustomerKdNr();
+
 // --- print procedures (reports) --------------------------------------------------------------------
 
 // Work-record sheet of the record `Id` (title "Arbeitsnachweis <Nr>"): right 18, then preview or print

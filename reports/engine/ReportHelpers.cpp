@@ -52,4 +52,46 @@ ReportItem *rightField(ReportBand *band, const QString &name, qreal right, qreal
     return t;
 }
 
+ReportItem *rightSum(ReportBand *band, const QString &name, qreal right, qreal top, qreal width, const QString &field,
+                     const QString &mask)
+{
+    return band->addSum(name, right - width, top, width, field, mask);
+}
+
+ReportItem *addReportTitle(ReportBand *band, const QString &name, qreal left, qreal top, qreal width, qreal points,
+                           bool bold)
+{
+    ReportItem *title = band->addDataText(name, left, top, width, {});
+    title->Font = ReportFont(points, bold);
+    Report *report = band->report();
+    title->Expression = [report] { return QVariant(report->ReportTitle); };
+    return title;
+}
+
+ReportItem *addPrintDate(ReportBand *band, const QString &name, qreal right, qreal top)
+{
+    ReportItem *date = band->addItem(ItemKind::PrintDate, name, right - 150, top, 150, 15);
+    date->Alignment = Qt::AlignRight;
+    date->Mask = QStringLiteral("dd.mm.yyyy");
+    return date;
+}
+
+ReportItem *addPageNumber(ReportBand *band, const QString &name, qreal right, qreal top, const QString &prefix)
+{
+    ReportItem *page = band->addItem(ItemKind::PageNumber, name, right - 150, top, 150, 15);
+    page->Caption = prefix + QStringLiteral("%1");
+    page->Alignment = Qt::AlignRight;
+    return page;
+}
+
+ReportItem *addStretchingText(ReportBand *band, const QString &name, qreal left, qreal top, qreal width, qreal height,
+                              const QString &field)
+{
+    ReportItem *t = band->addDataText(name, left, top, width, field);
+    t->Height = height;
+    t->WordWrap = true;
+    t->AutoStretch = true;
+    return t;
+}
+
 } // namespace lb

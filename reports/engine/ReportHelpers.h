@@ -33,5 +33,19 @@ ReportItem *rightLabel(ReportBand *band, const QString &name, qreal right, qreal
                        const QString &caption);
 ReportItem *rightField(ReportBand *band, const QString &name, qreal right, qreal top, qreal width,
                        const QString &field, const QString &mask = {});
+// A right-aligned sum of `field` of `width` whose right edge stands at `right`.
+ReportItem *rightSum(ReportBand *band, const QString &name, qreal right, qreal top, qreal width, const QString &field,
+                     const QString &mask);
+
+// The report's title (ReportTitle at print time) in Arial `points`.
+ReportItem *addReportTitle(ReportBand *band, const QString &name, qreal left, qreal top, qreal width, qreal points,
+                           bool bold);
+// The print date "dd.mm.yyyy", right-aligned, 150 wide, ending at `right`.
+ReportItem *addPrintDate(ReportBand *band, const QString &name, qreal right, qreal top);
+// The page number ("<prefix><n>"), right-aligned, 150 wide, ending at `right`.
+ReportItem *addPageNumber(ReportBand *band, const QString &name, qreal right, qreal top, const QString &prefix = {});
+// A word-wrapped data text `height` high that grows with its text (and may split across pages).
+ReportItem *addStretchingText(ReportBand *band, const QString &name, qreal left, qreal top, qreal width, qreal height,
+                              const QString &field);
 
 } // namespace lb
