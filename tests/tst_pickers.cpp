@@ -117,6 +117,9 @@ private slots:
     void projectPick_data();
     void projectPick();
     void projectCustomerButtonHiddenOnRequest();
+
+    void okWithIncompleteTemplate_data();
+    void okWithIncompleteTemplate();
 };
 
 void TstPickers::init()
@@ -613,6 +616,49 @@ void TstPickers::projectCustomerButtonHiddenOnRequest()
     });
     QVERIFY(!PickProject({1, false}, nullptr));
     QVERIFY(!visible);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Errors in handlers
+
+void TstPickers::okWithIncompleteTemplate_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("missing");
+    // The lists open (the sort column is in the table), but OK reads a column the template left out.
+    QTest::newRow("customer picker without Name1") << "lb-Adressliste.txt" << "SELECT Adr.KdNr, Adr.Ort FROM Adr"
+                                                   << "Name1";
+    QTest::newRow("project picker without ende")
+        << "lb-projektliste.txt" << "SELECT Projekt.id, Projekt.Nr, Projekt.Titel, Projekt.Beginn FROM Projekt"
+        << "ende";
+}
+
+// OK on a row the picker cannot read shows the error and leaves the dialog open.
+void TstPickers::okWithIncompleteTemplate()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, sql);
+    QFETCH(QString, missing);
+    insertProjects();
+    QFile f(tf->file(QStringLiteral("sql/") + file));
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(sql.toUtf8());
+    f.close();
+
+    bool stayedOpen = false;
+    lbtest::ModalScript runner([&](QDialog &d) {
+        QVERIFY(prompts->shown.isEmpty());
+        click(d, "Button1");
+        stayedOpen = d.isVisible() && d.result() != QDialog::Accepted;
+        click(d, "Button2");
+    });
+    const bool picked = file == QLatin1String("lb-Adressliste.txt") ? PickCustomer(-1, nullptr)
+                                                                    : PickProject({1, true}, nullptr);
+    QVERIFY(!picked);
+    QVERIFY(stayedOpen);
+    QCOMPARE(prompts->shown.size(), 1);
+    QVERIFY2(prompts->last().contains(missing), qPrintable(prompts->last()));
 }
 
 QTEST_MAIN(TstPickers)
