@@ -6,7 +6,7 @@
 #include "core/data/QueryTemplate.h"
 #include "ui_Adressliste.h"
 
-#include <QEvent>
+#include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTabBar>
@@ -224,8 +224,20 @@ void TFAdressliste::DBGrid2TitleClick(const QString &field)
 
 bool TFAdressliste::eventFilter(QObject *watched, QEvent *e)
 {
-    if (watched == suche && e->type() == QEvent::FocusIn)
-        sucheEnter();
+    // Only a move into the field from another control empties it: coming back to the window or closing
+    // the field's context menu also gives it the focus, and must keep what was typed.
+    if (watched == suche && e->type() == QEvent::FocusIn) {
+        switch (static_cast<QFocusEvent *>(e)->reason()) {
+        case Qt::TabFocusReason:
+        case Qt::BacktabFocusReason:
+        case Qt::MouseFocusReason:
+        case Qt::ShortcutFocusReason:
+            sucheEnter();
+            break;
+        default:
+            break;
+        }
+    }
     return QDialog::eventFilter(watched, e);
 }
 

@@ -50,6 +50,7 @@ public:
     void FormShow();
     void controlChange(int index);
     void sucheChange(const QString &text);
+    // Empties the search field; runs when the focus moves into it from another control of the dialog.
     void sucheEnter();
     void Button1Click();
     void DBGrid2DblClick();
