@@ -1,15 +1,15 @@
 #include "customers/Adressliste.h"
 
-#include "core/data/Dataset.h"
 #include "core/controls/Modal.h"
+#include "core/controls/SafeConnect.h"
+#include "core/data/Dataset.h"
 #include "core/data/QueryTemplate.h"
+#include "ui_Adressliste.h"
 
-#include <QEvent>
+#include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QTabBar>
-#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -58,54 +58,28 @@ QString withUmlautCase(QString s, bool upper)
 TFAdressliste::TFAdressliste(QWidget *parent)
     : PickerDialog(QStringLiteral("FAdressliste"), QStringLiteral("Adressliste"), parent)
 {
-    QAdressen = makeQuery("QAdressen");
+    Ui::TFAdressliste ui;
+    setupBody(ui);
+    control = ui.control;
+    DBGrid2 = ui.DBGrid2;
+    Label1 = ui.Label1;
+    suche = ui.suche;
 
-    control = new QTabBar(this);
-    control->setObjectName(QStringLiteral("control"));
-    control->setToolTip(QStringLiteral("Filter nach Anfangsbuchstabe"));
-    control->setExpanding(false);
-    control->setDrawBase(false);
+    QAdressen = makeQuery("QAdressen");
     control->addTab(QStringLiteral("--"));
     for (char c = 'A'; c <= 'Z'; ++c)
         control->addTab(QString(QLatin1Char(c)));
-
-    DBGrid2 = makeGrid("DBGrid2", QAdressen,
-                       {{QStringLiteral("KdNr"), QStringLiteral("KD-Nr"), 7, {}, 0},
-                        {QStringLiteral("Name1"), QStringLiteral("Name"), 30, {}, 0},
-                        {QStringLiteral("Ort"), QStringLiteral("Ort"), 18, {}, 0}});
-
-    Label1 = new QLabel(QStringLiteral("Kunde:"), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    suche = new QLineEdit(QStringLiteral("suche"), this);
-    suche->setObjectName(QStringLiteral("suche"));
-    Label1->setBuddy(suche);
+    bindGrid(DBGrid2, QAdressen,
+             {{QStringLiteral("KdNr"), QStringLiteral("KD-Nr"), 7, {}, 0},
+              {QStringLiteral("Name1"), QStringLiteral("Name"), 30, {}, 0},
+              {QStringLiteral("Ort"), QStringLiteral("Ort"), 18, {}, 0}});
+    showStatus(QStringLiteral("Sortierung durch Klicken auf Spaltentitel ändern"));
     suche->installEventFilter(this);
 
-    Status = makeStatus(QStringLiteral("Sortierung durch Klicken auf Spaltentitel ändern"), &StatusPanel0,
-                        &StatusPanel1);
-
-    auto *left = new QVBoxLayout;
-    left->setSpacing(0);
-    left->addWidget(control);
-    left->addWidget(DBGrid2, 1);
-    auto *right = new QVBoxLayout;
-    right->addWidget(Label1);
-    right->addWidget(suche);
-    right->addStretch(1);
-    right->addWidget(Button1);
-    right->addWidget(Button2);
-    layOutWithStatus(left, right, Status);
-    resize(720, 460);
-
-    setTabOrder(control, DBGrid2);
-    setTabOrder(DBGrid2, suche);
-    setTabOrder(suche, Button1);
-    setTabOrder(Button1, Button2);
-
-    connect(control, &QTabBar::currentChanged, this, &TFAdressliste::controlChange);
-    connect(suche, &QLineEdit::textChanged, this, &TFAdressliste::sucheChange);
-    connect(DBGrid2, &DBGrid::rowActivated, this, &TFAdressliste::DBGrid2DblClick);
-    connect(DBGrid2, &DBGrid::titleClicked, this, &TFAdressliste::DBGrid2TitleClick);
+    SafeConnect(control, &QTabBar::currentChanged, this, [this](int index) { controlChange(index); });
+    SafeConnect(suche, &QLineEdit::textChanged, this, [this](const QString &text) { sucheChange(text); });
+    SafeConnect(DBGrid2, &DBGrid::rowActivated, this, [this] { DBGrid2DblClick(); });
+    SafeConnect(DBGrid2, &DBGrid::titleClicked, this, [this](const QString &field) { DBGrid2TitleClick(field); });
 }
 
 const QStringList &TFAdressliste::SortFields()
@@ -196,24 +170,17 @@ void TFAdressliste::setFilter(const QString &condition, const QVariantMap &param
 {
     m_filter = condition;
     m_filterParams = params;
-    if (!QAdressen->Active())
-        return;
-    try {
+    if (QAdressen->Active())
         reload();
-    } catch (const std::exception &e) {
-        ShowError(e);
-    }
 }
 
 void TFAdressliste::FormShow()
 {
-    try {
+    RunGuarded([this] {
         SortBy(QStringLiteral("Name1"));
         if (m_preset > 0)
             QAdressen->Locate(QStringLiteral("KdNr"), m_preset);
-    } catch (const std::exception &e) {
-        ShowError(e);
-    }
+    });
     DBGrid2->setFocus();
 }
 
@@ -252,17 +219,25 @@ void TFAdressliste::DBGrid2DblClick()
 
 void TFAdressliste::DBGrid2TitleClick(const QString &field)
 {
-    try {
-        SortBy(field);
-    } catch (const std::exception &e) {
-        ShowError(e);
-    }
+    SortBy(field);
 }
 
 bool TFAdressliste::eventFilter(QObject *watched, QEvent *e)
 {
-    if (watched == suche && e->type() == QEvent::FocusIn)
-        sucheEnter();
+    // Only a move into the field from another control empties it: coming back to the window or closing
+    // the field's context menu also gives it the focus, and must keep what was typed.
+    if (watched == suche && e->type() == QEvent::FocusIn) {
+        switch (static_cast<QFocusEvent *>(e)->reason()) {
+        case Qt::TabFocusReason:
+        case Qt::BacktabFocusReason:
+        case Qt::MouseFocusReason:
+        case Qt::ShortcutFocusReason:
+            sucheEnter();
+            break;
+        default:
+            break;
+        }
+    }
     return QDialog::eventFilter(watched, e);
 }
 

@@ -9,7 +9,6 @@
 
 class QLabel;
 class QLineEdit;
-class QStatusBar;
 class QTabBar;
 
 namespace lb {
@@ -30,14 +29,12 @@ public:
     int SelectedKdNr = -1;
     QString SelectedName;
 
-    // Components (and Button1 "OK", Button2 "Abbruch").
+    // Components (and Button1 "OK", Button2 "Abbruch", the status bar Status with StatusPanel0 and 1).
     Dataset *QAdressen;
     QTabBar *control;
     DBGrid *DBGrid2;
     QLabel *Label1;
     QLineEdit *suche;
-    QStatusBar *Status;
-    QLabel *StatusPanel0, *StatusPanel1;
 
     // Reloads the list from the template, ordered by `field` (one of SortFields), keeping the filter.
     // Throws DbError when the template or the statement fails; an unknown field is ignored.
@@ -49,9 +46,11 @@ public:
     // Customer to put the list on when it is shown (-1: none).
     void setPreset(int kdNr) { m_preset = kdNr; }
 
+    // Handlers. Those run by a signal may throw DbError; their connection shows it.
     void FormShow();
     void controlChange(int index);
     void sucheChange(const QString &text);
+    // Empties the search field; runs when the focus moves into it from another control of the dialog.
     void sucheEnter();
     void Button1Click();
     void DBGrid2DblClick();

@@ -1,67 +1,52 @@
 #include "customers/Mitarbeiter.h"
 
-#include "core/data/Data.h"
-#include "core/controls/DbControls.h"
-#include "core/data/DbError.h"
-#include "core/controls/DbGrid.h"
 #include "core/app/Globals.h"
 #include "core/app/WindowRegistry.h"
+#include "core/controls/DbControls.h"
+#include "core/controls/DbGrid.h"
+#include "core/controls/SafeConnect.h"
+#include "core/data/Data.h"
+#include "ui_Mitarbeiter.h"
 
 #include <QCloseEvent>
-#include <QFormLayout>
-#include <QGroupBox>
-#include <QHBoxLayout>
 #include <QToolButton>
-#include <QVBoxLayout>
 
 namespace lb {
 
 QPointer<TFMitarbeiter> FMitarbeiter;
 
-namespace {
-
-template <typename T>
-T *bound(T *control, const char *name, const QString &field)
-{
-    control->setObjectName(QLatin1String(name));
-    control->setDataSource(Data->System_MA, field);
-    return control;
-}
-
-QToolButton *toolButton(QWidget *parent, const char *name, const QString &caption, const QString &hint)
-{
-    auto *b = new QToolButton(parent);
-    b->setObjectName(QLatin1String(name));
-    b->setText(caption);
-    b->setToolTip(hint);
-    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    return b;
-}
-
-} // namespace
-
 TFMitarbeiter::TFMitarbeiter(QWidget *parent) : QWidget(parent)
 {
-    setObjectName(QStringLiteral("FMitarbeiter"));
-    setWindowTitle(QStringLiteral("Mitarbeiter bearbeiten"));
+    Ui::TFMitarbeiter ui;
+    ui.setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
+    ToolButton1 = ui.ToolButton1;
+    ToolButton2 = ui.ToolButton2;
+    tbfilter = ui.tbfilter;
+    DBNavigator1 = ui.DBNavigator1;
+    DBGrid1 = ui.DBGrid1;
+    GroupBox1 = ui.GroupBox1;
+    const auto bind = [](auto *control, const char *field) {
+        control->setDataSource(Data->System_MA, QLatin1String(field));
+        return control;
+    };
+    edName = bind(ui.edName, "Name");
+    edVorname = bind(ui.edVorname, "Vorname");
+    edKuerzel = bind(ui.edKuerzel, "Kuerzel");
+    edNrKreisvon = bind(ui.edNrKreisvon, "NrKreisvon");
+    edNrKreisbis = bind(ui.edNrKreisbis, "NrKreisbis");
+    cbAktiv = bind(ui.cbAktiv, "Aktiv");
+    cbPManager = bind(ui.cbPManager, "PManager");
+    edUrlaubstage = bind(ui.edUrlaubstage, "Urlaubstage");
+    edJahresurlaub = bind(ui.edJahresurlaub, "Jahresurlaub");
+    edKennzeichnung = bind(ui.edKennzeichnung, "Kennzeichnung");
+    edemail = bind(ui.edemail, "email");
+    cbVertreter = bind(ui.cbVertreter, "Vertretername");
+    cbGenehmiger = bind(ui.cbGenehmiger, "GehnemigerName");
+    // Room for five characters in the font in use; a form can only give pixels.
+    edKuerzel->setFixedWidth(edKuerzel->fontMetrics().horizontalAdvance(QStringLiteral("WWWWW")) + 12);
 
-    ToolButton1 = toolButton(this, "ToolButton1", QStringLiteral("&Anlegen"), QStringLiteral("Neuen Mitarbeiter anlegen"));
-    ToolButton2 = toolButton(this, "ToolButton2", QStringLiteral("&Speichern"), QStringLiteral("Änderungen speichern"));
-    tbfilter = toolButton(this, "tbfilter", QStringLiteral("Aktive"), QString());
-    tbfilter->setCheckable(true);
-    DBNavigator1 = new DBNavigator(this);
-    DBNavigator1->setObjectName(QStringLiteral("DBNavigator1"));
     DBNavigator1->setVisibleButtons(DBNavigator::First | DBNavigator::Prior | DBNavigator::Next | DBNavigator::Last);
-    auto *tools = new QHBoxLayout;
-    tools->addWidget(ToolButton1);
-    tools->addWidget(ToolButton2);
-    tools->addWidget(tbfilter);
-    tools->addWidget(DBNavigator1);
-    tools->addStretch();
-
-    DBGrid1 = new DBGrid(this);
-    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     const auto column = [](const char *field, const QString &caption = {}) {
         GridColumn c;
         c.field = QLatin1String(field);
@@ -73,70 +58,19 @@ TFMitarbeiter::TFMitarbeiter(QWidget *parent) : QWidget(parent)
     DBGrid1->setColumns({id, column("Name"), column("Vorname"), column("Kuerzel", QStringLiteral("Initialien")),
                          column("NrKreisvon"), column("NrKreisbis")});
 
-    GroupBox1 = new QGroupBox(QStringLiteral("Bearbeitung"), this);
-    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
-    edName = bound(new DBEdit(GroupBox1), "edName", QStringLiteral("Name"));
-    edVorname = bound(new DBEdit(GroupBox1), "edVorname", QStringLiteral("Vorname"));
-    edKuerzel = bound(new DBEdit(GroupBox1), "edKuerzel", QStringLiteral("Kuerzel"));
-    edKuerzel->setFixedWidth(edKuerzel->fontMetrics().horizontalAdvance(QStringLiteral("WWWWW")) + 12);
-    edNrKreisvon = bound(new DBEdit(GroupBox1), "edNrKreisvon", QStringLiteral("NrKreisvon"));
-    edNrKreisbis = bound(new DBEdit(GroupBox1), "edNrKreisbis", QStringLiteral("NrKreisbis"));
-    cbAktiv = bound(new DBCheckBox(GroupBox1), "cbAktiv", QStringLiteral("Aktiv"));
-    cbAktiv->setText(QStringLiteral("Aktiv"));
-    cbPManager = bound(new DBCheckBox(GroupBox1), "cbPManager", QStringLiteral("PManager"));
-    cbPManager->setText(QStringLiteral("Projektmanager"));
-    edUrlaubstage = bound(new DBEdit(GroupBox1), "edUrlaubstage", QStringLiteral("Urlaubstage"));
-    edJahresurlaub = bound(new DBEdit(GroupBox1), "edJahresurlaub", QStringLiteral("Jahresurlaub"));
-    edKennzeichnung = bound(new DBEdit(GroupBox1), "edKennzeichnung", QStringLiteral("Kennzeichnung"));
-    edemail = bound(new DBEdit(GroupBox1), "edemail", QStringLiteral("email"));
-    cbVertreter = bound(new DBLookupComboBox(GroupBox1), "cbVertreter", QStringLiteral("Vertretername"));
-    cbGenehmiger = bound(new DBLookupComboBox(GroupBox1), "cbGenehmiger", QStringLiteral("GehnemigerName"));
-
-    auto *form = new QFormLayout(GroupBox1);
-    form->addRow(QStringLiteral("Name"), edName);
-    form->addRow(QStringLiteral("Vorname"), edVorname);
-    form->addRow(QStringLiteral("Initialien"), edKuerzel);
-    form->addRow(QStringLiteral("Nr-Kreis von"), edNrKreisvon);
-    form->addRow(QStringLiteral("Nr-Kreis bis"), edNrKreisbis);
-    form->addRow(QString(), cbAktiv);
-    form->addRow(QString(), cbPManager);
-    form->addRow(QStringLiteral("Urlaubstage"), edUrlaubstage);
-    form->addRow(QStringLiteral("Jahresurlaub"), edJahresurlaub);
-    form->addRow(QStringLiteral("Kennzeichnung"), edKennzeichnung);
-    form->addRow(QStringLiteral("email"), edemail);
-    form->addRow(QStringLiteral("Vertreter"), cbVertreter);
-    form->addRow(QStringLiteral("Genehmiger"), cbGenehmiger);
-
-    auto *body = new QHBoxLayout;
-    body->addWidget(DBGrid1, 1);
-    body->addWidget(GroupBox1);
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(tools);
-    layout->addLayout(body, 1);
-
     nrsql = new Dataset(Data->LBconnection(), this);
     nrsql->setObjectName(QStringLiteral("nrsql"));
     // Employees without a range end come last on either engine.
     nrsql->SQL() << QStringLiteral("SELECT nrkreisbis FROM system_ma")
                  << QStringLiteral("ORDER BY nrkreisbis IS NULL, nrkreisbis DESC LIMIT 1");
 
-    const auto onClick = [this](QToolButton *button, void (TFMitarbeiter::*handler)()) {
-        connect(button, &QToolButton::clicked, this, [this, handler] {
-            try {
-                (this->*handler)();
-            } catch (const std::exception &e) {
-                ShowError(e);
-            }
-        });
-    };
-    onClick(ToolButton1, &TFMitarbeiter::ToolButton1Click);
-    onClick(ToolButton2, &TFMitarbeiter::ToolButton2Click);
-    onClick(tbfilter, &TFMitarbeiter::tbfilterClick);
+    SafeConnect(ToolButton1, &QToolButton::clicked, this, [this] { ToolButton1Click(); });
+    SafeConnect(ToolButton2, &QToolButton::clicked, this, [this] { ToolButton2Click(); });
+    SafeConnect(tbfilter, &QToolButton::clicked, this, [this] { tbfilterClick(); });
     edKuerzel->installEventFilter(this);
 
     FormCreate();
 }
-
 
 void TFMitarbeiter::FormCreate()
 {
@@ -211,12 +145,8 @@ void TFMitarbeiter::edKuerzelEnter()
 bool TFMitarbeiter::FormCloseQuery()
 {
     // A refused row keeps the window open: closing would leave the shared table in edit with it.
-    try {
-        return PostIfEditing();
-    } catch (const std::exception &e) {
-        ShowError(e);
-        return false;
-    }
+    bool posted = false;
+    return RunGuarded([&] { posted = PostIfEditing(); }) && posted;
 }
 
 void TFMitarbeiter::closeEvent(QCloseEvent *event)
@@ -229,13 +159,8 @@ void TFMitarbeiter::closeEvent(QCloseEvent *event)
 
 bool TFMitarbeiter::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == edKuerzel && event->type() == QEvent::FocusIn) {
-        try {
-            edKuerzelEnter();
-        } catch (const std::exception &e) {
-            ShowError(e);
-        }
-    }
+    if (watched == edKuerzel && event->type() == QEvent::FocusIn)
+        RunGuarded([this] { edKuerzelEnter(); });
     return QWidget::eventFilter(watched, event);
 }
 

@@ -1,17 +1,20 @@
 #include "customers/Stdpartner.h"
 
+#include "core/controls/SafeConnect.h"
 #include "core/data/Dataset.h"
+#include "ui_Stdpartner.h"
 
 namespace lb {
 
 TFStdpartner::TFStdpartner(QWidget *parent)
     : PickerDialog(QStringLiteral("FStdpartner"), QStringLiteral("Ansprechpartner wählen"), parent)
 {
+    Ui::TFStdpartner ui;
+    setupBody(ui);
+    Tabelle = ui.Tabelle;
     PartnerSQL = makeQuery("PartnerSQL");
-    Tabelle = makeGrid("Tabelle", PartnerSQL, {{QStringLiteral("Partner"), QStringLiteral("Partner"), 40, {}, 0}});
-    layOutListAndButtons(Tabelle);
-    resize(420, 300);
-    connect(Tabelle, &DBGrid::rowActivated, this, &TFStdpartner::TabelleDblClick);
+    bindGrid(Tabelle, PartnerSQL, {{QStringLiteral("Partner"), QStringLiteral("Partner"), 40, {}, 0}});
+    SafeConnect(Tabelle, &DBGrid::rowActivated, this, [this] { TabelleDblClick(); });
 }
 
 void TFStdpartner::LoadForCustomer(int kdNr)

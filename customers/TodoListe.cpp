@@ -1,17 +1,19 @@
 #include "customers/TodoListe.h"
 
 #include "core/data/Dataset.h"
+#include "ui_TodoListe.h"
 
 namespace lb {
 
 TftodoListe::TftodoListe(QWidget *parent)
     : PickerDialog(QStringLiteral("ftodoListe"), QStringLiteral("ToDo Liste"), parent)
 {
+    Ui::TftodoListe ui;
+    setupBody(ui);
+    DBGrid1 = ui.DBGrid1;
     setCentred(false);
     query = makeQuery("query");
-    DBGrid1 = makeGrid("DBGrid1", query, {{QStringLiteral("titel"), QStringLiteral("Titel"), 40, {}, 0}});
-    layOutListAndButtons(DBGrid1);
-    resize(440, 300);
+    bindGrid(DBGrid1, query, {{QStringLiteral("titel"), QStringLiteral("Titel"), 40, {}, 0}});
 }
 
 void TftodoListe::LoadForCustomer(int KdNr)

@@ -1,60 +1,41 @@
 #include "projects/Projektliste.h"
 
-#include "core/data/Dataset.h"
 #include "core/controls/Modal.h"
+#include "core/controls/SafeConnect.h"
+#include "core/data/Dataset.h"
 #include "core/data/QueryTemplate.h"
+#include "ui_Projektliste.h"
 
 #include <QCheckBox>
-#include <QHBoxLayout>
 #include <QPushButton>
 #include <QTabBar>
-#include <QVBoxLayout>
 
 namespace lb {
 
 TFProjektliste::TFProjektliste(QWidget *parent)
     : PickerDialog(QStringLiteral("FProjektliste"), QStringLiteral("Projekt wählen"), parent)
 {
-    QProjekte = makeQuery("QProjekte");
+    Ui::TFProjektliste ui;
+    setupBody(ui);
+    control = ui.control;
+    Liste = ui.Liste;
+    NP = ui.NP;
+    btkunde = ui.btkunde;
 
-    control = new QTabBar(this);
-    control->setObjectName(QStringLiteral("control"));
-    control->setShape(QTabBar::RoundedWest);
-    control->setDrawBase(false);
+    QProjekte = makeQuery("QProjekte");
     control->addTab(QStringLiteral("Offene Projekte"));
     control->addTab(QStringLiteral("Abgerechnete Projekte"));
     control->setCurrentIndex(0);
+    bindGrid(Liste, QProjekte,
+             {{QStringLiteral("Nr"), QStringLiteral("Nr"), 8, {}, 0},
+              {QStringLiteral("Titel"), QStringLiteral("Titel"), 36, {}, 0},
+              {QStringLiteral("Beginn"), QStringLiteral("Beginn"), 11, QStringLiteral("dd/mm/yyyy"), 0}});
+    showStatus(QStringLiteral("Sortieren durch Klick auf Spaltentitel"));
 
-    Liste = makeGrid("Liste", QProjekte,
-                     {{QStringLiteral("Nr"), QStringLiteral("Nr"), 8, {}, 0},
-                      {QStringLiteral("Titel"), QStringLiteral("Titel"), 36, {}, 0},
-                      {QStringLiteral("Beginn"), QStringLiteral("Beginn"), 11, QStringLiteral("dd/mm/yyyy"), 0}});
-
-    NP = new QCheckBox(QStringLiteral("Kein Projekt"), this);
-    NP->setObjectName(QStringLiteral("NP"));
-    btkunde = new QPushButton(QStringLiteral("Kunde"), this);
-    btkunde->setObjectName(QStringLiteral("btkunde"));
-    btkunde->setAutoDefault(false);
-    Status = makeStatus(QStringLiteral("Sortieren durch Klick auf Spaltentitel"), &StatusPanel0, &StatusPanel1);
-
-    auto *left = new QHBoxLayout;
-    left->setSpacing(0);
-    left->addWidget(control, 0, Qt::AlignTop);
-    left->addWidget(Liste, 1);
-    auto *right = new QVBoxLayout;
-    right->addWidget(Button1);
-    right->addWidget(Button2);
-    right->addSpacing(12);
-    right->addWidget(NP);
-    right->addStretch(1);
-    right->addWidget(btkunde);
-    layOutWithStatus(left, right, Status);
-    resize(640, 400);
-
-    connect(control, &QTabBar::currentChanged, this, &TFProjektliste::controlChange);
-    connect(Liste, &DBGrid::rowActivated, this, &TFProjektliste::ListeDblClick);
-    connect(Liste, &DBGrid::titleClicked, this, &TFProjektliste::ListeTitleClick);
-    connect(btkunde, &QPushButton::clicked, this, &TFProjektliste::btkundeClick);
+    SafeConnect(control, &QTabBar::currentChanged, this, [this](int index) { controlChange(index); });
+    SafeConnect(Liste, &DBGrid::rowActivated, this, [this] { ListeDblClick(); });
+    SafeConnect(Liste, &DBGrid::titleClicked, this, [this](const QString &field) { ListeTitleClick(field); });
+    SafeConnect(btkunde, &QPushButton::clicked, this, [this] { btkundeClick(); });
 }
 
 const QStringList &TFProjektliste::SortFields()
@@ -108,29 +89,20 @@ void TFProjektliste::LoadProjectList(const QString &sort)
     StatusPanel0->setText(order);
 }
 
-void TFProjektliste::reload(const QString &sort)
-{
-    try {
-        LoadProjectList(sort);
-    } catch (const std::exception &e) {
-        ShowError(e);
-    }
-}
-
 void TFProjektliste::FormShow()
 {
-    reload(QString::fromLatin1(DefaultSort));
+    RunGuarded([this] { LoadProjectList(QString::fromLatin1(DefaultSort)); });
     Liste->setFocus();
 }
 
 void TFProjektliste::controlChange(int)
 {
-    reload(QString::fromLatin1(DefaultSort));
+    LoadProjectList(QString::fromLatin1(DefaultSort));
 }
 
 void TFProjektliste::ListeTitleClick(const QString &field)
 {
-    reload(field);
+    LoadProjectList(field);
 }
 
 void TFProjektliste::Button1Click()
@@ -165,7 +137,7 @@ void TFProjektliste::btkundeClick()
     if (!PickCustomer(CustomerKdNr, &chosen, this))
         return;
     CustomerKdNr = chosen.kdNr;
-    reload(QString::fromLatin1(DefaultSort));
+    LoadProjectList(QString::fromLatin1(DefaultSort));
 }
 
 } // namespace lb

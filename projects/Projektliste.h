@@ -7,8 +7,6 @@
 #include <QDateTime>
 
 class QCheckBox;
-class QLabel;
-class QStatusBar;
 class QTabBar;
 
 namespace lb {
@@ -34,20 +32,19 @@ public:
     QString SelectedTitle;
     QDateTime SelectedBegin, SelectedEnd; // invalid: the zero date
 
-    // Components (and Button1 "OK", Button2 "Abbruch").
+    // Components (and Button1 "OK", Button2 "Abbruch", the status bar Status with StatusPanel0 and 1).
     QTabBar *control;
     DBGrid *Liste;
     Dataset *QProjekte;
     QPushButton *btkunde;
     QCheckBox *NP;
-    QStatusBar *Status;
-    QLabel *StatusPanel0, *StatusPanel1;
 
     // Reloads the list of CustomerKdNr for the selected tab, ordered by `sort` (DefaultSort or one of
     // SortFields; anything else is refused with DbError). Throws DbError.
     void LoadProjectList(const QString &sort);
     QString sortExpression() const { return m_sort; }
 
+    // Handlers. Those run by a signal may throw DbError; their connection shows it.
     void FormShow();
     void controlChange(int index);
     void ListeTitleClick(const QString &field);
@@ -60,8 +57,6 @@ protected:
     void shown() override { FormShow(); }
 
 private:
-    // LoadProjectList with its error shown instead of thrown.
-    void reload(const QString &sort);
     QString m_sort = QString::fromLatin1(DefaultSort);
 };
 

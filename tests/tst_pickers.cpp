@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTabBar>
 #include <QtTest>
@@ -101,6 +102,8 @@ private slots:
     void customerSearch_data();
     void customerSearch();
     void customerFilterAndSortInterplay();
+    void customerSearchTextOnFocus_data();
+    void customerSearchTextOnFocus();
     void customerPick_data();
     void customerPick();
     void customerMissingTemplate();
@@ -117,6 +120,9 @@ private slots:
     void projectPick_data();
     void projectPick();
     void projectCustomerButtonHiddenOnRequest();
+
+    void okWithIncompleteTemplate_data();
+    void okWithIncompleteTemplate();
 };
 
 void TstPickers::init()
@@ -226,7 +232,7 @@ void TstPickers::customerFilterAndSortInterplay()
     QCOMPARE(byName.first(), QStringLiteral("50 Jahre"));
 
     // Entering the search field empties it without touching the list.
-    QFocusEvent focusIn(QEvent::FocusIn);
+    QFocusEvent focusIn(QEvent::FocusIn, Qt::TabFocusReason);
     QCoreApplication::sendEvent(dlg.suche, &focusIn);
     QCOMPARE(dlg.suche->text(), QString());
     QCOMPARE(dlg.QAdressen->RecordCount(), customers().size() - 1);
@@ -258,6 +264,76 @@ void TstPickers::customerFilterAndSortInterplay()
     // "--" removes the filter.
     dlg.control->setCurrentIndex(0);
     QCOMPARE(dlg.QAdressen->RecordCount(), customers().size() - 1);
+    QVERIFY(prompts->shown.isEmpty());
+}
+
+void TstPickers::customerSearchTextOnFocus_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("emptied");
+    QTest::newRow("Tab from the list") << "tab" << true;
+    QTest::newRow("Shift+Tab from OK") << "backtab" << true;
+    QTest::newRow("click from the list") << "mouse" << true;
+    QTest::newRow("window deactivated and re-activated") << "reactivate" << false;
+    QTest::newRow("popup menu closed") << "popup" << false;
+}
+
+// Only a move into the search field from another control empties it; the window or a menu giving the
+// focus back keeps what was typed.
+void TstPickers::customerSearchTextOnFocus()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, emptied);
+    TFAdressliste dlg;
+    dlg.show();
+    QApplication::setActiveWindow(&dlg);
+    QVERIFY(QTest::qWaitForWindowActive(&dlg));
+    QTest::mouseClick(dlg.suche, Qt::LeftButton);
+    QCOMPARE(dlg.suche->text(), QString());
+    QTest::keyClicks(dlg.suche, QStringLiteral("be"));
+    QCOMPARE(ints(column(dlg.QAdressen, QStringLiteral("KdNr"))), QList<int>{4});
+
+    int focusIns = 0;
+    struct Counter : QObject {
+        int *n;
+        explicit Counter(int *count) : n(count) {}
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            if (e->type() == QEvent::FocusIn)
+                ++*n;
+            return false;
+        }
+    } counter(&focusIns);
+    dlg.suche->installEventFilter(&counter);
+
+    if (how == QLatin1String("tab")) {
+        dlg.DBGrid2->setFocus();
+        dlg.suche->setFocus(Qt::TabFocusReason);
+    } else if (how == QLatin1String("backtab")) {
+        dlg.Button1->setFocus();
+        QTest::keyClick(dlg.Button1, Qt::Key_Backtab);
+    } else if (how == QLatin1String("mouse")) {
+        dlg.DBGrid2->setFocus();
+        QTest::mouseClick(dlg.suche, Qt::LeftButton);
+    } else if (how == QLatin1String("reactivate")) {
+        QWidget other;
+        other.show();
+        QApplication::setActiveWindow(&other);
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        QApplication::setActiveWindow(&dlg);
+        QVERIFY(QTest::qWaitForWindowActive(&dlg));
+    } else {
+        QMenu menu(dlg.suche);
+        menu.addAction(QStringLiteral("Kopieren"));
+        menu.popup(dlg.suche->mapToGlobal(QPoint(4, 4)));
+        QVERIFY(QTest::qWaitForWindowExposed(&menu));
+        menu.close();
+    }
+    QCOMPARE(focusIns, 1);
+    QVERIFY(dlg.suche->hasFocus());
+    QCOMPARE(dlg.suche->text(), emptied ? QString() : QStringLiteral("be"));
+    // An emptied field keeps the search in force.
+    QCOMPARE(ints(column(dlg.QAdressen, QStringLiteral("KdNr"))), QList<int>{4});
     QVERIFY(prompts->shown.isEmpty());
 }
 
@@ -613,6 +689,49 @@ void TstPickers::projectCustomerButtonHiddenOnRequest()
     });
     QVERIFY(!PickProject({1, false}, nullptr));
     QVERIFY(!visible);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Errors in handlers
+
+void TstPickers::okWithIncompleteTemplate_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("missing");
+    // The lists open (the sort column is in the table), but OK reads a column the template left out.
+    QTest::newRow("customer picker without Name1") << "lb-Adressliste.txt" << "SELECT Adr.KdNr, Adr.Ort FROM Adr"
+                                                   << "Name1";
+    QTest::newRow("project picker without ende")
+        << "lb-projektliste.txt" << "SELECT Projekt.id, Projekt.Nr, Projekt.Titel, Projekt.Beginn FROM Projekt"
+        << "ende";
+}
+
+// OK on a row the picker cannot read shows the error and leaves the dialog open.
+void TstPickers::okWithIncompleteTemplate()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, sql);
+    QFETCH(QString, missing);
+    insertProjects();
+    QFile f(tf->file(QStringLiteral("sql/") + file));
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(sql.toUtf8());
+    f.close();
+
+    bool stayedOpen = false;
+    lbtest::ModalScript runner([&](QDialog &d) {
+        QVERIFY(prompts->shown.isEmpty());
+        click(d, "Button1");
+        stayedOpen = d.isVisible() && d.result() != QDialog::Accepted;
+        click(d, "Button2");
+    });
+    const bool picked = file == QLatin1String("lb-Adressliste.txt") ? PickCustomer(-1, nullptr)
+                                                                    : PickProject({1, true}, nullptr);
+    QVERIFY(!picked);
+    QVERIFY(stayedOpen);
+    QCOMPARE(prompts->shown.size(), 1);
+    QVERIFY2(prompts->last().contains(missing), qPrintable(prompts->last()));
 }
 
 QTEST_MAIN(TstPickers)

@@ -57,7 +57,7 @@ TFmain::~TFmain()
     WithdrawMainWindow();
     // The child windows go with the work area after this body: their menu updates must not reach a
     // main window that is half destroyed.
-    for (QMdiSubWindow *sub : mdiArea->subWindowList())
+    for (QMdiSubWindow *sub : mdiArea->findChildren<QMdiSubWindow *>())
         disconnect(sub, nullptr, this, nullptr);
 }
 

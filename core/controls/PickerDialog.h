@@ -1,13 +1,13 @@
 #pragma once
-// The frame the small modal pickers share: tool-window border, "OK" (Button1, default) and "Abbruch"
-// (Button2), a list over a query on LBconnection, an optional two-panel status bar and centring on the screen.
+// The frame the small modal pickers share (form PickerDialog.ui): tool-window border, the picker's own form
+// in the slot `body`, "OK" (Button1, default) and "Abbruch" (Button2) below it, a two-panel status bar for
+// the pickers that sort, and centring on the screen. Lists read through a query on LBconnection.
 #include "core/controls/DbGrid.h"
 
 #include <QDialog>
 #include <functional>
 
 class QLabel;
-class QLayout;
 class QPushButton;
 class QStatusBar;
 
@@ -19,23 +19,30 @@ public:
     PickerDialog(const QString &objectName, const QString &caption, QWidget *parent);
 
     QPushButton *Button1, *Button2;
+    // Hidden until the picker shows it (showStatus): panel 0 the sort, panel 1 a fixed hint.
+    QStatusBar *Status;
+    QLabel *StatusPanel0, *StatusPanel1;
 
     // Loads the list (an error is shown and ends the pick) and runs the dialog modally; true on OK.
     bool loadAndRun(const std::function<void()> &load);
 
 protected:
+    // Sets the picker's form (a uic class) up in the slot above the buttons. The form is drawn at the size
+    // the dialog opens with.
+    template <typename Form>
+    void setupBody(Form &form)
+    {
+        form.setupUi(m_body);
+        resize(m_body->size());
+    }
     // A query on the work-record connection.
     Dataset *makeQuery(const char *name);
-    // A read-only grid over `ds`, its current row marked even without focus.
-    DBGrid *makeGrid(const char *name, Dataset *ds, const QList<GridColumn> &columns);
-    // A status bar "Status" with panel 0 (the sort) and panel 1 (a fixed hint).
-    QStatusBar *makeStatus(const QString &hint, QLabel **panel0, QLabel **panel1);
-    // The list left, OK and Abbruch above a stretch right.
-    void layOutListAndButtons(QWidget *list);
-    // The list part left, the side column right, the status bar below both.
-    void layOutWithStatus(QLayout *list, QLayout *side, QStatusBar *status);
+    // Binds a grid of the picker's form read-only to `ds`, its current row marked even without focus.
+    static void bindGrid(DBGrid *grid, Dataset *ds, const QList<GridColumn> &columns);
+    // Shows the status bar with `hint` in panel 1.
+    void showStatus(const QString &hint);
 
-    // Runs when OK is pressed, before the dialog closes with OK.
+    // Runs when OK is pressed, before the dialog closes with OK; an error keeps the dialog open.
     virtual void okClicked() {}
     // Runs every time the dialog is shown (after centring, when wanted).
     virtual void shown() {}
@@ -44,6 +51,7 @@ protected:
     void showEvent(QShowEvent *e) override;
 
 private:
+    QWidget *m_body;
     bool m_centred = true;
 };
 
