@@ -17,6 +17,8 @@
 #include <QVector>
 #include <QtEndian>
 
+#include <algorithm>
+
 namespace lb {
 
 namespace {
@@ -74,6 +76,7 @@ struct Container {
     bool shown = false;
     bool shape = true; // false: an embedded object
     bool group = false;
+    int left = 0, top = 0, right = 0, bottom = 0; // a shape's box in twips
 };
 
 // Marks the characters of a symbol font until the paragraph's own font is known.
@@ -463,6 +466,11 @@ void Reader::appendText(const QString &text, bool fromSymbolFont)
 {
     if (text.isEmpty() || g().dest != Dest::Text || g().chr.hidden)
         return;
+    if (!fromSymbolFont && text.trimmed().isEmpty()) {
+        // The tab after a bullet goes with the bullet.
+        const SymbolKind kind = symbolKind();
+        fromSymbolFont = kind == SymbolKind::Symbol || kind == SymbolKind::Wingdings;
+    }
     CharState state = g().chr;
     state.fromSymbolFont = fromSymbolFont;
     if (!m_text.isEmpty() && !(m_textState == state))
@@ -519,8 +527,23 @@ QTextBlockFormat Reader::blockFormat(const ParState &p) const
     f.setTextIndent(p.first / TwipsPerPx);
     f.setTopMargin(p.before / TwipsPerPx);
     f.setBottomMargin(p.after / TwipsPerPx);
-    if (!p.tabs.isEmpty())
-        f.setTabPositions(p.tabs);
+    // RTF measures tab stops from the margin, the layout from where the (first) line starts.
+    const qreal origin = (p.left + p.first) / TwipsPerPx;
+    QList<QTextOption::Tab> tabs;
+    for (QTextOption::Tab t : p.tabs) {
+        if (t.position <= origin)
+            continue;
+        t.position -= origin;
+        tabs << t;
+    }
+    if (p.first < 0 && std::none_of(p.tabs.cbegin(), p.tabs.cend(), [&](const QTextOption::Tab &t) {
+            return t.position > origin && t.position <= p.left / TwipsPerPx;
+        })) {
+        // A hanging indent is a tab stop: list text after the bullet's tab starts at the indent.
+        tabs.prepend(QTextOption::Tab(-p.first / TwipsPerPx, QTextOption::LeftTab));
+    }
+    if (!tabs.isEmpty())
+        f.setTabPositions(tabs);
     if (p.lineSpacing != 0) {
         if (p.lineMultiple && p.lineSpacing > 0)
             f.setLineHeight(p.lineSpacing * 100.0 / 240.0, QTextBlockFormat::ProportionalHeight);
@@ -642,6 +665,11 @@ void Reader::finishPicture()
     if (pic.goalW > 0 && pic.goalH > 0)
         size = QSizeF(pic.goalW / TwipsPerPx, pic.goalH / TwipsPerPx);
     size = QSizeF(size.width() * pic.scaleX / 100.0, size.height() * pic.scaleY / 100.0);
+    if (floating) { // a picture frame shows its picture at the frame's size
+        const Container &c = m_containers.last();
+        if (c.right > c.left && c.bottom > c.top)
+            size = QSizeF((c.right - c.left) / TwipsPerPx, (c.bottom - c.top) / TwipsPerPx);
+    }
     if (picture->isVector()) {
         // Drawn at whatever resolution the page is painted: no bitmap of the picture's own frame.
         InsertPictureObject(m_cursor, picture, size);
@@ -856,8 +884,20 @@ void Reader::controlWord(const QByteArray &word, bool hasParam, int param)
     case Dest::Picture:
         pictureWord(word, hasParam, param);
         return;
-    case Dest::Skip:
     case Dest::Shape:
+        if (!m_containers.isEmpty()) {
+            Container &c = m_containers.last();
+            if (word == "shpleft")
+                c.left = param;
+            else if (word == "shptop")
+                c.top = param;
+            else if (word == "shpright")
+                c.right = param;
+            else if (word == "shpbottom")
+                c.bottom = param;
+        }
+        return;
+    case Dest::Skip:
     case Dest::ShapeName:
     case Dest::Object:
         return;
