@@ -157,7 +157,7 @@ int main(int argc, char **argv)
         paintHeader(doc, &page, 1.5);
         ok &= m.report(QStringLiteral("paint the header on a preview page at 150 %"), 1, true);
     }
-    out << (ok ? "within the limits" : "LIMIT EXCEEDED") << QStringLiteral(" (%1 ms, %2 MB)").arg(TimeLimitMs).arg(MemoryLimitKb / 1024)
-        << Qt::endl;
+    out << (ok ? "within the limits" : "LIMIT EXCEEDED")
+        << QStringLiteral(" (%1 ms, %2 MB)").arg(TimeLimitMs).arg(MemoryLimitKb / 1024) << Qt::endl;
     return ok ? 0 : 1;
 }

@@ -9,7 +9,6 @@
 #include <QHash>
 #include <QImageReader>
 #include <QPainter>
-#include <QPointer>
 #include <QRectF>
 #include <QStringDecoder>
 #include <QSvgRenderer>
@@ -135,7 +134,10 @@ private:
     {
         return n < r.words ? qint16(readU16(m_wmf, r.params + 2 * n)) : 0;
     }
-    quint32 dword(const Record &r, qsizetype n) const { return quint16(word(r, n)) | quint32(quint16(word(r, n + 1))) << 16; }
+    quint32 dword(const Record &r, qsizetype n) const
+    {
+        return quint16(word(r, n)) | quint32(quint16(word(r, n + 1))) << 16;
+    }
 
     void record(quint32 type, const QByteArray &body);
     static void put(QByteArray &b, qint32 v)

@@ -104,6 +104,17 @@ int codepageOfCharset(int charset)
     }
 }
 
+// Sets the field that `word` names; false when it names none of them.
+bool setNamed(const QByteArray &word, int value, std::initializer_list<std::pair<const char *, int *>> fields)
+{
+    for (const auto &[name, field] : fields)
+        if (word == name) {
+            *field = value;
+            return true;
+        }
+    return false;
+}
+
 // Symbol and Wingdings by name, whatever character set the writer gave them; other fonts with the symbol
 // character set keep their codes.
 SymbolKind fontSymbolKind(const FontEntry &font)
@@ -120,7 +131,8 @@ bool isSkippedDestination(const QByteArray &word)
 {
     static const QSet<QByteArray> words = {
         "stylesheet", "info", "header", "headerl", "headerr", "headerf", "footer", "footerl", "footerr", "footerf",
-        "footnote", "annotation", "atnid", "atnauthor", "objdata", "objclass", "objname", "shprslt", "themedata", "colorschememapping",
+        "footnote", "annotation", "atnid", "atnauthor", "objdata", "objclass", "objname", "shprslt", "themedata",
+        "colorschememapping",
         "latentstyles", "datastore", "xmlnstbl", "listtable", "listoverridetable", "rsidtbl", "generator",
         "mmathPr", "pgdsctbl", "pnseclvl", "pn", "filetbl", "revtbl", "fldinst", "nonshppict", "bkmkstart",
         "bkmkend", "userprops", "docvar", "template", "title", "author", "operator", "keywords", "subject",
@@ -810,14 +822,9 @@ void Reader::pictureWord(const QByteArray &word, bool hasParam, int param)
         m_picture.kind = PictureData::Dib;
     else if (word == "wbitmap" || word == "macpict" || word == "pmmetafile")
         m_picture.kind = PictureData::Unsupported;
-    else if (word == "picw")
-        m_picture.picW = param;
-    else if (word == "pich")
-        m_picture.picH = param;
-    else if (word == "picwgoal")
-        m_picture.goalW = param;
-    else if (word == "pichgoal")
-        m_picture.goalH = param;
+    else if (setNamed(word, param, {{"picw", &m_picture.picW}, {"pich", &m_picture.picH},
+                                    {"picwgoal", &m_picture.goalW}, {"pichgoal", &m_picture.goalH}}))
+        return;
     else if (word == "picscalex")
         m_picture.scaleX = param > 0 ? param : 100;
     else if (word == "picscaley")
@@ -887,14 +894,8 @@ void Reader::controlWord(const QByteArray &word, bool hasParam, int param)
     case Dest::Shape:
         if (!m_containers.isEmpty()) {
             Container &c = m_containers.last();
-            if (word == "shpleft")
-                c.left = param;
-            else if (word == "shptop")
-                c.top = param;
-            else if (word == "shpright")
-                c.right = param;
-            else if (word == "shpbottom")
-                c.bottom = param;
+            setNamed(word, param, {{"shpleft", &c.left}, {"shptop", &c.top}, {"shpright", &c.right},
+                                   {"shpbottom", &c.bottom}});
         }
         return;
     case Dest::Skip:
