@@ -1,12 +1,18 @@
-// Header texts and logos of the firm designs: the RTF reader, pictures (EMF, PNG, BMP) and the
-// design folders.
+// Header texts and logos of the firm designs: the RTF reader, pictures (EMF, WMF, PNG, BMP, JPEG) and the
+// design folders, also with the files other programs write (tests/files).
 #include "core/data/Ptools.h"
 #include "reports/engine/FirmDesign.h"
 #include "reports/engine/ReportPicture.h"
 #include "reports/engine/RtfReader.h"
+#include "reports/engine/TextMeasure.h"
+#include "files/LargeFrameEmf.h"
 #include "support/TestFolder.h"
 
+#include <QAbstractTextDocumentLayout>
+#include <QDir>
 #include <QGuiApplication>
+#include <QPainter>
+#include <QTextLayout>
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
@@ -68,6 +74,87 @@ QByteArray sampleRtf()
     return rtf;
 }
 
+const QString FilesDir = QStringLiteral(LB_SOURCE_DIR_DEFAULT "/tests/files/");
+
+QByteArray fileData(const QString &name)
+{
+    QFile f(FilesDir + name);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString &path, const QByteArray &data)
+{
+    QFile f(path);
+    QVERIFY2(f.open(QIODevice::WriteOnly), qPrintable(path));
+    f.write(data);
+}
+
+// The design "Probe" with the given header and logo, its four footers and a std.sys naming the logo, loaded
+// as the work-record sheet loads a design.
+FirmDesign loadProbe(const QByteArray &header, const QString &logoName = QStringLiteral("logo.wmf"),
+                     const QByteArray &logo = fileData(QStringLiteral("logo-vqt.wmf")))
+{
+    const QString dir = TxtFolder + QStringLiteral("Probe/");
+    QDir().mkpath(dir);
+    writeFile(dir + "Kopf.rtf", header);
+    writeFile(dir + logoName, logo);
+    writeFile(dir + "std.sys", "[Dateinamen]\r\nLogo=" + logoName.toLatin1() + "\r\n");
+    for (int n = 1; n <= 4; ++n)
+        writeFile(dir + QStringLiteral("Fuss%1.txt").arg(n), "Fu\xdf " + QByteArray::number(n));
+    return LoadFirmDesign(QStringLiteral("Probe"), TxtFolder);
+}
+
+// A letterhead showing `emf` 2.1 cm wide, as a word processor embeds it.
+QByteArray rtfWithEmf(const QByteArray &emf, qint32 frameW, qint32 frameH)
+{
+    const int goalW = 1191; // 2.1 cm in twips
+    return "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\pard Kopf\\par{\\pict\\emfblip\\picw" +
+           QByteArray::number(frameW) + "\\pich" + QByteArray::number(frameH) + "\\picwgoal" +
+           QByteArray::number(goalW) + "\\pichgoal" + QByteArray::number(qint64(goalW) * frameH / frameW) + " " +
+           emf.toHex() + "}\\par}";
+}
+
+struct ShownPicture {
+    std::shared_ptr<const ReportPicture> vector; // or
+    QImage bitmap;
+    QSizeF size;
+};
+
+QList<ShownPicture> picturesIn(const QTextDocument &doc)
+{
+    QList<ShownPicture> pictures;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat f = it.fragment().charFormat();
+            ShownPicture p;
+            p.size = QSizeF(f.doubleProperty(QTextFormat::ImageWidth), f.doubleProperty(QTextFormat::ImageHeight));
+            if (f.isImageFormat())
+                p.bitmap = doc.resource(QTextDocument::ImageResource, QUrl(f.toImageFormat().name())).value<QImage>();
+            else if (f.objectType() == PictureObjectType)
+                p.vector = PictureObjectAt(&doc, f);
+            else
+                continue;
+            pictures << p;
+        }
+    return pictures;
+}
+
+// Draws the picture into `target` on a larger transparent image; counts the pixels drawn inside and outside.
+void drawnPixels(const ReportPicture &picture, const QRectF &target, int *inside, int *outside)
+{
+    QImage img(int(target.right()) + 20, int(target.bottom()) + 20, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    {
+        QPainter p(&img);
+        picture.draw(p, target);
+    }
+    *inside = *outside = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (qAlpha(img.pixel(x, y)) > 0)
+                ++(target.adjusted(-1, -1, 1, 1).contains(QPointF(x + 0.5, y + 0.5)) ? *inside : *outside);
+}
+
 QTextFragment fragmentWith(const QTextDocument &doc, const QString &text, bool exact = false)
 {
     for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
@@ -95,6 +182,22 @@ private slots:
     void plainFolderNames_data();
     void plainFolderNames();
     void loadDesign();
+    void realLetterheads_data();
+    void realLetterheads();
+    void symbolFontCharacters_data();
+    void symbolFontCharacters();
+    void tabStopsFromTheMargin_data();
+    void tabStopsFromTheMargin();
+    void leftOutParts_data();
+    void leftOutParts();
+    void metafileLogos_data();
+    void metafileLogos();
+    void pictureStaysInItsFrame();
+    void largeFramePictures_data();
+    void largeFramePictures();
+    void designBlocksLoadedOnce();
+    void pictureErrors_data();
+    void pictureErrors();
 };
 
 void TstRtf::wordProcessorHeader()
@@ -358,6 +461,325 @@ void TstRtf::loadDesign()
     QVERIFY(!d.header);
     QCOMPARE(d.problems.size(), 2); // the refused header and the default logo.emf, which VQT does not have
     QVERIFY(d.message().contains("../Kolma/Kopf.rtf"));
+}
+
+void TstRtf::realLetterheads_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QList<QSizeF>>("pictures"); // as shown, design pixels
+    QTest::addColumn<QStringList>("problems");
+    const QString obj(QChar::ObjectReplacementCharacter);
+    // The floating logo and the text frame stand in paragraphs of their own where they are anchored.
+    QTest::newRow("LibreOffice Writer")
+        << "kopf-writer.rtf"
+        << QStringList{obj, "Kolma Systemtechnik GmbH", "Lindenweg 12 · 34567 Beispielstadt", " •\tNetzwerke und Server",
+                       " •\tWartung vor Ort", "Geschäftsführerin: Anna Berger", "Telefon 0123 45678"}
+        << QList<QSizeF>{{1189 / 15.0, 1189 / 15.0}} << QStringList();
+    QTest::newRow("pandoc") << "kopf-pandoc.rtf"
+                            << QStringList{"werkraum9 – Büro für Netzwerke und Software",
+                                           "Am Mühlbach 9 · 45678 Musterhausen", "•\tBeratung und Einrichtung",
+                                           "•\tStundensatz ab 68,00 € netto", obj}
+                            << QList<QSizeF>{{1190 / 15.0, 1190 / 15.0}} << QStringList();
+    // Ends with CR LF NUL after the closing brace.
+    QTest::newRow("WordPad") << "kopf-wordpad.rtf"
+                             << QStringList{"VQT Service GmbH", "Industriestraße 3 – 56789 Neustadt",
+                                            "•\tKundendienst rund um die Uhr", "•\tErsatzteile ab Lager", obj}
+                             << QList<QSizeF>{{120, 48}} << QStringList();
+    // The drawn line is the one thing left out; the text box's \shprslt does not repeat its text.
+    QTest::newRow("Word") << "kopf-word.rtf"
+                          << QStringList{obj, "Kolma Systemtechnik GmbH", "Lindenweg 12 · 34567 Beispielstadt",
+                                         "•\tNetzwerke und Server", "•\tWartung vor Ort", "✓\tZertifiziert nach ISO 9001",
+                                         "Geschäftsführer: Bernd Özdemir", "Telefon 0123 45678", obj}
+                          << QList<QSizeF>{{1190 / 15.0, 1134 / 15.0}, {570 / 15.0, 562 / 15.0}}
+                          << QStringList{"Kopf.rtf: 1 Zeichnungsobjekt ausgelassen"};
+}
+
+void TstRtf::realLetterheads()
+{
+    QFETCH(QString, file);
+    QFETCH(QStringList, lines);
+    QFETCH(QList<QSizeF>, pictures);
+    QFETCH(QStringList, problems);
+    TestFolder folder(false);
+    const FirmDesign d = loadProbe(fileData(file));
+    QVERIFY(d.header);
+    QCOMPARE(d.problems, problems);
+    const QTextDocument &doc = *d.header;
+    QCOMPARE(doc.toPlainText().split('\n'), lines);
+
+    // Bullets from symbol fonts are Unicode in the paragraph's font: no character is left in Symbol or
+    // Wingdings, and a bullet has the font of its paragraph's text.
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+        QStringList families;
+        QString bulletFamily;
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QString family = it.fragment().charFormat().fontFamilies().toStringList().value(0);
+            QVERIFY2(family != "Symbol" && !family.startsWith("Wingdings"), qPrintable(it.fragment().text()));
+            if (it.fragment().text().contains(QRegularExpression("[•✓]")))
+                bulletFamily = family;
+            families << family;
+        }
+        if (!bulletFamily.isEmpty())
+            QCOMPARE(bulletFamily, families.last());
+    }
+
+    // Every picture is there at the size the document gives, and draws inside that size only.
+    const QList<ShownPicture> shown = picturesIn(doc);
+    QCOMPARE(shown.size(), pictures.size());
+    for (int n = 0; n < shown.size(); ++n) {
+        QVERIFY2(qAbs(shown[n].size.width() - pictures[n].width()) < 0.1 &&
+                     qAbs(shown[n].size.height() - pictures[n].height()) < 0.1,
+                 qPrintable(QStringLiteral("%1 x %2").arg(shown[n].size.width()).arg(shown[n].size.height())));
+        if (!shown[n].vector) {
+            QVERIFY(!shown[n].bitmap.isNull());
+            continue;
+        }
+        int inside = 0, outside = 0;
+        drawnPixels(*shown[n].vector, QRectF(QPointF(10, 10), shown[n].size), &inside, &outside);
+        QVERIFY(inside > shown[n].size.width() * shown[n].size.height() / 4);
+        QCOMPARE(outside, 0);
+    }
+}
+
+void TstRtf::symbolFontCharacters_data()
+{
+    QTest::addColumn<QByteArray>("symbol");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("Symbol bullet") << QByteArray("{\\f1\\'b7}") << "•";
+    QTest::newRow("Symbol bullet as Word's Unicode") << QByteArray("{\\f1\\u-3913 ?}") << "•";
+    QTest::newRow("Symbol Greek") << QByteArray("{\\f1 a\\'57}") << "αΩ";
+    QTest::newRow("Symbol signs") << QByteArray("{\\f1\\'ae\\'b0\\'b1\\'a5\\'e5}") << "→°±∞∑";
+    QTest::newRow("Wingdings bullets") << QByteArray("{\\f2\\'a7\\'d8l\\'fc}") << "▪➢●✓";
+}
+
+void TstRtf::symbolFontCharacters()
+{
+    QFETCH(QByteArray, symbol);
+    QFETCH(QString, text);
+    const QByteArray rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fnil\\fcharset0 Arial;}{\\f1\\fnil\\fcharset2 Symbol;}"
+                           "{\\f2\\fnil\\fcharset2 Wingdings;}{\\f3\\fswiss\\fcharset0 Verdana;}}\\pard" +
+                           symbol + "\\tab{\\f3 Text}\\par}";
+    QTextDocument doc;
+    QVERIFY(ReadRtf(rtf, &doc));
+    QCOMPARE(doc.toPlainText(), text + "\tText");
+    // Drawn in the paragraph's font, which follows the bullet.
+    QCOMPARE(fragmentWith(doc, text).charFormat().fontFamilies().toStringList(), QStringList{"Verdana"});
+}
+
+void TstRtf::tabStopsFromTheMargin_data()
+{
+    QTest::addColumn<QByteArray>("paragraph");
+    QTest::addColumn<qreal>("x"); // of the text after the tab
+    QTest::newRow("hanging indent is the first stop") << QByteArray("\\fi-360\\li720") << 48.0;
+    QTest::newRow("stop behind the hanging indent") << QByteArray("\\fi-360\\li720\\tx1440") << 48.0;
+    QTest::newRow("stop with left indent") << QByteArray("\\li720\\tx1440") << 96.0;
+    QTest::newRow("stop without indent") << QByteArray("\\tx1440") << 96.0;
+}
+
+void TstRtf::tabStopsFromTheMargin()
+{
+    QFETCH(QByteArray, paragraph);
+    QFETCH(qreal, x);
+    QTextDocument doc;
+    QVERIFY(ReadRtf("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\pard" + paragraph + " A\\tab B\\par}", &doc));
+    doc.documentLayout()->setPaintDevice(MeasureDevice());
+    doc.setTextWidth(461);
+    const QTextLayout *layout = doc.begin().layout();
+    QCOMPARE(layout->position().x() + layout->lineAt(0).cursorToX(2), x);
+}
+
+void TstRtf::leftOutParts_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("omitted");
+    const QByteArray jpeg = fileData("logo.jpg");
+    QTest::newRow("half a JPEG") << "{\\pict\\jpegblip " + jpeg.left(jpeg.size() / 2).toHex() + "}"
+                                 << QString(QChar::ObjectReplacementCharacter) << "1 Bild unvollständig";
+    QTest::newRow("Mac picture") << QByteArray("{\\pict\\macpict 0011}") << ""
+                                 << "1 Bild ausgelassen (Bildformat wird nicht unterstützt)";
+    QTest::newRow("damaged EMF") << QByteArray("{\\pict\\emfblip 0100000058}") << ""
+                                 << "1 Bild ausgelassen (keine EMF-Datei)";
+    QTest::newRow("object without result")
+        << QByteArray("{\\object\\objemb{\\*\\objclass Excel.Sheet.8}{\\*\\objdata 0105}}") << ""
+        << "1 eingebettetes Objekt ausgelassen";
+    QTest::newRow("object with result") << QByteArray("{\\object{\\*\\objdata 0105}{\\result Tabelle}}") << "Tabelle"
+                                        << "";
+    QTest::newRow("two drawings and a text box")
+        << QByteArray("{\\shp{\\*\\shpinst{\\sp{\\sn shapeType}{\\sv 1}}}}{\\shpgrp{\\*\\shpinst{\\shp{\\*\\shpinst"
+                      "{\\sp{\\sn shapeType}{\\sv 20}}}}{\\shp{\\*\\shpinst{\\shptxt Rahmen\\par}}}}}"
+                      "{\\*\\do\\dobxpage\\dpline}")
+        << "Rahmen" << "3 Zeichnungsobjekte ausgelassen";
+}
+
+void TstRtf::leftOutParts()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QString, text);
+    QFETCH(QString, omitted);
+    QTextDocument doc;
+    QString note = QStringLiteral("unset");
+    QVERIFY(ReadRtf("{\\rtf1\\ansi " + body + "}", &doc, nullptr, &note));
+    QCOMPARE(doc.toPlainText(), text);
+    QCOMPARE(note, omitted);
+}
+
+void TstRtf::metafileLogos_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QSizeF>("size");
+    QTest::newRow("Inkscape") << "logo-vqt.wmf" << QSizeF(1499 * 96 / 1200.0, 599 * 96 / 1200.0);
+    QTest::newRow("LibreOffice, with text") << "logo-vqt-lo.wmf" << QSizeF(3019 * 96 / 2540.0, 1114 * 96 / 2540.0);
+}
+
+void TstRtf::metafileLogos()
+{
+    QFETCH(QString, file);
+    QFETCH(QSizeF, size);
+    TestFolder folder(false);
+    const FirmDesign d = loadProbe(fileData("kopf-pandoc.rtf"), QStringLiteral("logo.wmf"), fileData(file));
+    QVERIFY2(d.problems.isEmpty(), qPrintable(d.problems.join('\n')));
+    QVERIFY(d.logo && d.logo->isVector());
+    QVERIFY2(qAbs(d.logo->size().width() - size.width()) < 0.5 && qAbs(d.logo->size().height() - size.height()) < 0.5,
+             qPrintable(QStringLiteral("%1 x %2").arg(d.logo->size().width()).arg(d.logo->size().height())));
+    // The blue box, the yellow disc and the white lettering are drawn where the SVG has them.
+    const QImage img = d.logo->toImage(2);
+    const auto at = [&](qreal x, qreal y) {
+        return img.pixelColor(int(x / 120 * img.width()), int(y / 48 * img.height()));
+    };
+    QVERIFY(at(100, 10).blue() > 150 && at(100, 10).red() < 60);    // box
+    QVERIFY(at(24, 24).red() > 200 && at(24, 24).blue() < 120);     // disc
+    int white = 0;
+    for (int x = 50; x < 105; ++x)
+        white += at(x, 24).lightness() > 230;
+    QVERIFY2(white > 5, "lettering");
+
+    // A metafile without placeable header and without window has no size of its own.
+    QString error;
+    QVERIFY(!ReportPicture::fromData(QByteArray::fromHex("0100090000030500000000000000030000000000"), &error));
+    QCOMPARE(error, QStringLiteral("WMF-Datei ohne Größe"));
+}
+
+void TstRtf::pictureStaysInItsFrame()
+{
+    // LibreOffice draws a radial gradient as rings, the outer ones reaching past the frame; the frame is a clip.
+    TestFolder folder(false);
+    const FirmDesign d = loadProbe(fileData("kopf-pandoc.rtf"), QStringLiteral("logo.emf"), fileData("sonne.emf"));
+    QVERIFY2(d.problems.isEmpty(), qPrintable(d.problems.join('\n')));
+    QVERIFY(d.logo && d.logo->isVector());
+    const QByteArray svg = EmfToSvg(fileData("sonne.emf"));
+    QVERIFY(svg.contains("-1.1")); // the converter's output does reach beyond the frame
+    for (const qreal scale : {1.0, 3.0}) {
+        int inside = 0, outside = 0;
+        drawnPixels(*d.logo, QRectF(QPointF(10, 10), d.logo->size() * scale), &inside, &outside);
+        QVERIFY(inside > d.logo->size().width() * d.logo->size().height() * scale * scale / 2);
+        QCOMPARE(outside, 0);
+    }
+}
+
+void TstRtf::largeFramePictures_data()
+{
+    QTest::addColumn<qint32>("width");
+    QTest::addColumn<qint32>("height");
+    QTest::newRow("A0") << 84100 << 118900;
+    QTest::newRow("10 m") << 1000000 << 1000000;
+}
+
+void TstRtf::largeFramePictures()
+{
+    QFETCH(qint32, width);
+    QFETCH(qint32, height);
+    TestFolder folder(false);
+    const QByteArray emf = LargeFrameEmf(fileData("sonne.emf"), width, height);
+    const FirmDesign d = loadProbe(rtfWithEmf(emf, width, height));
+    QVERIFY2(d.problems.isEmpty(), qPrintable(d.problems.join('\n')));
+    const QList<ShownPicture> shown = picturesIn(*d.header);
+    QCOMPARE(shown.size(), 1);
+    // Kept as a vector picture, shown 2.1 cm wide, drawn at the size it is shown.
+    QVERIFY(shown[0].vector);
+    QVERIFY(qAbs(shown[0].size.width() - 1191 / 15.0) < 0.01);
+    int inside = 0, outside = 0;
+    drawnPixels(*shown[0].vector, QRectF(QPointF(10, 10), shown[0].size), &inside, &outside);
+    QVERIFY(inside > shown[0].size.width() * shown[0].size.width() / 4);
+    QCOMPARE(outside, 0);
+    // A bitmap of such a picture stays within the pixel cap.
+    const QImage img = shown[0].vector->toImage(2);
+    QVERIFY(qint64(img.width()) * img.height() <= ReportPicture::MaxRenderPixels);
+    QVERIFY(!img.isNull());
+}
+
+void TstRtf::designBlocksLoadedOnce()
+{
+    TestFolder folder(false);
+    const FirmDesign first = loadProbe(fileData("kopf-word.rtf"));
+    const FirmDesign second = LoadFirmDesign(QStringLiteral("Probe"), TxtFolder);
+    // The next sheet gets the same header and logo, and the same note about what the header leaves out.
+    QVERIFY(first.header && first.logo);
+    QCOMPARE(second.header.get(), first.header.get());
+    QCOMPARE(second.logo.get(), first.logo.get());
+    QCOMPARE(second.problems, first.problems);
+
+    // A changed file is read again.
+    writeFile(TxtFolder + "Probe/Kopf.rtf", fileData("kopf-pandoc.rtf"));
+    const FirmDesign changed = LoadFirmDesign(QStringLiteral("Probe"), TxtFolder);
+    QVERIFY(changed.header.get() != first.header.get());
+    QVERIFY(changed.header->toPlainText().startsWith("werkraum9"));
+    QVERIFY(changed.problems.isEmpty());
+    QCOMPARE(changed.logo.get(), first.logo.get());
+}
+
+void TstRtf::pictureErrors_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QString>("problem"); // empty: read whole
+    QTest::addColumn<bool>("shown");
+    const QByteArray jpeg = fileData("logo.jpg"), bmp = fileData("logo.bmp"), png = fileData("sonne-klein.png");
+    const QString cut = QStringLiteral("Bilddatei ist unvollständig, nur ein Teil des Bildes wird gezeigt");
+    QTest::newRow("JPEG") << "logo.jpg" << jpeg << "" << true;
+    QTest::newRow("BMP") << "logo.bmp" << bmp << "" << true;
+    QTest::newRow("half a JPEG") << "logo.jpg" << jpeg.left(jpeg.size() / 2) << cut << true;
+    QTest::newRow("half a BMP") << "logo.bmp" << bmp.left(bmp.size() / 2) << cut << true;
+    QTest::newRow("half a PNG") << "logo.png" << png.left(png.size() / 2)
+                                << "Bilddaten sind beschädigt oder unvollständig" << false;
+    QTest::newRow("no picture") << "logo.gif" << QByteArray("kein Bild, nur Text") << "Bildformat wird nicht unterstützt"
+                                << false;
+    QTest::newRow("empty") << "logo.bmp" << QByteArray() << "Bilddatei ist leer" << false;
+
+    // A PNG of 20000 x 20000 pixels: its header alone says how large it is.
+    const auto chunk = [](const QByteArray &type, const QByteArray &body) {
+        QByteArray c = type + body;
+        quint32 crc = 0xFFFFFFFF;
+        for (const char ch : c) {
+            crc ^= uchar(ch);
+            for (int k = 0; k < 8; ++k)
+                crc = (crc >> 1) ^ (0xEDB88320 & (0u - (crc & 1)));
+        }
+        char be[4];
+        QByteArray out;
+        qToBigEndian(quint32(body.size()), be);
+        out.append(be, 4).append(c);
+        qToBigEndian(~crc, be);
+        return out.append(be, 4);
+    };
+    const QByteArray huge = QByteArray("\x89PNG\r\n\x1a\n", 8) +
+                            chunk("IHDR", QByteArray("\x00\x00\x4e\x20\x00\x00\x4e\x20\x08\x00\x00\x00\x00", 13)) +
+                            chunk("IDAT", QByteArray("\x78\x9c\x03\x00\x00\x00\x00\x01", 8)) + chunk("IEND", {});
+    QTest::newRow("too large") << "logo.png" << huge << "Das Bild ist zu groß (20000 × 20000 Bildpunkte)" << false;
+}
+
+void TstRtf::pictureErrors()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, data);
+    QFETCH(QString, problem);
+    QFETCH(bool, shown);
+    TestFolder folder(false);
+    const FirmDesign d = loadProbe(fileData("kopf-pandoc.rtf"), name, data);
+    QCOMPARE(bool(d.logo), shown);
+    // One German line for the logo, also when it is shown in part.
+    QCOMPARE(d.problems, problem.isEmpty() ? QStringList() : QStringList{name + ": " + problem});
 }
 
 QTEST_MAIN(TstRtf)

@@ -5,12 +5,75 @@
 #include "reports/engine/ReportPicture.h"
 #include "reports/engine/RtfReader.h"
 
+#include <QDateTime>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QMutex>
 #include <QTextDocument>
 
 namespace lb {
+
+namespace {
+
+// A run of sheets loads the letterhead for every sheet: the header and the logo are read once and kept
+// until their file changes.
+struct FileStamp {
+    QDateTime modified, changed;
+    qint64 size = -1;
+    bool operator==(const FileStamp &) const = default;
+};
+
+FileStamp stampOf(const QString &path)
+{
+    const QFileInfo info(path);
+    return {info.lastModified(), info.metadataChangeTime(), info.size()};
+}
+
+struct LoadedBlock {
+    FileStamp stamp;
+    std::shared_ptr<QTextDocument> header;
+    std::shared_ptr<const ReportPicture> picture;
+    QString note; // what of the block could not be shown
+};
+
+constexpr int MaxCachedBlocks = 32;
+QMutex cacheMutex;
+QHash<QString, LoadedBlock> cache;
+
+// The header (`header` true) or logo file; null parts with `error` when it cannot be read.
+LoadedBlock loadBlock(const QString &path, bool header, QString *error)
+{
+    const QString key = (header ? QStringLiteral("Text:") : QStringLiteral("Logo:")) +
+                        QFileInfo(path).absoluteFilePath();
+    const FileStamp stamp = stampOf(path);
+    {
+        QMutexLocker lock(&cacheMutex);
+        const auto it = cache.constFind(key);
+        if (it != cache.constEnd() && it->stamp == stamp)
+            return *it;
+    }
+    LoadedBlock block;
+    block.stamp = stamp;
+    if (header) {
+        auto doc = std::make_shared<QTextDocument>();
+        if (!LoadRichTextFile(path, doc.get(), error, &block.note))
+            return {};
+        block.header = doc;
+    } else {
+        block.picture = ReportPicture::load(path, error);
+        if (!block.picture)
+            return {};
+        block.note = block.picture->problem();
+    }
+    QMutexLocker lock(&cacheMutex);
+    if (cache.size() >= MaxCachedBlocks && !cache.contains(key))
+        cache.clear();
+    cache.insert(key, block);
+    return block;
+}
+
+} // namespace
 
 bool IsPlainFolderName(const QString &name)
 {
@@ -33,13 +96,9 @@ QString FindFileNoCase(const QString &folder, const QString &name)
 
 bool ReadTextBlock(const QString &path, QString *text, QString *error)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = f.errorString();
+    QByteArray data;
+    if (!ReadFileBytes(path, &data, error))
         return false;
-    }
-    QByteArray data = f.readAll();
     QString t;
     if (data.startsWith("\xEF\xBB\xBF"))
         t = QString::fromUtf8(data.mid(3));
@@ -112,20 +171,22 @@ FirmDesign LoadFirmDesign(const QString &key, const QString &txtFolder)
             d.problems << QStringLiteral("%1: %2").arg(name, error);
     }
 
-    if (const QString path = locate(d.textFile); !path.isEmpty()) {
-        auto doc = std::make_shared<QTextDocument>();
+    // One line for each block: what could not be read, or what of it could not be shown.
+    for (const bool header : {true, false}) {
+        const QString &name = header ? d.textFile : d.logoFile;
+        const QString path = locate(name);
+        if (path.isEmpty())
+            continue;
         QString error;
-        if (LoadRichTextFile(path, doc.get(), &error))
-            d.header = doc;
+        const LoadedBlock block = loadBlock(path, header, &error);
+        if (!block.header && !block.picture)
+            d.problems << QStringLiteral("%1: %2").arg(name, error);
+        else if (!block.note.isEmpty())
+            d.problems << QStringLiteral("%1: %2").arg(name, block.note);
+        if (header)
+            d.header = block.header;
         else
-            d.problems << QStringLiteral("%1: %2").arg(d.textFile, error);
-    }
-
-    if (const QString path = locate(d.logoFile); !path.isEmpty()) {
-        QString error;
-        d.logo = ReportPicture::load(path, &error);
-        if (!d.logo)
-            d.problems << QStringLiteral("%1: %2").arg(d.logoFile, error);
+            d.logo = block.picture;
     }
     return d;
 }

@@ -19,10 +19,13 @@ struct FirmDesign {
     QString textFile = QStringLiteral("Kopf.rtf");
     QString logoFile = QStringLiteral("logo.emf");
     int logoX = 200;
+    // Header and logo are shared by every sheet that loads the design until their file changes.
     std::shared_ptr<QTextDocument> header;     // null when missing
     std::shared_ptr<const ReportPicture> logo; // null when missing
     QStringList footers{QString(), QString(), QString(), QString()};
-    QStringList problems; // "file: reason" for every block that could not be used
+    // "file: reason" for every block that could not be used, and "file: ..." for what of a block could not
+    // be shown (drawings, unreadable pictures), one line per block.
+    QStringList problems;
 
     // The one message about what is missing; empty when everything was found.
     QString message() const;
@@ -32,10 +35,10 @@ struct FirmDesign {
 bool IsPlainFolderName(const QString &name);
 
 // Reads a design; what cannot be read is left out and noted in `problems`.
-// The folder and file names are matched without regard to letter case, as on the original's file system.
+// The folder and file names are matched without regard to letter case, as on Windows file systems.
 FirmDesign LoadFirmDesign(const QString &key, const QString &txtFolder);
 
-// A text block file: UTF-8 with byte-order mark, or Windows-1252 as the original wrote them.
+// A text block file: UTF-8 with byte-order mark, or Windows-1252 as Windows programs write them.
 bool ReadTextBlock(const QString &path, QString *text, QString *error = nullptr);
 
 // `name` inside `folder`, matched without regard to letter case; empty when there is none.

@@ -34,4 +34,8 @@ QFont LayoutFont(const QFont &font);
 // width is cut to the characters that fit.
 TextBlock LayoutText(const QString &text, const QFont &font, qreal width, Qt::Alignment alignment, bool wrap);
 
+// A character of a font with symbol character set (Symbol, Wingdings) as Unicode, so it can be drawn in any
+// font; a null QChar when the mapping knows no Unicode counterpart for the code.
+QChar SymbolFontChar(uchar code, bool wingdings);
+
 } // namespace lb
