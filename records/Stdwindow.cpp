@@ -7,7 +7,6 @@
 #include "core/controls/SafeConnect.h"
 #include "core/data/Data.h"
 #include "core/data/Db.h"
-#include "core/data/DbError.h"
 #include "core/data/Prompter.h"
 #include "core/data/Rights.h"
 #include "core/data/Session.h"
@@ -406,17 +405,13 @@ void Tfstd::stateChanged()
 
 bool Tfstd::changeRow(const std::function<void()> &assign, bool save)
 {
-    try {
+    return RunGuarded([&] {
         if (!editing())
             std->Edit();
         assign();
         if (save)
             std->Post();
-    } catch (const std::exception &e) {
-        ShowError(e);
-        return false;
-    }
-    return true;
+    });
 }
 
 bool Tfstd::editing() const
@@ -464,13 +459,7 @@ bool Tfstd::btspeichernClick()
         return false;
     if (!editing())
         return true;
-    try {
-        std->Post();
-    } catch (const std::exception &e) {
-        ShowError(e);
-        return false;
-    }
-    return true;
+    return RunGuarded([this] { std->Post(); });
 }
 
 void Tfstd::btabbruchClick()
