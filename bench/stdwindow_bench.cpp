@@ -5,7 +5,7 @@
 #include "core/data/Db.h"
 #include "core/app/Globals.h"
 #include "core/data/Prompter.h"
-#include "core/app/SLogon.h"
+#include "core/data/Session.h"
 #include "records/Stdwindow.h"
 
 #include <QApplication>
@@ -88,9 +88,8 @@ int main(int argc, char **argv)
         out << "connect: " << e.what() << '\n';
         return 1;
     }
-    lb::SLogon = new lb::TSLogon;
-    lb::SLogon->Initials = QStringLiteral("BE");
-    lb::SLogon->AdminFlag = true; // every right, no user database needed
+    lb::session().Initials = QStringLiteral("BE");
+    lb::session().Admin = true; // every right, no user database needed
 
     QSqlDatabase db = lb::Data->LBconnection();
     const qint64 rows = lb::Db::scalar(db, QStringLiteral("SELECT COUNT(*) FROM Std")).toLongLong();
@@ -147,8 +146,7 @@ int main(int argc, char **argv)
         << "next record, whole table:             " << nextAll.text() << '\n'
         << "next record, project of " << projectRows << " rows: " << nextProject.text() << '\n';
 
-    delete lb::SLogon;
-    lb::SLogon = nullptr;
+    lb::session().logOff();
     delete lb::Data;
     lb::Data = nullptr;
     return 0;

@@ -1,4 +1,5 @@
 #include "records/Stdneu.h"
+#include "ui_Stdneu.h"
 
 #include "core/data/Data.h"
 #include "core/data/Dataset.h"
@@ -6,18 +7,16 @@
 #include "core/data/DbError.h"
 #include "core/data/DisplayFormat.h"
 #include "core/app/Pickers.h"
+#include "core/controls/SafeConnect.h"
 #include "core/data/Prompter.h"
 #include "core/data/Ptools.h"
 #include "core/data/Registry.h"
 #include "core/data/Session.h"
 #include "records/WorkRecordRules.h"
 
-#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -28,7 +27,6 @@
 #include <QSpinBox>
 #include <QTimeEdit>
 #include <QToolButton>
-#include <QVBoxLayout>
 
 namespace lb {
 
@@ -49,166 +47,84 @@ QString dateText(const QDateTime &dt)
     return dt.date().toString(QStringLiteral("dd.MM.yyyy"));
 }
 
-template <typename T>
-T *named(T *w, const char *name)
-{
-    w->setObjectName(QLatin1String(name));
-    return w;
-}
-
-// Runs a handler from a button; database errors are shown, never thrown into Qt's event loop.
-template <typename F>
-void guarded(F f)
-{
-    try {
-        f();
-    } catch (const std::exception &e) {
-        ShowError(e);
-    }
-}
-
 } // namespace
 
 // --- radio group -----------------------------------------------------------------------------------
 
-TRadioGroup::TRadioGroup(const QString &caption, const QStringList &items, QWidget *parent) : QGroupBox(caption, parent)
+TRadioGroup::TRadioGroup(QWidget *parent) : QGroupBox(parent) {}
+
+QList<QRadioButton *> TRadioGroup::Items() const
 {
-    auto *layout = new QVBoxLayout(this);
-    auto *group = new QButtonGroup(this);
-    for (int i = 0; i < items.size(); ++i) {
-        auto *b = new QRadioButton(items[i], this);
-        group->addButton(b, i);
-        layout->addWidget(b);
-        Items << b;
-    }
+    return findChildren<QRadioButton *>(Qt::FindDirectChildrenOnly);
 }
 
 int TRadioGroup::ItemIndex() const
 {
-    for (int i = 0; i < Items.size(); ++i)
-        if (Items[i]->isChecked())
+    const QList<QRadioButton *> items = Items();
+    for (int i = 0; i < items.size(); ++i)
+        if (items[i]->isChecked())
             return i;
     return -1;
 }
 
 void TRadioGroup::SetItemIndex(int index)
 {
-    if (index >= 0 && index < Items.size())
-        Items[index]->setChecked(true);
+    const QList<QRadioButton *> items = Items();
+    if (index >= 0 && index < items.size())
+        items[index]->setChecked(true);
 }
 
 // --- dialog ------------------------------------------------------------------------------------------
 
 TFStdneu::TFStdneu(QWidget *owner) : QDialog(owner)
 {
-    setObjectName(QStringLiteral("FStdneu"));
-    setWindowTitle(QStringLiteral("Leistungsbogen anlegen"));
-    build();
+    setupForm();
     FormCreate();
+    adjustSize(); // with the employees' names in the box
 }
 
 TFStdneu::~TFStdneu() = default;
 
-void TFStdneu::build()
+void TFStdneu::setupForm()
 {
-    Mitarbeiter = named(new QGroupBox(QStringLiteral("Zeit / Mitarbeiter"), this), "Mitarbeiter");
-    datum = named(new QDateEdit(Mitarbeiter), "datum");
-    datum->setCalendarPopup(true);
-    datum->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    Zeit = named(new QTimeEdit(Mitarbeiter), "Zeit");
-    Zeit->setDisplayFormat(QStringLiteral("HH:mm"));
-    maBox = named(new QComboBox(Mitarbeiter), "maBox");
-    maBox->setMaxVisibleItems(12);
-    edmin1 = named(new QSpinBox(Mitarbeiter), "edmin1");
-    edmin1->setRange(1, 999);
+    Ui::TFStdneu ui;
+    ui.setupUi(this);
+    Mitarbeiter = ui.Mitarbeiter;
+    datum = ui.datum;
+    Zeit = ui.Zeit;
+    maBox = ui.maBox;
+    edmin1 = ui.edmin1;
+    lmin = ui.lmin;
+    Stunden = ui.Stunden;
+    checkanfahrt = ui.checkanfahrt;
+    checkabfahrt = ui.checkabfahrt;
+    cbMonat = ui.cbMonat;
+    lProjektbeginn = ui.lProjektbeginn;
+    lProjektende = ui.lProjektende;
+    KundeBox = ui.KundeBox;
+    sKunde = ui.sKunde;
+    BKunde = ui.BKunde;
+    lProjekt = ui.lProjekt;
+    sProjekt = ui.sProjekt;
+    BProjekt = ui.BProjekt;
+    Druckbox = ui.Druckbox;
+    Ziel = ui.Ziel;
+    Typ = ui.Typ;
+    titelbox = ui.titelbox;
+    Titel = ui.Titel;
+    Button1 = ui.Button1;
+    Button2 = ui.Button2;
+    // The text part of the duration box carries its own name.
     edmin = edmin1->findChild<QLineEdit *>();
     edmin->setObjectName(QStringLiteral("edmin"));
-    lmin = named(new QLabel(QStringLiteral("Minuten"), Mitarbeiter), "lmin");
-    Stunden = named(new QCheckBox(QStringLiteral("Stunden"), Mitarbeiter), "Stunden");
-    Stunden->setToolTip(QStringLiteral("Dauer in Stunden oder Minuten"));
-    checkanfahrt = named(new QCheckBox(QStringLiteral("Hinfahrt"), Mitarbeiter), "checkanfahrt");
-    checkanfahrt->setToolTip(QStringLiteral("Eintrag als Anfahrt definieren"));
-    checkabfahrt = named(new QCheckBox(QStringLiteral("Rückfahrt"), Mitarbeiter), "checkabfahrt");
-    checkabfahrt->setToolTip(QStringLiteral("Eintrag als Abfahrt definieren"));
-    cbMonat = named(new QCheckBox(QStringLiteral("Monatsabrechnung"), Mitarbeiter), "cbMonat");
-    cbMonat->hide();
-    lProjektbeginn = named(new QLabel(QLatin1String(NoProjectBegin), Mitarbeiter), "lProjektbeginn");
-    lProjektende = named(new QLabel(QLatin1String(NoProjectEnd), Mitarbeiter), "lProjektende");
+    // No project chosen yet: the widest bounds.
+    lProjektbeginn->setText(QLatin1String(NoProjectBegin));
+    lProjektende->setText(QLatin1String(NoProjectEnd));
 
-    auto *top = new QGridLayout(Mitarbeiter);
-    top->addWidget(datum, 0, 0);
-    top->addWidget(Zeit, 0, 1);
-    top->addWidget(maBox, 0, 2, 1, 2);
-    top->addWidget(edmin1, 1, 0);
-    top->addWidget(lmin, 1, 1);
-    top->addWidget(Stunden, 1, 2);
-    top->addWidget(cbMonat, 1, 3);
-    top->addWidget(checkanfahrt, 2, 0);
-    top->addWidget(checkabfahrt, 2, 1);
-    top->addWidget(lProjektbeginn, 2, 2);
-    top->addWidget(lProjektende, 2, 3);
-
-    KundeBox = named(new QGroupBox(QStringLiteral("Kunde / Projekt"), this), "KundeBox");
-    sKunde = named(new QLineEdit(QStringLiteral("(Kunde wählen)"), KundeBox), "sKunde");
-    sKunde->setReadOnly(true);
-    BKunde = named(new QToolButton(KundeBox), "BKunde");
-    BKunde->setText(QStringLiteral("wählen"));
-    lProjekt = named(new QLabel(QStringLiteral("Projekt"), KundeBox), "lProjekt");
-    sProjekt = named(new QLineEdit(QStringLiteral("(kein Projekt)"), KundeBox), "sProjekt");
-    sProjekt->setReadOnly(true);
-    BProjekt = named(new QToolButton(KundeBox), "BProjekt");
-    BProjekt->setText(QStringLiteral("wählen"));
-    BProjekt->setEnabled(false);
-    auto *middle = new QGridLayout(KundeBox);
-    middle->addWidget(new QLabel(QStringLiteral("Kunde"), KundeBox), 0, 0);
-    middle->addWidget(sKunde, 0, 1);
-    middle->addWidget(BKunde, 0, 2);
-    middle->addWidget(lProjekt, 1, 0);
-    middle->addWidget(sProjekt, 1, 1);
-    middle->addWidget(BProjekt, 1, 2);
-
-    Druckbox = named(new QWidget(this), "Druckbox");
-    Ziel = named(new TRadioGroup(QStringLiteral("Ausgabe-Ziel"), {QStringLiteral("Bildschirm"), QStringLiteral("Drucker")},
-                                 Druckbox),
-                 "Ziel");
-    Ziel->SetItemIndex(1);
-    Ziel->hide();
-    Typ = named(new TRadioGroup(QStringLiteral("Bericht-Typ"), {QStringLiteral("Standard"), QStringLiteral("Erweitert")},
-                                Druckbox),
-                "Typ");
-    Typ->SetItemIndex(1);
-    Typ->hide();
-    auto *print = new QHBoxLayout(Druckbox);
-    print->setContentsMargins(0, 0, 0, 0);
-    print->addWidget(Ziel);
-    print->addWidget(Typ);
-
-    titelbox = named(new QGroupBox(QStringLiteral("Bericht-Titel"), this), "titelbox");
-    Titel = named(new QLineEdit(QStringLiteral("Stunden ohne Projekt"), titelbox), "Titel");
-    auto *title = new QHBoxLayout(titelbox);
-    title->addWidget(Titel);
-
-    Button1 = named(new QPushButton(QStringLiteral("OK"), this), "Button1");
-    Button1->setDefault(true);
-    Button2 = named(new QPushButton(QStringLiteral("Abbruch"), this), "Button2");
-
-    auto *left = new QVBoxLayout;
-    left->addWidget(Mitarbeiter);
-    left->addWidget(KundeBox);
-    left->addWidget(Druckbox);
-    left->addWidget(titelbox);
-    left->addStretch();
-    auto *right = new QVBoxLayout;
-    right->addWidget(Button1);
-    right->addWidget(Button2);
-    right->addStretch();
-    auto *layout = new QHBoxLayout(this);
-    layout->addLayout(left, 1);
-    layout->addLayout(right);
-
-    // The report options and the title lie outside the work-record dialog; roles that need them show them.
-    Druckbox->hide();
-    titelbox->hide();
+    // The report options, the title and the monthly billing lie outside the work-record dialog; the roles
+    // that need them show them.
+    for (QWidget *w : std::initializer_list<QWidget *>{cbMonat, Druckbox, titelbox})
+        w->hide();
 
     QMA = new Dataset(workDb(), this);
     QMA->setObjectName(QStringLiteral("QMA"));
@@ -216,17 +132,18 @@ void TFStdneu::build()
                                  "Kuerzel FROM System_MA")
                << QStringLiteral("WHERE aktiv = 1") << QStringLiteral("ORDER BY Name");
 
-    connect(Button1, &QPushButton::clicked, this, [this] { guarded([this] { Button1Click(); }); });
+    // Handlers run guarded (the pickers and the employee list read the database); cancelling only closes.
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
-    connect(BKunde, &QToolButton::clicked, this, [this] { guarded([this] { BKundeClick(); }); });
-    connect(BProjekt, &QToolButton::clicked, this, [this] { guarded([this] { BProjektClick(); }); });
-    connect(Stunden, &QCheckBox::toggled, this, [this] { StundenClick(); });
-    connect(cbMonat, &QCheckBox::toggled, this, [this] { cbMonatClick(); });
-    connect(datum, &QDateEdit::dateChanged, this, [this] { datumChange(); });
-    connect(maBox, &QComboBox::currentIndexChanged, this, [this] {
+    SafeConnect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+    SafeConnect(BKunde, &QToolButton::clicked, this, [this] { BKundeClick(); });
+    SafeConnect(BProjekt, &QToolButton::clicked, this, [this] { BProjektClick(); });
+    SafeConnect(maBox, &QComboBox::currentIndexChanged, this, [this] {
         if (!m_filling)
-            guarded([this] { maBoxChange(); });
+            maBoxChange();
     });
+    SafeConnect(Stunden, &QCheckBox::toggled, this, [this] { StundenClick(); });
+    SafeConnect(cbMonat, &QCheckBox::toggled, this, [this] { cbMonatClick(); });
+    SafeConnect(datum, &QDateEdit::dateChanged, this, [this] { datumChange(); });
 }
 
 void TFStdneu::FormCreate()
@@ -237,7 +154,7 @@ void TFStdneu::FormCreate()
     datum->setDate(now.date());
     CustomerKdNr = -1;
     ProjectId = 0;
-    guarded([this] { FillEmployeeBox(session().Initials); });
+    RunGuarded([this] { FillEmployeeBox(session().Initials); });
     Registry reg{QString::fromLatin1(ProgramRegistryKey)};
     const QString value = QLatin1String(DurationInHoursValue);
     if (reg.ValueExists(value))
@@ -417,6 +334,11 @@ void TFStdneu::SetRole(Role role)
         Mitarbeiter->hide();
         break;
     }
+    // The dialog fits its role. Parts hidden inside a group reach the dialog's layout only once the
+    // dialog shows; until then it would keep the size measured at creation.
+    Mitarbeiter->updateGeometry();
+    KundeBox->updateGeometry();
+    layout()->activate();
     adjustSize();
 }
 

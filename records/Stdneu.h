@@ -24,14 +24,14 @@ namespace lb {
 
 class Dataset;
 
-// A group box of radio buttons with one chosen item.
+// A group box of radio buttons with one chosen item; the items are its radio buttons in the order of the form.
 class TRadioGroup : public QGroupBox {
     Q_OBJECT
 public:
-    TRadioGroup(const QString &caption, const QStringList &items, QWidget *parent = nullptr);
+    explicit TRadioGroup(QWidget *parent = nullptr);
+    QList<QRadioButton *> Items() const;
     int ItemIndex() const;    // -1 when none is chosen
     void SetItemIndex(int index);
-    QList<QRadioButton *> Items;
 };
 
 class TFStdneu : public QDialog {
@@ -112,7 +112,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    void build();
+    void setupForm(); // the layout of Stdneu.ui; the members point at its widgets
     bool m_filling = false;
 };
 

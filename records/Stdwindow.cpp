@@ -1,69 +1,33 @@
 #include "records/Stdwindow.h"
+#include "ui_Stdwindow.h"
 
 #include "core/app/Globals.h"
-
-#include "core/data/Session.h"
+#include "core/app/Pickers.h"
+#include "core/app/WindowRegistry.h"
+#include "core/controls/SafeConnect.h"
 #include "core/data/Data.h"
 #include "core/data/Db.h"
-#include "core/data/DbError.h"
-#include "core/app/Pickers.h"
 #include "core/data/Prompter.h"
 #include "core/data/Rights.h"
-#include "core/app/WindowRegistry.h"
+#include "core/data/Session.h"
 #include "records/TimeSpan.h"
 #include "records/WorkRecordRules.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
-#include <QGridLayout>
-#include <QGroupBox>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QMdiSubWindow>
-#include <QMenu>
-#include <QMenuBar>
-#include <QPushButton>
 #include <QStyle>
-#include <QTabWidget>
-#include <QToolButton>
-#include <QVBoxLayout>
 
 namespace lb {
 
 QPointer<Tfstd> fstd;
 
-namespace {
-
-template <class T>
-T *named(T *w, const char *name)
-{
-    w->setObjectName(QLatin1String(name));
-    return w;
-}
-
-QLabel *caption(const QString &text, QWidget *parent)
-{
-    return new QLabel(text, parent);
-}
-
-QLabel *redLabel(const QString &text, QWidget *parent)
-{
-    auto *l = new QLabel(text, parent);
-    l->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
-    return l;
-}
-
-} // namespace
-
 // --- construction ---------------------------------------------------------------------------------
 
 Tfstd::Tfstd(QWidget *parent, const QString &filter) : QWidget(parent)
 {
-    setObjectName(QStringLiteral("fstd"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("Leistungsbogen"));
     QSqlDatabase db = Data->LBconnection();
     uProjekt = new Dataset(db, this);
     uProjekt->setObjectName(QStringLiteral("uProjekt"));
@@ -95,25 +59,138 @@ Tfstd::Tfstd(QWidget *parent, const QString &filter) : QWidget(parent)
     AddWorkRecordRuleFields(*std, Data->Adr, uadr, uStdTypen);
     BindWorkRecordRules(*std);
 
-    build();
-    connectRules();
+    setupForm();
+    bindFields();
+    connectHandlers();
     FormCreate(filter);
 }
 
-
-void Tfstd::build()
+void Tfstd::setupForm()
 {
-    buildMenu();
-    buildToolBar();
+    Ui::Tfstd ui;
+    ui.setupUi(this);
+    ui.fstdLayout->setMenuBar(ui.MainMenu1);
 
-    PageControl1 = named(new QTabWidget(this), "PageControl1");
-    PageControl1->setTabPosition(QTabWidget::West);
-    TabDetails = buildDetails();
-    PageControl1->addTab(TabDetails, QStringLiteral("Details"));
+    MainMenu1 = ui.MainMenu1;
+    StundenNachweis1 = ui.StundenNachweis1;
+    Administration1 = ui.Administration1;
+    neuMenu = ui.neuMenu;
+    AusdruckMenu = ui.AusdruckMenu;
+    NeuohneProjekt1 = ui.NeuohneProjekt1;
+    NeuimProjekt1 = ui.NeuimProjekt1;
+    Speichern1 = ui.Speichern1;
+    Lschen1 = ui.Lschen1;
+    stdmove = ui.stdmove;
+    EinemTodozuordnen1 = ui.EinemTodozuordnen1;
+    Zeitenlschen1 = ui.Zeitenlschen1;
+    Leistungsbogenentsperren1 = ui.Leistungsbogenentsperren1;
+    Leistungsbogenwiedersperren1 = ui.Leistungsbogenwiedersperren1;
+    NeuerLeistungsbogen1 = ui.NeuerLeistungsbogen1;
+    NeuerLeistungsbogenimgleichenProjekt1 = ui.NeuerLeistungsbogenimgleichenProjekt1;
+    Vorschau1 = ui.Vorschau1;
+    Ausdruck1 = ui.Ausdruck1;
+    BlankoAusdruck1 = ui.BlankoAusdruck1;
 
-    TabUebersicht = named(new QWidget, "TabUebersicht");
-    DBGrid1 = named(new DBGrid(TabUebersicht), "DBGrid1");
-    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ToolBar1 = ui.ToolBar1;
+    neu = ui.neu;
+    Loeschen = ui.Loeschen;
+    btspeichern = ui.btspeichern;
+    btabbruch = ui.btabbruch;
+    ToolButton2 = ui.ToolButton2;
+    ToolButton3 = ui.ToolButton3;
+    btmoveSTD = ui.btmoveSTD;
+    stundennavi = ui.stundennavi;
+
+    PageControl1 = ui.PageControl1;
+    TabDetails = ui.TabDetails;
+    TabUebersicht = ui.TabUebersicht;
+    Nr = ui.Nr;
+    erstellt = ui.erstellt;
+    erstelltvon = ui.erstelltvon;
+    geaendert = ui.geaendert;
+    geaendertvon = ui.geaendertvon;
+    Projekttitel = ui.Projekttitel;
+    Eingabe = ui.Eingabe;
+    KundeName = ui.KundeName;
+    EditBeginn = ui.EditBeginn;
+    EditEnde = ui.EditEnde;
+    editdauer = ui.editdauer;
+    EditAnsprechpartner = ui.EditAnsprechpartner;
+    edab = ui.edab;
+    bttime = ui.bttime;
+    SpeedButton1 = ui.SpeedButton1;
+    DauerAbrechnung = ui.DauerAbrechnung;
+    DauerAbrechnungMin = ui.DauerAbrechnungMin;
+    abrZyklus = ui.abrZyklus;
+    TDID = ui.TDID;
+    EditTyp = ui.EditTyp;
+    EditMA = ui.EditMA;
+    Abrechnen = ui.Abrechnen;
+    Anfahrt = ui.Anfahrt;
+    Abbox = ui.Abbox;
+    Recnr = ui.Recnr;
+    Abgerechnetam = ui.Abgerechnetam;
+    Abgerechnetvon = ui.Abgerechnetvon;
+    Lbearbeitung = ui.Lbearbeitung;
+    PageControl2 = ui.PageControl2;
+    TabLeistung = ui.TabLeistung;
+    TabAnfahrt = ui.TabAnfahrt;
+    TabNotizen = ui.TabNotizen;
+    editInhalt = ui.editInhalt;
+    editNotizen = ui.editNotizen;
+    editOrt = ui.editOrt;
+    editkm = ui.editkm;
+    BitBtn1 = ui.BitBtn1;
+    DBGrid1 = ui.DBGrid1;
+    intern = ui.intern;
+}
+
+void Tfstd::bindFields()
+{
+    neu->setMenu(neuMenu);
+    ToolButton3->setMenu(AusdruckMenu);
+    ToolButton2->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+    stundennavi->setVisibleButtons(DBNavigator::First | DBNavigator::Prior | DBNavigator::Next | DBNavigator::Last);
+    stundennavi->setDataSource(std);
+
+    EditTyp->setListSource(uStdTypen, QStringLiteral("id"), QStringLiteral("Bezeichnung"));
+    EditMA->setListSource(System_MA, QStringLiteral("id"), QStringLiteral("MName"));
+    const std::pair<DbControl *, const char *> fields[] = {
+        {Nr, "Nr"},
+        {erstellt, "erstellt"},
+        {erstelltvon, "erstelltvon"},
+        {geaendert, "geaendert"},
+        {geaendertvon, "geaendertvon"},
+        {Projekttitel, "Projekttitel"},
+        {KundeName, "KundeName"},
+        {EditBeginn, "Datum"},
+        {EditEnde, "DatumEnde"},
+        {editdauer, "DauerReal"},
+        {DauerAbrechnung, "DauerAbrechnung"},
+        {DauerAbrechnungMin, "DauerAbrechnungMin"},
+        {abrZyklus, "abrZyklus"},
+        {EditTyp, "Typ"},
+        {EditMA, "Mitarbeiter"},
+        {EditAnsprechpartner, "Ansprechpartner"},
+        {Abrechnen, "Abrechnen"},
+        {Anfahrt, "Anfahrt"},
+        {edab, "AB"},
+        {TDID, "TDID"},
+        {Recnr, "Recnr"},
+        {Abgerechnetam, "Abgerechnetam"},
+        {Abgerechnetvon, "Abgerechnetvon"},
+        {editInhalt, "Inhalt"},
+        {editOrt, "Ort"},
+        {editkm, "km"},
+        {editNotizen, "Notizen"},
+        {intern, "id"},
+    };
+    for (const auto &[control, field] : fields)
+        control->setDataSource(std, QLatin1String(field));
+    for (DBText *date : {erstellt, geaendert, Abgerechnetam})
+        date->setDisplayFormat(QStringLiteral("dd/mm/yyyy"));
+    intern->hide();
+
     DBGrid1->setDataSource(std);
     DBGrid1->setColumns({{QStringLiteral("Nr"), {}, 8, {}, 0},
                          {QStringLiteral("Datum"), {}, 11, {}, 0},
@@ -125,287 +202,52 @@ void Tfstd::build()
                          {QStringLiteral("DauerReal"), {}, 8, {}, 0},
                          {QStringLiteral("DauerAbrechnung"), {}, 8, {}, 0},
                          {QStringLiteral("Mindauer"), {}, 8, {}, 0}});
-    auto *gl = new QVBoxLayout(TabUebersicht);
-    gl->addWidget(DBGrid1);
-    PageControl1->addTab(TabUebersicht, QStringLiteral("Übersicht"));
-
-    auto *top = new QVBoxLayout(this);
-    top->setMenuBar(MainMenu1);
-    top->addWidget(ToolBar1);
-    top->addWidget(PageControl1, 1);
-
-    connect(DBGrid1, &DBGrid::rowActivated, this, &Tfstd::DBGrid1DblClick);
-    resize(720, 560);
 }
 
-void Tfstd::buildMenu()
+void Tfstd::connectHandlers()
 {
-    MainMenu1 = named(new QMenuBar(this), "MainMenu1");
-    StundenNachweis1 = named(MainMenu1->addMenu(QStringLiteral("&StundenNachweis")), "StundenNachweis1");
-    auto add = [this](QMenu *menu, const char *name, const QString &text, void (Tfstd::*slot)()) {
-        QAction *a = menu->addAction(text);
-        a->setObjectName(QLatin1String(name));
-        connect(a, &QAction::triggered, this, slot);
-        return a;
+    // Every handler runs guarded: an error is shown and stops there, the row keeps its state.
+    auto on = [this](auto *sender, auto signal, auto handler) {
+        SafeConnect(sender, signal, this, [this, handler] { (this->*handler)(); });
     };
-    NeuohneProjekt1 = add(StundenNachweis1, "NeuohneProjekt1", QStringLiteral("&Neu ohne Projekt"), &Tfstd::neu2Click);
-    NeuimProjekt1 = add(StundenNachweis1, "NeuimProjekt1", QStringLiteral("Neu im &Projekt"), &Tfstd::neu1Click);
-    StundenNachweis1->addSeparator();
-    Speichern1 = StundenNachweis1->addAction(QStringLiteral("&Speichern"));
-    Speichern1->setObjectName(QStringLiteral("Speichern1"));
-    Speichern1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
-    Speichern1->setEnabled(false);
-    connect(Speichern1, &QAction::triggered, this, [this] { btspeichernClick(); });
-    Lschen1 = add(StundenNachweis1, "Lschen1", QStringLiteral("&Löschen"), &Tfstd::LoeschenClick);
-    stdmove = add(StundenNachweis1, "stdmove", QStringLiteral("Einem &Projekt zuordnen"), &Tfstd::stdmoveClick);
-    EinemTodozuordnen1 = add(StundenNachweis1, "EinemTodozuordnen1", QStringLiteral("Einem Todo zuordnen"),
-                             &Tfstd::EinemTodozuordnen1Click);
-    Zeitenlschen1 = add(StundenNachweis1, "Zeitenlschen1", QStringLiteral("&Zeitraum löschen"),
-                        &Tfstd::Zeitenlschen1Click);
-    Administration1 = named(StundenNachweis1->addMenu(QStringLiteral("&Administration")), "Administration1");
-    Leistungsbogenentsperren1 = add(Administration1, "Leistungsbogenentsperren1",
-                                    QStringLiteral("&Leistungsbogen entsperren"),
-                                    &Tfstd::Leistungsbogenentsperren1Click);
-    Leistungsbogenwiedersperren1 = add(Administration1, "Leistungsbogenwiedersperren1",
-                                       QStringLiteral("&Leistungsbogen wieder sperren"),
-                                       &Tfstd::Leistungsbogenwiedersperren1Click);
+    on(NeuohneProjekt1, &QAction::triggered, &Tfstd::neu2Click);
+    on(NeuimProjekt1, &QAction::triggered, &Tfstd::neu1Click);
+    on(Speichern1, &QAction::triggered, &Tfstd::btspeichernClick);
+    on(Lschen1, &QAction::triggered, &Tfstd::LoeschenClick);
+    on(stdmove, &QAction::triggered, &Tfstd::stdmoveClick);
+    on(EinemTodozuordnen1, &QAction::triggered, &Tfstd::EinemTodozuordnen1Click);
+    on(Zeitenlschen1, &QAction::triggered, &Tfstd::Zeitenlschen1Click);
+    on(Leistungsbogenentsperren1, &QAction::triggered, &Tfstd::Leistungsbogenentsperren1Click);
+    on(Leistungsbogenwiedersperren1, &QAction::triggered, &Tfstd::Leistungsbogenwiedersperren1Click);
+    on(NeuerLeistungsbogen1, &QAction::triggered, &Tfstd::neu2Click);
+    on(NeuerLeistungsbogenimgleichenProjekt1, &QAction::triggered, &Tfstd::neu1Click);
+    on(Vorschau1, &QAction::triggered, &Tfstd::Vorschau1Click);
+    on(Ausdruck1, &QAction::triggered, &Tfstd::Ausdruck1Click);
+    on(BlankoAusdruck1, &QAction::triggered, &Tfstd::BlankoAusdruck1Click);
 
-    neuMenu = named(new QMenu(this), "neuMenu");
-    NeuerLeistungsbogen1 = add(neuMenu, "NeuerLeistungsbogen1", QStringLiteral("Neuer Leistungsbogen"), &Tfstd::neu2Click);
-    NeuerLeistungsbogenimgleichenProjekt1 =
-        add(neuMenu, "NeuerLeistungsbogenimgleichenProjekt1", QStringLiteral("Neuen Leistungsbogen im gleichen Projekt"),
-            &Tfstd::neu1Click);
-    AusdruckMenu = named(new QMenu(this), "AusdruckMenu");
-    Vorschau1 = add(AusdruckMenu, "Vorschau1", QStringLiteral("&Vorschau"), &Tfstd::Vorschau1Click);
-    Ausdruck1 = add(AusdruckMenu, "Ausdruck1", QStringLiteral("&Ausdruck"), &Tfstd::Ausdruck1Click);
-    BlankoAusdruck1 = add(AusdruckMenu, "BlankoAusdruck1", QStringLiteral("&Blanko-Ausdruck"),
-                          &Tfstd::BlankoAusdruck1Click);
-}
+    on(neu, &QToolButton::clicked, &Tfstd::neuClick);
+    on(Loeschen, &QToolButton::clicked, &Tfstd::LoeschenClick);
+    on(btspeichern, &QToolButton::clicked, &Tfstd::btspeichernClick);
+    on(btabbruch, &QToolButton::clicked, &Tfstd::btabbruchClick);
+    on(ToolButton2, &QToolButton::clicked, &Tfstd::ToolButton2Click);
+    on(ToolButton3, &QToolButton::clicked, &Tfstd::Ausdruck1Click);
+    on(btmoveSTD, &QToolButton::clicked, &Tfstd::stdmoveClick);
+    on(SpeedButton1, &QToolButton::clicked, &Tfstd::SpeedButton1Click);
+    on(BitBtn1, &QPushButton::clicked, &Tfstd::BitBtn1Click);
+    on(DBGrid1, &DBGrid::rowActivated, &Tfstd::DBGrid1DblClick);
 
-void Tfstd::buildToolBar()
-{
-    ToolBar1 = named(new QWidget(this), "ToolBar1");
-    auto *row = new QHBoxLayout(ToolBar1);
-    row->setContentsMargins(0, 0, 0, 0);
-    stundennavi = named(new DBNavigator(ToolBar1), "stundennavi");
-    stundennavi->setVisibleButtons(DBNavigator::First | DBNavigator::Prior | DBNavigator::Next | DBNavigator::Last);
-    stundennavi->setDataSource(std);
-    row->addWidget(stundennavi);
-    auto button = [this, row](const char *name, const QString &text, const QString &hint, void (Tfstd::*slot)()) {
-        auto *b = named(new QToolButton(ToolBar1), name);
-        b->setText(text);
-        b->setToolTip(hint);
-        b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        if (slot)
-            connect(b, &QToolButton::clicked, this, slot);
-        row->addWidget(b);
-        return b;
-    };
-    neu = button("neu", QStringLiteral("Anlegen"), QStringLiteral("Leistungsbogen anlegen"), &Tfstd::neuClick);
-    neu->setMenu(neuMenu);
-    neu->setPopupMode(QToolButton::MenuButtonPopup);
-    Loeschen = button("Loeschen", QStringLiteral("Löschen"), QStringLiteral("Leistungsbogen löschen"),
-                      &Tfstd::LoeschenClick);
-    btspeichern = button("btspeichern", QStringLiteral("Speichern"), QStringLiteral("Datensatz speichern"), nullptr);
-    connect(btspeichern, &QToolButton::clicked, this, [this] { btspeichernClick(); });
-    btspeichern->setEnabled(false);
-    btabbruch = button("btabbruch", QStringLiteral("Abbruch"), QStringLiteral("Eingabe abbrechen"),
-                       &Tfstd::btabbruchClick);
-    btabbruch->setEnabled(false);
-    ToolButton2 = button("ToolButton2", QString(), QStringLiteral("Leistungsbeschreibung kopieren"),
-                         &Tfstd::ToolButton2Click);
-    ToolButton2->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
-    ToolButton2->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    ToolButton3 = button("ToolButton3", QStringLiteral("Ausdruck"), QStringLiteral("Leistungsbogen drucken"),
-                         &Tfstd::Ausdruck1Click);
-    ToolButton3->setMenu(AusdruckMenu);
-    ToolButton3->setPopupMode(QToolButton::MenuButtonPopup);
-    btmoveSTD = button("btmoveSTD", QStringLiteral("Verschieben"), QString(), &Tfstd::stdmoveClick);
-    row->addStretch(1);
-}
+    // The rules of the time and type fields.
+    SafeConnect(EditBeginn, &QLineEdit::editingFinished, this, [this] { NormalizeTimes(*std); });
+    SafeConnect(EditEnde, &QLineEdit::editingFinished, this, [this] { NormalizeTimes(*std); });
+    SafeConnect(editdauer, &QLineEdit::editingFinished, this, [this] {
+        if (editing())
+            editdauerExit(*std);
+    });
+    SafeConnect(bttime, &QToolButton::clicked, this, [this] { bttimeClick(*std); });
+    SafeConnect(EditTyp, &QComboBox::activated, this, [this] { EditTypCloseUp(*std); });
 
-QWidget *Tfstd::buildDetails()
-{
-    auto *page = named(new QWidget, "TabDetails");
-    auto *v = new QVBoxLayout(page);
-
-    auto dbText = [](QWidget *parent, const char *name, const QString &field, Dataset *ds) {
-        auto *t = named(new DBText(parent), name);
-        t->setDataSource(ds, field);
-        return t;
-    };
-    auto dbEdit = [](DBEdit *e, const char *name, const QString &field, Dataset *ds) {
-        e->setObjectName(QLatin1String(name));
-        e->setDataSource(ds, field);
-        return e;
-    };
-
-    // Top line.
-    auto *head = new QHBoxLayout;
-    Nr = dbText(page, "Nr", QStringLiteral("Nr"), std);
-    erstellt = dbText(page, "erstellt", QStringLiteral("erstellt"), std);
-    erstellt->setDisplayFormat(QStringLiteral("dd/mm/yyyy"));
-    erstelltvon = dbText(page, "erstelltvon", QStringLiteral("erstelltvon"), std);
-    geaendert = dbText(page, "geaendert", QStringLiteral("geaendert"), std);
-    geaendert->setDisplayFormat(QStringLiteral("dd/mm/yyyy"));
-    geaendertvon = dbText(page, "geaendertvon", QStringLiteral("geaendertvon"), std);
-    Projekttitel = dbText(page, "Projekttitel", QStringLiteral("Projekttitel"), std);
-    const std::pair<QString, QWidget *> heads[] = {{QStringLiteral("Nr:"), Nr},
-                                                   {QStringLiteral("Erstellt:"), erstellt},
-                                                   {QStringLiteral("von:"), erstelltvon},
-                                                   {QStringLiteral("geändert:"), geaendert},
-                                                   {QStringLiteral("von:"), geaendertvon},
-                                                   {QStringLiteral("Projekt:"), Projekttitel}};
-    for (const auto &[text, w] : heads) {
-        head->addWidget(caption(text, page));
-        head->addWidget(w);
-    }
-    head->addStretch(1);
-    v->addLayout(head);
-
-    // Input panel: everything the lock covers.
-    Eingabe = named(new QWidget(page), "Eingabe");
-    auto *g = new QGridLayout(Eingabe);
-    KundeName = dbEdit(new DBEdit(Eingabe), "KundeName", QStringLiteral("KundeName"), std);
-    KundeName->setReadOnly(true);
-    EditBeginn = dbEdit(new DBEdit(Eingabe), "EditBeginn", QStringLiteral("Datum"), std);
-    EditEnde = dbEdit(new DBEdit(Eingabe), "EditEnde", QStringLiteral("DatumEnde"), std);
-    bttime = named(new QToolButton(Eingabe), "bttime");
-    bttime->setText(QStringLiteral("..."));
-    editdauer = dbEdit(new DBEdit(Eingabe), "editdauer", QStringLiteral("DauerReal"), std);
-    DauerAbrechnung = dbText(Eingabe, "DauerAbrechnung", QStringLiteral("DauerAbrechnung"), std);
-    DauerAbrechnungMin = dbText(Eingabe, "DauerAbrechnungMin", QStringLiteral("DauerAbrechnungMin"), std);
-    abrZyklus = dbText(Eingabe, "abrZyklus", QStringLiteral("abrZyklus"), std);
-    EditTyp = named(new DBLookupComboBox(Eingabe), "EditTyp");
-    EditTyp->setListSource(uStdTypen, QStringLiteral("id"), QStringLiteral("Bezeichnung"));
-    EditTyp->setDataSource(std, QStringLiteral("Typ"));
-    EditTyp->setMaxVisibleItems(9);
-    EditMA = named(new DBLookupComboBox(Eingabe), "EditMA");
-    EditMA->setListSource(System_MA, QStringLiteral("id"), QStringLiteral("MName"));
-    EditMA->setDataSource(std, QStringLiteral("Mitarbeiter"));
-    EditAnsprechpartner = dbEdit(new DBEdit(Eingabe), "EditAnsprechpartner", QStringLiteral("Ansprechpartner"), std);
-    SpeedButton1 = named(new QToolButton(Eingabe), "SpeedButton1");
-    SpeedButton1->setText(QStringLiteral("..."));
-    Abrechnen = named(new DBCheckBox(Eingabe), "Abrechnen");
-    Abrechnen->setText(QStringLiteral("Abrechnen"));
-    Abrechnen->setDataSource(std, QStringLiteral("Abrechnen"));
-    Anfahrt = named(new DBCheckBox(Eingabe), "Anfahrt");
-    Anfahrt->setText(QStringLiteral("Anfahrt"));
-    Anfahrt->setDataSource(std, QStringLiteral("Anfahrt"));
-    edab = dbEdit(new DBEdit(Eingabe), "edab", QStringLiteral("AB"), std);
-    edab->setMaxLength(10);
-    TDID = dbText(Eingabe, "TDID", QStringLiteral("TDID"), std);
-
-    Abbox = named(new QGroupBox(QStringLiteral("Leistungsbogen ist abgeschlossen"), Eingabe), "Abbox");
-    auto *ab = new QGridLayout(Abbox);
-    Recnr = dbText(Abbox, "Recnr", QStringLiteral("Recnr"), std);
-    Abgerechnetam = dbText(Abbox, "Abgerechnetam", QStringLiteral("Abgerechnetam"), std);
-    Abgerechnetam->setDisplayFormat(QStringLiteral("dd/mm/yyyy"));
-    Abgerechnetvon = dbText(Abbox, "Abgerechnetvon", QStringLiteral("Abgerechnetvon"), std);
-    ab->addWidget(caption(QStringLiteral("RecNr"), Abbox), 0, 0);
-    ab->addWidget(Recnr, 0, 1);
-    ab->addWidget(caption(QStringLiteral("Datum"), Abbox), 1, 0);
-    ab->addWidget(Abgerechnetam, 1, 1);
-    ab->addWidget(caption(QStringLiteral("von"), Abbox), 2, 0);
-    ab->addWidget(Abgerechnetvon, 2, 1);
-    ab->addWidget(redLabel(QStringLiteral("Bearbeitung gesperrt!"), Abbox), 3, 0, 1, 2);
-    Lbearbeitung = named(redLabel(QStringLiteral("Bearbeitung gesperrt!"), Eingabe), "Lbearbeitung");
-
-    auto *abrTakt = caption(QStringLiteral("Abr.-Takt"), Eingabe);
-    abrTakt->setToolTip(QStringLiteral("Abrechnungs-Takt"));
-    auto *dauerAbr = caption(QStringLiteral("Dauer (Abr.)"), Eingabe);
-    dauerAbr->setToolTip(QStringLiteral("Abrechenbare Zeit"));
-    int r = 0;
-    g->addWidget(caption(QStringLiteral("Kunde"), Eingabe), r, 0);
-    g->addWidget(KundeName, r++, 1, 1, 3);
-    g->addWidget(caption(QStringLiteral("Datum Beginn"), Eingabe), r, 0);
-    g->addWidget(EditBeginn, r, 1);
-    g->addWidget(bttime, r++, 2);
-    g->addWidget(caption(QStringLiteral("Datum Ende"), Eingabe), r, 0);
-    g->addWidget(EditEnde, r++, 1);
-    g->addWidget(caption(QStringLiteral("Dauer (real)"), Eingabe), r, 0);
-    g->addWidget(editdauer, r, 1);
-    g->addWidget(caption(QStringLiteral("Std"), Eingabe), r++, 2);
-    g->addWidget(dauerAbr, r, 0);
-    g->addWidget(DauerAbrechnung, r, 1);
-    g->addWidget(DauerAbrechnungMin, r++, 2);
-    g->addWidget(abrTakt, r, 0);
-    g->addWidget(abrZyklus, r++, 1);
-    g->addWidget(caption(QStringLiteral("Typ"), Eingabe), r, 0);
-    g->addWidget(EditTyp, r++, 1, 1, 2);
-    g->addWidget(caption(QStringLiteral("Mitarbeiter"), Eingabe), r, 0);
-    g->addWidget(EditMA, r++, 1, 1, 2);
-    g->addWidget(caption(QStringLiteral("Ansprechpartner"), Eingabe), r, 0);
-    g->addWidget(EditAnsprechpartner, r, 1);
-    g->addWidget(SpeedButton1, r++, 2);
-    g->addWidget(Abrechnen, r, 0);
-    g->addWidget(Anfahrt, r++, 1);
-    g->addWidget(caption(QStringLiteral("AB"), Eingabe), r, 0);
-    g->addWidget(edab, r, 1);
-    g->addWidget(TDID, r++, 2);
-    g->addWidget(Abbox, 0, 4, 5, 1);
-    g->addWidget(Lbearbeitung, 5, 4);
-    v->addWidget(Eingabe);
-
-    // Lower pages.
-    PageControl2 = named(new QTabWidget(page), "PageControl2");
-    PageControl2->setTabPosition(QTabWidget::South);
-    TabLeistung = named(new QWidget, "TabLeistung");
-    editInhalt = named(new DBMemo(TabLeistung), "editInhalt");
-    editInhalt->setDataSource(std, QStringLiteral("Inhalt"));
-    (new QVBoxLayout(TabLeistung))->addWidget(editInhalt);
-    PageControl2->addTab(TabLeistung, QStringLiteral("Leistungsbeschreibung"));
-
-    TabAnfahrt = named(new QWidget, "TabAnfahrt");
-    auto *an = new QGridLayout(TabAnfahrt);
-    editOrt = dbEdit(new DBEdit(TabAnfahrt), "editOrt", QStringLiteral("Ort"), std);
-    editkm = dbEdit(new DBEdit(TabAnfahrt), "editkm", QStringLiteral("km"), std);
-    BitBtn1 = named(new QPushButton(QStringLiteral("aus Kundenndaten"), TabAnfahrt), "BitBtn1");
-    an->addWidget(caption(QStringLiteral("Ort"), TabAnfahrt), 0, 0);
-    an->addWidget(editOrt, 0, 1);
-    an->addWidget(caption(QStringLiteral("gefahrene KM"), TabAnfahrt), 1, 0);
-    an->addWidget(editkm, 1, 1);
-    an->addWidget(BitBtn1, 2, 1);
-    an->setRowStretch(3, 1);
-    PageControl2->addTab(TabAnfahrt, QStringLiteral("Anfahrt"));
-
-    TabNotizen = named(new QWidget, "TabNotizen");
-    editNotizen = named(new DBMemo(TabNotizen), "editNotizen");
-    editNotizen->setDataSource(std, QStringLiteral("Notizen"));
-    (new QVBoxLayout(TabNotizen))->addWidget(editNotizen);
-    PageControl2->addTab(TabNotizen, QStringLiteral("Notizen"));
-    v->addWidget(PageControl2, 1);
-
-    intern = dbEdit(new DBEdit(page), "intern", QStringLiteral("id"), std);
-    intern->setReadOnly(true);
-    intern->hide();
-    return page;
-}
-
-void Tfstd::connectRules()
-{
-    // Errors of a handler are shown here: a rule that throws leaves the row as it was.
-    auto guarded = [](auto fn) {
-        return [fn] {
-            try {
-                fn();
-            } catch (const std::exception &e) {
-                ShowError(e);
-            }
-        };
-    };
-    connect(EditBeginn, &QLineEdit::editingFinished, this, guarded([this] { NormalizeTimes(*std); }));
-    connect(EditEnde, &QLineEdit::editingFinished, this, guarded([this] { NormalizeTimes(*std); }));
-    connect(editdauer, &QLineEdit::editingFinished, this, guarded([this] {
-                if (editing())
-                    editdauerExit(*std);
-            }));
-    connect(bttime, &QToolButton::clicked, this, guarded([this] { bttimeClick(*std); }));
-    connect(EditTyp, QOverload<int>::of(&QComboBox::activated), this, guarded([this] { EditTypCloseUp(*std); }));
-    connect(SpeedButton1, &QToolButton::clicked, this, &Tfstd::SpeedButton1Click);
-    connect(BitBtn1, &QPushButton::clicked, this, &Tfstd::BitBtn1Click);
-
-    // The record-change handler runs whenever another id becomes current (a new row receiving its id too).
+    // The record-change handler runs whenever another id becomes current (a new row receiving its id too),
+    // whoever moved the row: the navigator, the grid, an opener.
     auto follow = [this] {
         if (m_closing || !std->Active())
             return;
@@ -417,9 +259,9 @@ void Tfstd::connectRules()
         if (id.isValid() && id != m_shownId)
             internChange();
     };
-    connect(std, &Dataset::currentChanged, this, follow);
-    connect(std, &Dataset::rowsChanged, this, follow);
-    connect(std, &Dataset::stateChanged, this, [this, follow] {
+    SafeConnect(std, &Dataset::currentChanged, this, follow);
+    SafeConnect(std, &Dataset::rowsChanged, this, follow);
+    SafeConnect(std, &Dataset::stateChanged, this, [this, follow] {
         stateChanged();
         follow();
     });
@@ -563,17 +405,13 @@ void Tfstd::stateChanged()
 
 bool Tfstd::changeRow(const std::function<void()> &assign, bool save)
 {
-    try {
+    return RunGuarded([&] {
         if (!editing())
             std->Edit();
         assign();
         if (save)
             std->Post();
-    } catch (const std::exception &e) {
-        ShowError(e);
-        return false;
-    }
-    return true;
+    });
 }
 
 bool Tfstd::editing() const
@@ -599,24 +437,16 @@ void Tfstd::neu1Click()
         return;
     const int project = std->IsEmpty() ? -1 : std->FieldByName(QStringLiteral("ProjektID")).AsInteger();
     const int kdnr = std->IsEmpty() ? -1 : std->FieldByName(QStringLiteral("adrkdnr")).AsInteger();
-    try {
-        if (!CreateWorkRecord(*std, project, kdnr, 0, this))
-            closeWindow();
-    } catch (const std::exception &e) {
-        ShowError(e);
-    }
+    if (!CreateWorkRecord(*std, project, kdnr, 0, this))
+        closeWindow();
 }
 
 void Tfstd::neu2Click()
 {
     if (!session().checkRight(Right::NewWorkRecord))
         return;
-    try {
-        if (!CreateWorkRecord(*std, -1, -1, 0, this))
-            closeWindow();
-    } catch (const std::exception &e) {
-        ShowError(e);
-    }
+    if (!CreateWorkRecord(*std, -1, -1, 0, this))
+        closeWindow();
 }
 
 bool Tfstd::btspeichernClick()
@@ -629,13 +459,7 @@ bool Tfstd::btspeichernClick()
         return false;
     if (!editing())
         return true;
-    try {
-        std->Post();
-    } catch (const std::exception &e) {
-        ShowError(e);
-        return false;
-    }
-    return true;
+    return RunGuarded([this] { std->Post(); });
 }
 
 void Tfstd::btabbruchClick()
@@ -660,17 +484,12 @@ void Tfstd::LoeschenClick()
                              .arg(std->FieldByName(QStringLiteral("KundeName")).AsString());
     if (prompter().askYesNo(text) != Answer::Yes)
         return;
-    try {
-        if (std->state() == Dataset::State::Insert) {
+    if (std->state() == Dataset::State::Insert) {
+        std->Cancel();
+    } else {
+        if (std->state() == Dataset::State::Edit)
             std->Cancel();
-        } else {
-            if (std->state() == Dataset::State::Edit)
-                std->Cancel();
-            std->Delete();
-        }
-    } catch (const std::exception &e) {
-        ShowError(e);
-        return;
+        std->Delete();
     }
     closeWindow();
 }
@@ -679,15 +498,11 @@ void Tfstd::print(bool preview, bool blank)
 {
     if (!session().checkRight(Right::PrintWorkRecord) || std->IsEmpty())
         return;
-    try {
-        // The sheet reads the stored record: pending edits are saved first.
-        if (editing() && !btspeichernClick())
-            return;
-        ArbeitsnachweisDrucken(std->FieldByName(QStringLiteral("id")).AsInteger(),
-                               std->FieldByName(QStringLiteral("Nr")).AsInteger(), preview, blank);
-    } catch (const std::exception &e) {
-        ShowError(e);
-    }
+    // The sheet reads the stored record: pending edits are saved first.
+    if (editing() && !btspeichernClick())
+        return;
+    ArbeitsnachweisDrucken(std->FieldByName(QStringLiteral("id")).AsInteger(),
+                           std->FieldByName(QStringLiteral("Nr")).AsInteger(), preview, blank);
 }
 
 void Tfstd::Vorschau1Click()
@@ -722,23 +537,19 @@ void Tfstd::stdmoveClick()
     ProjectChoice choice;
     if (!PickProject(request, &choice, this))
         return;
-    try {
-        const QVariant id = std->currentKey();
-        if (editing() && !btspeichernClick())
-            return;
-        std->setFiltered(false);
-        std->Locate(QStringLiteral("id"), id);
-        std->Edit();
-        std->FieldByName(QStringLiteral("ProjektID")).SetAsInteger(choice.projectId);
-        std->FieldByName(QStringLiteral("adrkdnr")).SetAsInteger(choice.customerKdNr);
-        std->Post();
-        std->setFilter(QStringLiteral("projektid = %1").arg(choice.projectId));
-        std->setFiltered(true);
-        std->Locate(QStringLiteral("id"), id);
-        internChange();
-    } catch (const std::exception &e) {
-        ShowError(e);
-    }
+    const QVariant id = std->currentKey();
+    if (editing() && !btspeichernClick())
+        return;
+    std->setFiltered(false);
+    std->Locate(QStringLiteral("id"), id);
+    std->Edit();
+    std->FieldByName(QStringLiteral("ProjektID")).SetAsInteger(choice.projectId);
+    std->FieldByName(QStringLiteral("adrkdnr")).SetAsInteger(choice.customerKdNr);
+    std->Post();
+    std->setFilter(QStringLiteral("projektid = %1").arg(choice.projectId));
+    std->setFiltered(true);
+    std->Locate(QStringLiteral("id"), id);
+    internChange();
 }
 
 void Tfstd::EinemTodozuordnen1Click()
@@ -803,25 +614,21 @@ void Tfstd::BitBtn1Click()
 {
     if (std->IsEmpty())
         return;
-    try {
-        Query->Close();
-        Query->setSql(QStringLiteral("SELECT km, ort FROM adr WHERE kdnr = :kdnr"));
-        Query->setParam(QStringLiteral("kdnr"), std->FieldByName(QStringLiteral("adrkdnr")).AsInteger());
-        Query->Open();
-        if (Query->IsEmpty())
-            return;
-        const QString ort = Query->FieldByName(QStringLiteral("ort")).AsString().trimmed();
-        const double km = Query->FieldByName(QStringLiteral("km")).AsFloat();
-        Query->Close();
-        changeRow(
-            [&] {
-                std->FieldByName(QStringLiteral("Ort")).SetAsString(ort);
-                std->FieldByName(QStringLiteral("km")).SetAsInteger(qRound(km * 2));
-            },
-            false);
-    } catch (const std::exception &e) {
-        ShowError(e);
-    }
+    Query->Close();
+    Query->setSql(QStringLiteral("SELECT km, ort FROM adr WHERE kdnr = :kdnr"));
+    Query->setParam(QStringLiteral("kdnr"), std->FieldByName(QStringLiteral("adrkdnr")).AsInteger());
+    Query->Open();
+    if (Query->IsEmpty())
+        return;
+    const QString ort = Query->FieldByName(QStringLiteral("ort")).AsString().trimmed();
+    const double km = Query->FieldByName(QStringLiteral("km")).AsFloat();
+    Query->Close();
+    changeRow(
+        [&] {
+            std->FieldByName(QStringLiteral("Ort")).SetAsString(ort);
+            std->FieldByName(QStringLiteral("km")).SetAsInteger(qRound(km * 2));
+        },
+        false);
 }
 
 void Tfstd::DBGrid1DblClick()

@@ -103,11 +103,9 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    void build();
-    void buildMenu();
-    void buildToolBar();
-    QWidget *buildDetails();
-    void connectRules();
+    void setupForm();       // the layout of Stdwindow.ui; the members point at its widgets
+    void bindFields();      // fields, look-up lists, grid columns and drop-down menus
+    void connectHandlers(); // every handler through SafeConnect
     void stateChanged();
     void closeWindow();
     bool editing() const;

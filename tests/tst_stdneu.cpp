@@ -410,6 +410,12 @@ void TstStdneu::roles()
     QCOMPARE(dlg.titelbox->title(), titleBox);
     QCOMPARE(dlg.Titel->text(), title);
     QCOMPARE(dlg.KeepTitle, keepTitle);
+    // The dialog takes the size its role needs: shown, its layout measures the same.
+    const QSize set = dlg.size();
+    dlg.show();
+    QCoreApplication::processEvents();
+    QCOMPARE(set, dlg.sizeHint());
+    dlg.hide();
 }
 
 void TstStdneu::hoursReportRefusesEndedProject()

@@ -117,6 +117,7 @@ private slots:
     void newRecord_data();
     void newRecord();
     void navigatorMovesAndUpdates();
+    void handlerErrorsAreShown();
 };
 
 void TstStdwindow::lockStates_data()
@@ -538,6 +539,32 @@ void TstStdwindow::newRecord()
     QCOMPARE(w->lockState(), Tfstd::Lock::Open);
     QVERIFY(w->windowTitle().endsWith(QStringLiteral("von Projekt \"Netzwerk\"")));
     QVERIFY(part<QToolButton>(w, "btspeichern")->isEnabled());
+}
+
+// A database error in a handler, also one reached by moving the row, is shown and stops there.
+void TstStdwindow::handlerErrorsAreShown()
+{
+    WindowEnv env;
+    QPointer<Tfstd> w = new Tfstd; // every record
+    QVERIFY(w->std->Locate(QStringLiteral("id"), 1));
+    QVERIFY(Db::exec(env.db(), "ALTER TABLE Adr RENAME COLUMN km TO km_alt"));
+    QVERIFY(Db::exec(env.db(), "DROP TABLE U_Std_Typen"));
+
+    part<QPushButton>(w, "BitBtn1")->click();
+    QCOMPARE(env.prompter.shown.size(), 1);
+    QCOMPARE(env.prompter.shown[0].kind, MsgKind::Error);
+    QCOMPARE(w->std->state(), Dataset::State::Browse);
+    QVERIFY(env.stored("km", 1).isNull());
+
+    // Record 4 is another customer's: its hour types cannot be read.
+    env.prompter.clear();
+    QVERIFY(w->std->Locate(QStringLiteral("id"), 4));
+    QCOMPARE(env.prompter.shown.size(), 1);
+    QCOMPARE(env.prompter.shown[0].kind, MsgKind::Error);
+    QCOMPARE(w->std->currentKey().toInt(), 4);
+    QCOMPARE(w->windowTitle(), QStringLiteral("Leistungsbogen \"2004\""));
+    QVERIFY(w);
+    delete w;
 }
 
 QTEST_MAIN(TstStdwindow)
