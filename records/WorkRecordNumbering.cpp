@@ -14,7 +14,7 @@
 
 namespace lb {
 
-int DrawWorkRecordNumber(QSqlDatabase db, int employeeId)
+qint64 DrawWorkRecordNumber(QSqlDatabase db, int employeeId)
 {
     QSqlQuery q(db);
     QString err;
@@ -25,7 +25,8 @@ int DrawWorkRecordNumber(QSqlDatabase db, int employeeId)
         throw DbError(QStringLiteral("Für den Mitarbeiter %1 ist kein Nummernkreis eingetragen. Bitte tragen Sie ihn im "
                                      "Fenster \"Mitarbeiter bearbeiten\" ein.")
                           .arg(q.isValid() ? q.value(2).toString() : QString::number(employeeId)));
-    return Db::drawNumber(db, QStringLiteral("Std"), QStringLiteral("Nr"), q.value(0).toInt(), q.value(1).toInt());
+    return Db::drawNumber(db, QStringLiteral("Std"), QStringLiteral("Nr"), q.value(0).toLongLong(),
+                          q.value(1).toLongLong());
 }
 
 void AppendNewWorkRecord(Dataset &std, const NewWorkRecord &rec)
@@ -57,7 +58,7 @@ void AppendNewWorkRecord(Dataset &std, const NewWorkRecord &rec)
         WriteTransaction tx(std.connection(), QStringLiteral("Std"));
         if (!tx.ok())
             throw DbError(QStringLiteral("Die Leistungsbogen-Nummer kann nicht vergeben werden: %1").arg(tx.error()));
-        std[QStringLiteral("Nr")].SetAsInteger(DrawWorkRecordNumber(std.connection(), rec.employeeId));
+        std[QStringLiteral("Nr")].SetValue(DrawWorkRecordNumber(std.connection(), rec.employeeId));
         // The travel hour type marks a travel entry; the Anfahrt flag stays off.
         if (rec.travel) {
             std[QStringLiteral("Typ")].SetAsInteger(Data->TravelTypeId);

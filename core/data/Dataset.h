@@ -18,6 +18,7 @@
 #include <QVariant>
 #include <QVector>
 #include <functional>
+#include <limits>
 #include <vector>
 
 namespace lb {
@@ -32,6 +33,9 @@ struct FieldDef {
     QString name;           // as the database spells it
     FieldKind kind = FieldKind::Other;
     int width = 0;          // text(n): at most n characters; 0 = no limit
+    // Integer fields: the values the column holds.
+    qint64 minimum = std::numeric_limits<qint64>::min();
+    qint64 maximum = std::numeric_limits<qint64>::max();
     FieldOrigin origin = FieldOrigin::Data;
     // Look-up: value of `lookupResult` in the row of `lookupSource` whose `lookupKey` equals this row's `keyField`.
     QString keyField, lookupKey, lookupResult;
