@@ -1,5 +1,6 @@
 #include "core/data/Db.h"
 #include "core/data/Ptools.h"
+#include "records/WorkRecordNumbering.h"
 #include "support/TestFolder.h"
 
 #include <QElapsedTimer>
@@ -283,39 +284,75 @@ void TstDb::sessionScratchKeepsConnectionsApart()
 void TstDb::drawNumber_data()
 {
     QTest::addColumn<bool>("pg");
-    QTest::addColumn<QList<int>>("existing");
-    QTest::addColumn<int>("expected"); // 0: the range is full
+    QTest::addColumn<qint64>("from");
+    QTest::addColumn<qint64>("to");
+    QTest::addColumn<QList<qint64>>("existing");
+    QTest::addColumn<qint64>("expected");
+    QTest::addColumn<QString>("refusal"); // part of the message when no number is handed out
+    constexpr qint64 int32Max = 2147483647, int64Max = std::numeric_limits<qint64>::max();
     for (bool pg : {false, true}) {
         const char *e = pg ? "PostgreSQL" : "SQLite";
-        QTest::addRow("%s: empty range", e) << pg << QList<int>{} << 100000;
-        QTest::addRow("%s: numbers around the range", e) << pg << QList<int>{99999, 200000, 100004} << 100005;
-        QTest::addRow("%s: last free number", e) << pg << QList<int>{100008} << 100009;
-        QTest::addRow("%s: full", e) << pg << QList<int>{100000, 100009} << 0;
+        QTest::addRow("%s: empty range", e) << pg << 100000LL << 100009LL << QList<qint64>{} << 100000LL << "";
+        QTest::addRow("%s: numbers around the range", e)
+            << pg << 100000LL << 100009LL << QList<qint64>{99999, 200000, 100004} << 100005LL << "";
+        QTest::addRow("%s: last free number", e) << pg << 100000LL << 100009LL << QList<qint64>{100008} << 100009LL << "";
+        QTest::addRow("%s: full", e) << pg << 100000LL << 100009LL << QList<qint64>{100000, 100009} << 0LL
+                                     << "ausgeschöpft";
+        // An empty range counts its highest as 0: the first number is 1, not the start.
+        QTest::addRow("%s: empty range from 0", e) << pg << 0LL << 99LL << QList<qint64>{} << 1LL << "";
+        QTest::addRow("%s: empty range from below 0", e) << pg << -50LL << 99LL << QList<qint64>{-60} << 1LL << "";
+        QTest::addRow("%s: negative number stored", e) << pg << -50LL << 99LL << QList<qint64>{-20, -60} << -19LL << "";
+        QTest::addRow("%s: empty range below 1", e) << pg << -10LL << 0LL << QList<qint64>{} << 0LL << "ausgeschöpft";
+        QTest::addRow("%s: inverted range", e) << pg << 10LL << 5LL << QList<qint64>{} << 0LL << "ungültig";
+        // Std.Nr is INTEGER: 64 bits on SQLite, 32 bits on PostgreSQL.
+        QTest::addRow("%s: beyond 32 bits", e) << pg << int32Max - 7 << 3000000000LL << QList<qint64>{int32Max}
+                                               << (pg ? 0LL : int32Max + 1) << (pg ? "passt nicht" : "");
+        if (!pg) {
+            QTest::addRow("%s: stored beyond 32 bits", e)
+                << pg << 2000000000LL << 5000000000LL << QList<qint64>{3000000000LL, 1000} << 3000000001LL << "";
+            QTest::addRow("%s: 64-bit end", e) << pg << int64Max - 5 << int64Max << QList<qint64>{int64Max} << 0LL
+                                               << "ausgeschöpft";
+        }
     }
 }
 
 void TstDb::drawNumber()
 {
-    QFETCH(QList<int>, existing);
-    QFETCH(int, expected);
+    QFETCH(qint64, from);
+    QFETCH(qint64, to);
+    QFETCH(QList<qint64>, existing);
+    QFETCH(qint64, expected);
+    QFETCH(QString, refusal);
     ENGINE_FOLDER(tf);
     QSqlDatabase db = tf.openWork("draw");
-    for (int n : existing)
+    for (qint64 n : existing)
         QVERIFY(Db::exec(db, "INSERT INTO Std (Nr, Mitarbeiter) VALUES (?, 1)", {n}));
+    // The same range as an employee's, where System_MA can hold it.
+    const bool fitsEmployee = !pg || (qAbs(from) <= 2147483647 && qAbs(to) <= 2147483647);
+    if (fitsEmployee)
+        QVERIFY(Db::exec(db, "INSERT INTO System_MA (id, Name, Kuerzel, NrKreisvon, NrKreisbis, Aktiv) VALUES "
+                             "(7, 'Muster', 'MU', ?, ?, 1)",
+                         {from, to}));
     // Outside a write transaction nothing keeps another program from drawing the same number.
-    QVERIFY_THROWS_EXCEPTION(DbError, Db::drawNumber(db, "Std", "Nr", 100000, 100009));
+    QVERIFY_THROWS_EXCEPTION(DbError, Db::drawNumber(db, "Std", "Nr", from, to));
     WriteTransaction tx(db, "Std");
     QVERIFY(tx.ok());
-    if (expected == 0) {
-        try {
-            Db::drawNumber(db, "Std", "Nr", 100000, 100009);
-            QFAIL("a full range gave a number");
-        } catch (const DbError &e) {
-            QVERIFY2(e.message().contains("ausgeschöpft"), qPrintable(e.message()));
+    using Draw = std::function<qint64()>;
+    QList<Draw> draws{[&] { return Db::drawNumber(db, "Std", "Nr", from, to); }};
+    if (fitsEmployee)
+        draws << [&] { return DrawWorkRecordNumber(db, 7); };
+    for (const Draw &draw : draws) {
+        if (refusal.isEmpty()) {
+            QCOMPARE(draw(), expected);
+            continue;
         }
-        return;
+        try {
+            const qint64 n = draw();
+            QFAIL(qPrintable(QStringLiteral("the range gave %1").arg(n)));
+        } catch (const DbError &e) {
+            QVERIFY2(e.message().contains(refusal), qPrintable(e.message()));
+        }
     }
-    QCOMPARE(Db::drawNumber(db, "Std", "Nr", 100000, 100009), expected);
 }
 
 void TstDb::writeTransactionBodyAllOrNothing()
