@@ -80,6 +80,12 @@ void TstDataset::navigationAndOrder()
         names << ds["name1"].AsString();
     QCOMPARE(names, QStringList({"alpha", "Bauer", "Meier", "Otto", "Zander"}));
     QCOMPARE(ds.RecNo(), 5);
+    // A customer without a name comes first on both engines.
+    QVERIFY(Db::exec(db, "INSERT INTO Adr (KDNR, NAME1) VALUES (10000, NULL)"));
+    ds.Refresh();
+    ds.First();
+    QCOMPARE(ds["KDNR"].AsInteger(), 10000);
+    ds.Last();
     ds.Prior();
     QCOMPARE(ds["NAME1"].AsString(), QString("Otto"));
     ds.First();

@@ -429,7 +429,7 @@ QString Dataset::orderBy() const
 {
     QStringList parts;
     for (const QString &f : splitNames(m_index))
-        parts << Db::identifier(m_db, f);
+        parts << Db::ascending(m_db, Db::identifier(m_db, f));
     parts << Db::identifier(m_db, m_keyField);
     return QStringLiteral(" ORDER BY ") + parts.join(QStringLiteral(", "));
 }

@@ -664,6 +664,11 @@ QString Db::identifier(const QSqlDatabase &db, const QString &name)
     return QLatin1Char('"') + QString(spelled).replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
 }
 
+QString Db::ascending(const QSqlDatabase &db, const QString &expr)
+{
+    return dialect(db) == Dialect::PostgreSQL ? expr + QStringLiteral(" NULLS FIRST") : expr;
+}
+
 const Db::Column *Db::TableInfo::column(const QString &name) const
 {
     for (const Column &c : columns)

@@ -87,6 +87,10 @@ QString translate(const QString &sql);
 // unquoted names of the schema to lower case, so there the quoted form is lower case too.
 QString identifier(const QSqlDatabase &db, const QString &name);
 
+// A sort key in ascending order with empty (NULL) values first, as SQLite sorts them; PostgreSQL
+// would put them last.
+QString ascending(const QSqlDatabase &db, const QString &expr);
+
 // --- catalogue: what a table holds, in the program's terms ------------------------------------------
 
 struct Column {
