@@ -45,6 +45,8 @@ private slots:
     void refreshRecordSeesOtherWriter();
     void locate();
     void statementWithParams();
+    void statementFieldKinds_data();
+    void statementFieldKinds();
 };
 
 void TstDataset::init()
@@ -354,6 +356,32 @@ void TstDataset::statementWithParams()
     q.SQL() << "SELECT x FROM gibtsnicht";
     QVERIFY_THROWS_EXCEPTION(DbError, q.Open());
     QVERIFY(!q.Active());
+}
+
+// A statement's columns have the kinds of the table's columns on both engines, with rows or without.
+void TstDataset::statementFieldKinds_data()
+{
+    QTest::addColumn<QString>("where");
+    QTest::newRow("rows") << "";
+    QTest::newRow("no row") << "WHERE 1 = 0";
+}
+
+void TstDataset::statementFieldKinds()
+{
+    QFETCH(QString, where);
+    QVERIFY(Db::exec(db, "UPDATE Adr SET ANGELEGT = '2026-03-05 00:00:00'"));
+    Dataset q(db);
+    q.setSql("SELECT KDNR, NAME1, ANGELEGT, deaktiviert, kmpreis, KDNR + 1 AS naechste FROM Adr " + where);
+    q.Open();
+    const QList<QPair<QString, FieldKind>> kinds{{"KDNR", FieldKind::Integer},    {"NAME1", FieldKind::String},
+                                                 {"ANGELEGT", FieldKind::DateTime}, {"deaktiviert", FieldKind::Bool},
+                                                 {"kmpreis", FieldKind::Float}};
+    for (const auto &[name, kind] : kinds)
+        QVERIFY2(q.fieldDef(q.FieldIndex(name)).kind == kind, qPrintable(name));
+    if (where.isEmpty()) {
+        QCOMPARE(q.fieldDef(q.FieldIndex("naechste")).kind, FieldKind::Integer);
+        QCOMPARE(q["ANGELEGT"].AsString(), QString("05.03.2026"));
+    }
 }
 
 int main(int argc, char **argv)

@@ -32,24 +32,6 @@ FieldKind kindOf(const Db::Column &c)
     return FieldKind::Other;
 }
 
-FieldKind kindFromVariant(QMetaType t)
-{
-    switch (t.id()) {
-    case QMetaType::Int: case QMetaType::LongLong: case QMetaType::UInt: case QMetaType::ULongLong:
-        return FieldKind::Integer;
-    case QMetaType::Double: case QMetaType::Float:
-        return FieldKind::Float;
-    case QMetaType::Bool:
-        return FieldKind::Bool;
-    case QMetaType::QDate: case QMetaType::QDateTime: case QMetaType::QTime:
-        return FieldKind::DateTime;
-    case QMetaType::QString:
-        return FieldKind::String;
-    default:
-        return FieldKind::Other;
-    }
-}
-
 QStringList splitNames(const QString &s)
 {
     QStringList out;
@@ -479,17 +461,18 @@ void Dataset::readStatement()
         &err);
     if (!ok)
         throw DbError(QStringLiteral("%1\n%2").arg(err, sql.left(500)));
-    const QSqlRecord rec = q.record();
+    const QList<Db::Column> columns = Db::resultColumns(q);
     if (!m_defsLoaded) {
         QHash<QString, FieldDef> display;
         for (const FieldDef &d : std::as_const(m_defs))
             display.insert(d.name.toLower(), d);
         m_defs.clear();
         m_byName.clear();
-        for (int i = 0; i < rec.count(); ++i) {
+        for (const Db::Column &c : columns) {
             FieldDef d;
-            d.name = rec.fieldName(i);
-            d.kind = kindFromVariant(rec.field(i).metaType());
+            d.name = c.name;
+            // Texts of a statement have no width here: never a memo.
+            d.kind = c.type == Db::Column::Type::Text ? FieldKind::String : kindOf(c);
             auto it = display.constFind(d.name.toLower());
             if (it != display.constEnd()) {
                 d.displayLabel = it->displayLabel;
@@ -514,7 +497,7 @@ void Dataset::readStatement()
     const RowValues values(q);
     while (q.next()) {
         Row r(m_defs.size());
-        for (int i = 0; i < m_dataFieldCount && i < rec.count(); ++i)
+        for (int i = 0; i < m_dataFieldCount && i < columns.size(); ++i)
             r[i] = values.value(i);
         rows << r;
     }

@@ -790,6 +790,33 @@ void readPostgresTable(QSqlDatabase db, const QString &table, TableInfo &info)
         info.key = kq.value(0).toString();
 }
 
+// A computed column: the type of the values the driver hands out.
+Column::Type typeOfValues(QMetaType t)
+{
+    switch (t.id()) {
+    case QMetaType::Int: case QMetaType::LongLong: case QMetaType::UInt: case QMetaType::ULongLong:
+        return Column::Type::Integer;
+    case QMetaType::Double: case QMetaType::Float:
+        return Column::Type::Float;
+    case QMetaType::Bool:
+        return Column::Type::YesNo;
+    case QMetaType::QDate: case QMetaType::QDateTime: case QMetaType::QTime:
+        return Column::Type::DateTime;
+    case QMetaType::QString:
+        return Column::Type::Text;
+    default:
+        return Column::Type::Other;
+    }
+}
+
+using DeclType = const char *(*)(void *, int);
+
+DeclType sqliteDeclType(const QSqlDriver *driver)
+{
+    static const auto f = reinterpret_cast<DeclType>(driverSymbol(driver, "sqlite3_column_decltype"));
+    return f;
+}
+
 QMutex g_tableMutex;
 
 QHash<QString, TableInfo> &tableCache()
@@ -820,6 +847,42 @@ TableInfo Db::tableInfo(QSqlDatabase db, const QString &table)
     QMutexLocker lock(&g_tableMutex);
     tableCache().insert(cacheKey, info);
     return info;
+}
+
+QList<Column> Db::resultColumns(const QSqlQuery &q)
+{
+    const QSqlRecord rec = q.record();
+    QList<Column> out;
+    out.reserve(rec.count());
+    const QSqlDriver *driver = q.driver();
+    const bool pg = driver && driver->dbmsType() == QSqlDriver::PostgreSQL;
+    // SQLite: the declared type of a column read from a table; the driver only guesses from the first row.
+    const DeclType declType = driver && !pg ? sqliteDeclType(driver) : nullptr;
+    void *stmt = nullptr;
+    if (!pg && declType && q.result()) {
+        const QVariant handle = q.result()->handle();
+        if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3_stmt*") == 0)
+            stmt = *static_cast<void *const *>(handle.constData());
+    }
+    for (int i = 0; i < rec.count(); ++i) {
+        const QSqlField f = rec.field(i);
+        Column c;
+        c.name = f.name();
+        c.type = typeOfValues(f.metaType());
+        if (pg) {
+            constexpr int int2 = 21, timestamp = 1114, timestamptz = 1184, date = 1082;
+            const int oid = f.typeID();
+            if (oid == int2)
+                c.type = Column::Type::YesNo;
+            else if (oid == timestamp || oid == timestamptz || oid == date)
+                c.type = Column::Type::DateTime;
+        } else if (const char *declared = stmt ? declType(stmt, i) : nullptr) {
+            int width = 0;
+            c.type = typeOfDeclared(QString::fromUtf8(declared), &width);
+        }
+        out << c;
+    }
+    return out;
 }
 
 bool Db::insertRow(QSqlDatabase db, const QString &table, const QStringList &columns, const QVariantList &values,

@@ -115,6 +115,11 @@ struct TableInfo {
 // cannot be read.
 TableInfo tableInfo(QSqlDatabase db, const QString &table);
 
+// The types of a result's columns, alike on both engines: a column read straight from a table has its
+// column's type (SQLite knows the declaration; on PostgreSQL SMALLINT is the yes/no type), a computed
+// one the type of its values. Widths are not known here (0). Call after exec(), before reading rows.
+QList<Column> resultColumns(const QSqlQuery &q);
+
 // Inserts a row into `table` (`values` for `columns`; none: a row of defaults) and gives back the value
 // the engine put into `counter`, the table's counter column (SQLite: its INTEGER PRIMARY KEY).
 // False with a message for the user when the insert failed.
