@@ -9,6 +9,8 @@
 #include <QtTest>
 
 using namespace lb;
+using Db::Column;
+using Db::TableInfo;
 
 namespace {
 // Every case below the pure ones runs on both engines.
@@ -72,6 +74,8 @@ private slots:
     void valuesBoundAlike();
     void dialectPieces_data() { addEngines(); }
     void dialectPieces();
+    void catalogueAlike_data() { addEngines(); }
+    void catalogueAlike();
     void sessionScratchKeepsConnectionsApart_data() { addEngines(); }
     void sessionScratchKeepsConnectionsApart();
     void drawNumber_data();
@@ -253,6 +257,48 @@ void TstDb::dialectPieces()
                  .toInt(),
              1);
     QCOMPARE(Db::scalar(db, "SELECT VORNAME || ' ' || NAME1 FROM Adr").toString(), QString("Hans Meier"));
+}
+
+// What a table holds reads alike on both engines; only the integers' range is the engine's.
+void TstDb::catalogueAlike()
+{
+    ENGINE_FOLDER(tf);
+    QSqlDatabase db = tf.openWork("catalogue");
+    const TableInfo adr = Db::tableInfo(db, "Adr");
+    QCOMPARE(adr.key.toUpper(), QString("KDNR")); // a unique index serves as key
+    struct Expected {
+        const char *name;
+        Column::Type type;
+        int width;
+    };
+    for (const Expected &e : {Expected{"KDNR", Column::Type::Integer, 0}, Expected{"NAME1", Column::Type::Text, 60},
+                              Expected{"BEMERKUNG", Column::Type::Text, 0}, Expected{"ANGELEGT", Column::Type::DateTime, 0},
+                              Expected{"kunde", Column::Type::YesNo, 0}, Expected{"kmpreis", Column::Type::Float, 0}}) {
+        const Column *c = adr.column(e.name);
+        QVERIFY2(c, e.name);
+        QVERIFY2(c->type == e.type, e.name);
+        QCOMPARE(c->width, e.width);
+    }
+    QCOMPARE(adr.column("KDNR")->maximum, pg ? qint64(2147483647) : std::numeric_limits<qint64>::max());
+    QCOMPARE(Db::tableInfo(db, "Feiertage").key.toUpper(), QString("ID"));
+    QVERIFY_THROWS_EXCEPTION(DbError, Db::tableInfo(db, "gibtsnicht"));
+    QVERIFY_THROWS_EXCEPTION(DbError, Db::tableInfo(db, "Adr\" OR 1=1 --"));
+
+    // A new row gives back its counter; a name is quoted in the spelling the engine keeps.
+    QVariant id;
+    QString err;
+    QVERIFY2(Db::insertRow(db, "Feiertage", {"Tag", "Beschreibung"}, {"2026-05-01 00:00:00", "Maifeiertag"}, "ID", &id, &err),
+             qPrintable(err));
+    QCOMPARE(Db::scalar(db, QString("SELECT %1 FROM %2 WHERE %3 = ?")
+                                .arg(Db::identifier(db, "Beschreibung"), Db::identifier(db, "Feiertage"),
+                                     Db::identifier(db, "ID")),
+                        {id})
+                 .toString(),
+             QString("Maifeiertag"));
+    QVERIFY(Db::insertRow(db, "Feiertage", {}, {}, "ID", &id, &err)); // defaults only
+    QCOMPARE(id.toLongLong(), Db::scalar(db, "SELECT max(ID) FROM Feiertage").toLongLong());
+    QVERIFY(!Db::insertRow(db, "gibtsnicht", {"x"}, {1}, "ID", &id, &err));
+    QVERIFY(!err.isEmpty());
 }
 
 // Each connection computes its surcharge pieces in its own table; the shared one stays untouched.
