@@ -602,10 +602,10 @@ void Dataset::RefreshRecord()
     if (!tableMode() || m_pos < 0)
         return;
     const qint64 key = m_keys[size_t(m_pos)];
-    m_cache.remove(key);
-    Row r = fetchRowByKey(key);
+    Row r = fetchRowByKey(key); // a failed read keeps the row read before
     if (r.isEmpty()) {
         // Deleted by another user meanwhile.
+        m_cache.remove(key);
         m_keys.erase(m_keys.begin() + m_pos);
         if (m_pos >= int(m_keys.size()))
             m_pos = int(m_keys.size()) - 1;

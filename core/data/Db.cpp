@@ -141,6 +141,12 @@ QString describe(const QSqlError &e)
         return QStringLiteral("Ein anderer Arbeitsplatz hat gleichzeitig dieselben Daten bearbeitet; bitte wiederholen "
                               "Sie den Vorgang. (%1)")
             .arg(e.text());
+    // SQLite tells these apart only by its text.
+    const QString text = e.databaseText();
+    if (code == QLatin1String("23505") || text.startsWith(QLatin1String("UNIQUE constraint failed")))
+        return QStringLiteral("Der Wert ist schon vergeben: ein anderer Datensatz hat ihn bereits. (%1)").arg(e.text());
+    if (code == QLatin1String("42P01") || text.startsWith(QLatin1String("no such table")))
+        return QStringLiteral("Eine Tabelle fehlt in der Datenbank. (%1)").arg(e.text());
     return e.text();
 }
 
