@@ -1402,4 +1402,26 @@ void Dataset::Delete()
     afterScroll();
 }
 
+void PostNumberedRow(Dataset &ds, const QString &lockTable, const std::function<void()> &fill, const QString &notDrawn,
+                     const QString &notStored)
+{
+    try {
+        WriteTransaction tx(ds.connection(), lockTable);
+        if (!tx.ok())
+            throw DbError(notDrawn.arg(tx.error()));
+        fill();
+        ds.Post();
+        if (!tx.commit()) {
+            const QString error = tx.error();
+            ds.Refresh(); // the row the dataset took for stored was rolled back
+            throw DbError(notStored.arg(error));
+        }
+    } catch (...) {
+        // A new row kept for later would be stored without a safely drawn number.
+        if (ds.state() == Dataset::State::Insert)
+            ds.Cancel();
+        throw;
+    }
+}
+
 } // namespace lb

@@ -265,4 +265,12 @@ private:
     void applyPendingDisplay(FieldDef &d) const; // indexOfValue's per-field index, cleared on re-read
 };
 
+// Stores the new row of `ds` (in insert) with a number drawn as "highest + 1", in one write transaction
+// on `lockTable`, so two programs drawing at once cannot take the same number: `fill` draws it and sets
+// the row's values inside the transaction, then the row is posted and the transaction committed.
+// `notDrawn` and `notStored` are the messages (%1: the reason) when the transaction cannot begin or
+// commit. On any failure the new row is dropped and DbError thrown.
+void PostNumberedRow(Dataset &ds, const QString &lockTable, const std::function<void()> &fill, const QString &notDrawn,
+                     const QString &notStored);
+
 } // namespace lb
