@@ -2,7 +2,7 @@
 #include "core/data/Db.h"
 #include "core/data/IniFile.h"
 #include "core/data/Ptools.h"
-#include "support/TestFolder.h"
+#include "support/EngineTest.h"
 
 #include <QProcess>
 #include <QSet>
@@ -32,10 +32,8 @@ int runChild(const QString &dbFile, int count)
 } // namespace
 
 // Every case runs on SQLite and on PostgreSQL (see main).
-class TstData : public QObject {
+class TstData : public lbtest::EngineTest {
     Q_OBJECT
-    const Dialect m_dialect;
-    lbtest::TestFolder *tf = nullptr;
     TData *data = nullptr;
 
     void connect()
@@ -47,15 +45,12 @@ class TstData : public QObject {
     }
 
 public:
-    explicit TstData(Dialect dialect) : m_dialect(dialect) {}
+    using EngineTest::EngineTest;
 
 private slots:
-    void initTestCase() { qInfo("Datenbank: %s", m_dialect == Dialect::PostgreSQL ? "PostgreSQL" : "SQLite"); }
     void init()
     {
-        LBTEST_NEED_SERVER(m_dialect);
-        tf = new lbtest::TestFolder(true, m_dialect);
-        QVERIFY2(tf->ok(), qPrintable(tf->error()));
+        LBTEST_ENGINE_FOLDER(tf, m_dialect);
     }
     void cleanup()
     {
@@ -258,8 +253,6 @@ int main(int argc, char **argv)
         return runChild(QString::fromLocal8Bit(argv[2]), atoi(argv[3]));
     }
     QCoreApplication app(argc, argv);
-    TstData sqlite(Dialect::SQLite), pg(Dialect::PostgreSQL);
-    const int failed = QTest::qExec(&sqlite, argc, argv);
-    return failed + QTest::qExec(&pg, argc, argv);
+    return lbtest::runOnBothEngines<TstData>(argc, argv);
 }
 #include "tst_data.moc"

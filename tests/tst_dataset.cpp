@@ -1,6 +1,6 @@
 #include "core/data/Dataset.h"
 #include "core/data/Db.h"
-#include "support/TestFolder.h"
+#include "support/EngineTest.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -18,17 +18,14 @@ void addCustomer(QSqlDatabase db, int kdnr, const QString &name, int deaktiviert
 } // namespace
 
 // Every case runs on SQLite and on PostgreSQL (see main).
-class TstDataset : public QObject {
+class TstDataset : public lbtest::EngineTest {
     Q_OBJECT
-    const Dialect m_dialect;
-    lbtest::TestFolder *tf = nullptr;
     QSqlDatabase db;
 
 public:
-    explicit TstDataset(Dialect dialect) : m_dialect(dialect) {}
+    using EngineTest::EngineTest;
 
 private slots:
-    void initTestCase() { qInfo("Datenbank: %s", m_dialect == Dialect::PostgreSQL ? "PostgreSQL" : "SQLite"); }
     void init();
     void cleanup();
     void navigationAndOrder();
@@ -51,9 +48,7 @@ private slots:
 
 void TstDataset::init()
 {
-    LBTEST_NEED_SERVER(m_dialect);
-    tf = new lbtest::TestFolder(true, m_dialect);
-    QVERIFY2(tf->ok(), qPrintable(tf->error()));
+    LBTEST_ENGINE_FOLDER(tf, m_dialect);
     db = tf->openWork("ds");
     for (int i = 0; i < 5; ++i)
         addCustomer(db, 10001 + i, QStringList{"Meier", "alpha", "Zander", "Bauer", "Otto"}[i], i == 4);
@@ -387,8 +382,6 @@ void TstDataset::statementFieldKinds()
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    TstDataset sqlite(Dialect::SQLite), pg(Dialect::PostgreSQL);
-    const int failed = QTest::qExec(&sqlite, argc, argv);
-    return failed + QTest::qExec(&pg, argc, argv);
+    return lbtest::runOnBothEngines<TstDataset>(argc, argv);
 }
 #include "tst_dataset.moc"

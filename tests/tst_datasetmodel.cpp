@@ -4,7 +4,7 @@
 #include "core/controls/DbGrid.h"
 #include "core/data/Db.h"
 #include "core/data/Prompter.h"
-#include "support/TestFolder.h"
+#include "support/EngineTest.h"
 
 #include <QAbstractItemModelTester>
 #include <QHeaderView>
@@ -20,10 +20,8 @@ constexpr int kDays = 5000;
 } // namespace
 
 // Every case runs on SQLite and on PostgreSQL (see main).
-class TstDatasetModel : public QObject {
+class TstDatasetModel : public lbtest::EngineTest {
     Q_OBJECT
-    const Dialect m_dialect;
-    lbtest::TestFolder *tf = nullptr;
     QSqlDatabase db;
     ScriptedPrompter *prompts = nullptr;
 
@@ -45,16 +43,13 @@ class TstDatasetModel : public QObject {
     }
 
 public:
-    explicit TstDatasetModel(Dialect dialect) : m_dialect(dialect) {}
+    using EngineTest::EngineTest;
 
 private slots:
-    void initTestCase() { qInfo("Datenbank: %s", m_dialect == Dialect::PostgreSQL ? "PostgreSQL" : "SQLite"); }
 
     void init()
     {
-        LBTEST_NEED_SERVER(m_dialect);
-        tf = new lbtest::TestFolder(true, m_dialect);
-        QVERIFY2(tf->ok(), qPrintable(tf->error()));
+        LBTEST_ENGINE_FOLDER(tf, m_dialect);
         db = tf->openWork("model");
         // Listed by description, so a row's place differs from its key ("Tag 10" comes before "Tag 2").
         exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
@@ -268,8 +263,6 @@ private slots:
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    TstDatasetModel sqlite(Dialect::SQLite), pg(Dialect::PostgreSQL);
-    const int failed = QTest::qExec(&sqlite, argc, argv);
-    return failed + QTest::qExec(&pg, argc, argv);
+    return lbtest::runOnBothEngines<TstDatasetModel>(argc, argv);
 }
 #include "tst_datasetmodel.moc"

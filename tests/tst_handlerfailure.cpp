@@ -5,7 +5,7 @@
 #include "core/controls/SafeConnect.h"
 #include "core/data/Db.h"
 #include "core/data/Prompter.h"
-#include "support/TestFolder.h"
+#include "support/EngineTest.h"
 
 #include <QPushButton>
 #include <QTimer>
@@ -15,10 +15,8 @@
 using namespace lb;
 
 // Every case runs on SQLite and on PostgreSQL (see main).
-class TstHandlerFailure : public QObject {
+class TstHandlerFailure : public lbtest::EngineTest {
     Q_OBJECT
-    const Dialect m_dialect;
-    lbtest::TestFolder *tf = nullptr;
     QSqlDatabase db, other;
     ScriptedPrompter *prompts = nullptr;
 
@@ -32,16 +30,13 @@ class TstHandlerFailure : public QObject {
     }
 
 public:
-    explicit TstHandlerFailure(Dialect dialect) : m_dialect(dialect) {}
+    using EngineTest::EngineTest;
 
 private slots:
-    void initTestCase() { qInfo("Datenbank: %s", m_dialect == Dialect::PostgreSQL ? "PostgreSQL" : "SQLite"); }
 
     void init()
     {
-        LBTEST_NEED_SERVER(m_dialect);
-        tf = new lbtest::TestFolder(true, m_dialect);
-        QVERIFY2(tf->ok(), qPrintable(tf->error()));
+        LBTEST_ENGINE_FOLDER(tf, m_dialect);
         db = tf->openWork("handler");
         other = tf->openWork("other");
         QString err;
@@ -189,8 +184,6 @@ private slots:
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    TstHandlerFailure sqlite(Dialect::SQLite), pg(Dialect::PostgreSQL);
-    const int failed = QTest::qExec(&sqlite, argc, argv);
-    return failed + QTest::qExec(&pg, argc, argv);
+    return lbtest::runOnBothEngines<TstHandlerFailure>(argc, argv);
 }
 #include "tst_handlerfailure.moc"
