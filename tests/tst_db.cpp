@@ -407,7 +407,7 @@ void TstDb::writeTransactionBodyAllOrNothing()
     QSqlDatabase db = tf.openWork("body");
     auto store = [&](const QString &text, bool fail) {
         Db::inWriteTransaction(db, "Std", [&] {
-            const int nr = Db::drawNumber(db, "Std", "Nr", 1, 99);
+            const qint64 nr = Db::drawNumber(db, "Std", "Nr", 1, 99);
             QString err;
             if (!Db::exec(db, "INSERT INTO Std (Nr, Inhalt) VALUES (?, ?)", {nr, text}, &err))
                 throw DbError(err);
