@@ -349,7 +349,7 @@ void TstDb::drawNumber_data()
         QTest::addRow("%s: empty range from below 0", e) << pg << -50LL << 99LL << QList<qint64>{-60} << 1LL << "";
         QTest::addRow("%s: negative number stored", e) << pg << -50LL << 99LL << QList<qint64>{-20, -60} << -19LL << "";
         QTest::addRow("%s: empty range below 1", e) << pg << -10LL << 0LL << QList<qint64>{} << 0LL << "ausgeschöpft";
-        QTest::addRow("%s: inverted range", e) << pg << 10LL << 5LL << QList<qint64>{} << 0LL << "ungültig";
+        QTest::addRow("%s: inverted range", e) << pg << 10LL << 5LL << QList<qint64>{} << 0LL << "ist leer";
         // Std.Nr is INTEGER: 64 bits on SQLite, 32 bits on PostgreSQL.
         QTest::addRow("%s: beyond 32 bits", e) << pg << int32Max - 7 << 3000000000LL << QList<qint64>{int32Max}
                                                << (pg ? 0LL : int32Max + 1) << (pg ? "passt nicht" : "");

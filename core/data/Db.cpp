@@ -1246,9 +1246,7 @@ qint64 Db::drawNumber(QSqlDatabase db, const QString &table, const QString &colu
     if (!isIdentifier(table) || !isIdentifier(column))
         throw DbError(QStringLiteral("Ungültiger Tabellen- oder Spaltenname für eine Nummer: %1.%2").arg(table, column));
     if (from > to)
-        throw DbError(QStringLiteral("Der Nummernkreis %1 bis %2 ist ungültig: sein Anfang liegt über seinem Ende.")
-                          .arg(from)
-                          .arg(to));
+        throw DbError(QStringLiteral("Der Nummernkreis %1 bis %2 ist leer.").arg(from).arg(to));
     if (!inTransaction(db))
         throw DbError(QStringLiteral("Eine Nummer wird nur in einer Schreibtransaktion gezogen."));
     const TableInfo info = tableInfo(db, table);
