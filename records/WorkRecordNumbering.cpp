@@ -14,7 +14,7 @@
 
 namespace lb {
 
-int DrawWorkRecordNumber(QSqlDatabase db, int employeeId)
+qint64 DrawWorkRecordNumber(QSqlDatabase db, int employeeId)
 {
     QSqlQuery q(db);
     QString err;
@@ -25,7 +25,8 @@ int DrawWorkRecordNumber(QSqlDatabase db, int employeeId)
         throw DbError(QStringLiteral("Für den Mitarbeiter %1 ist kein Nummernkreis eingetragen. Bitte tragen Sie ihn im "
                                      "Fenster \"Mitarbeiter bearbeiten\" ein.")
                           .arg(q.isValid() ? q.value(2).toString() : QString::number(employeeId)));
-    return Db::drawNumber(db, QStringLiteral("Std"), QStringLiteral("Nr"), q.value(0).toInt(), q.value(1).toInt());
+    return Db::drawNumber(db, QStringLiteral("Std"), QStringLiteral("Nr"), q.value(0).toLongLong(),
+                          q.value(1).toLongLong());
 }
 
 void AppendNewWorkRecord(Dataset &std, const NewWorkRecord &rec)
@@ -51,30 +52,18 @@ void AppendNewWorkRecord(Dataset &std, const NewWorkRecord &rec)
     std[QStringLiteral("Typ")].SetAsInteger(Data->StandardType);
     editdauerExit(std);
 
-    // Drawn and stored in one write transaction: two programs numbering for the same employee at the
-    // same moment cannot both read the same highest number.
-    try {
-        WriteTransaction tx(std.connection(), QStringLiteral("Std"));
-        if (!tx.ok())
-            throw DbError(QStringLiteral("Die Leistungsbogen-Nummer kann nicht vergeben werden: %1").arg(tx.error()));
-        std[QStringLiteral("Nr")].SetAsInteger(DrawWorkRecordNumber(std.connection(), rec.employeeId));
-        // The travel hour type marks a travel entry; the Anfahrt flag stays off.
-        if (rec.travel) {
-            std[QStringLiteral("Typ")].SetAsInteger(Data->TravelTypeId);
-            std[QStringLiteral("Abrechnen")].SetAsBoolean(false);
-        }
-        std.Post();
-        if (!tx.commit()) {
-            const QString error = tx.error();
-            std.Refresh(); // the row the dataset took for stored was rolled back
-            throw DbError(QStringLiteral("Der Leistungsbogen konnte nicht gespeichert werden: %1").arg(error));
-        }
-    } catch (...) {
-        // A row kept for a later save would be stored without a safely drawn number.
-        if (std.state() == Dataset::State::Insert)
-            std.Cancel();
-        throw;
-    }
+    PostNumberedRow(
+        std, QStringLiteral("Std"),
+        [&] {
+            std[QStringLiteral("Nr")].SetValue(DrawWorkRecordNumber(std.connection(), rec.employeeId));
+            // The travel hour type marks a travel entry; the Anfahrt flag stays off.
+            if (rec.travel) {
+                std[QStringLiteral("Typ")].SetAsInteger(Data->TravelTypeId);
+                std[QStringLiteral("Abrechnen")].SetAsBoolean(false);
+            }
+        },
+        QStringLiteral("Die Leistungsbogen-Nummer kann nicht vergeben werden: %1"),
+        QStringLiteral("Der Leistungsbogen konnte nicht gespeichert werden: %1"));
     std.Edit();
 
     IniFile ini(UserIni(session().Initials));

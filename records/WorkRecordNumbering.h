@@ -9,10 +9,11 @@ namespace lb {
 class Dataset;
 
 // The next free number in the number range of employee `employeeId` (System_MA.NrKreisvon to
-// NrKreisbis): the highest work-record number in that range plus one, at least the range's start;
-// numbers outside the range play no part. Runs inside a WriteTransaction on `db` that stores the number
-// before it commits. Throws DbError when the employee has no range or the range is used up.
-int DrawWorkRecordNumber(QSqlDatabase db, int employeeId);
+// NrKreisbis): the highest work-record number in that range plus one (1 when there is none), at least the
+// range's start; numbers outside the range play no part. Runs inside a WriteTransaction on `db` that
+// stores the number before it commits. Throws DbError when the employee has no range, the range is
+// inverted or used up, or the number would not fit Std.Nr.
+qint64 DrawWorkRecordNumber(QSqlDatabase db, int employeeId);
 
 // What the new-record dialog hands over for a new work record.
 struct NewWorkRecord {

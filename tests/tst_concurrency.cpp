@@ -30,15 +30,15 @@ int runChild(const QString &dbPath, int count)
         data.Connect();
         QSqlDatabase db = data.LBconnection();
         const int employee = Db::scalar(db, "SELECT id FROM System_MA WHERE Kuerzel = 'MA'").toInt();
-        const int from = Db::scalar(db, "SELECT NrKreisvon FROM System_MA WHERE id = ?", {employee}).toInt();
-        const int to = Db::scalar(db, "SELECT NrKreisbis FROM System_MA WHERE id = ?", {employee}).toInt();
+        const qint64 from = Db::scalar(db, "SELECT NrKreisvon FROM System_MA WHERE id = ?", {employee}).toLongLong();
+        const qint64 to = Db::scalar(db, "SELECT NrKreisbis FROM System_MA WHERE id = ?", {employee}).toLongLong();
         for (int i = 0; i < count; ++i) {
             data.Adr->Append();
             data.Adr->FieldByName("NAME1").SetAsString(QStringLiteral("Kunde %1-%2").arg(QCoreApplication::applicationPid()).arg(i));
             data.Adr->Post();
             const int kdnr = data.Adr->FieldByName("KDNR").AsInteger();
             Db::inWriteTransaction(db, "Std", [&] {
-                const int nr = Db::drawNumber(db, "Std", "Nr", from, to);
+                const qint64 nr = Db::drawNumber(db, "Std", "Nr", from, to);
                 QString err;
                 if (!Db::exec(db,
                               "INSERT INTO Std (Nr, adrkdnr, Mitarbeiter, Typ, Datum, DatumEnde, DauerReal, "

@@ -2,7 +2,7 @@
 #include "core/data/Db.h"
 #include "core/data/IniFile.h"
 #include "core/data/Ptools.h"
-#include "support/TestFolder.h"
+#include "support/EngineTest.h"
 
 #include <QProcess>
 #include <QSet>
@@ -32,10 +32,8 @@ int runChild(const QString &dbFile, int count)
 } // namespace
 
 // Every case runs on SQLite and on PostgreSQL (see main).
-class TstData : public QObject {
+class TstData : public lbtest::EngineTest {
     Q_OBJECT
-    const Dialect m_dialect;
-    lbtest::TestFolder *tf = nullptr;
     TData *data = nullptr;
 
     void connect()
@@ -47,15 +45,12 @@ class TstData : public QObject {
     }
 
 public:
-    explicit TstData(Dialect dialect) : m_dialect(dialect) {}
+    using EngineTest::EngineTest;
 
 private slots:
-    void initTestCase() { qInfo("Datenbank: %s", m_dialect == Dialect::PostgreSQL ? "PostgreSQL" : "SQLite"); }
     void init()
     {
-        LBTEST_NEED_SERVER(m_dialect);
-        tf = new lbtest::TestFolder(true, m_dialect);
-        QVERIFY2(tf->ok(), qPrintable(tf->error()));
+        LBTEST_ENGINE_FOLDER(tf, m_dialect);
     }
     void cleanup()
     {
@@ -107,23 +102,45 @@ private slots:
 
     void customerNumber_data()
     {
-        QTest::addColumn<QList<int>>("existing");
-        QTest::addColumn<int>("expected");
-        QTest::newRow("empty") << QList<int>{} << 10001;
-        QTest::newRow("9998") << QList<int>{5, 9998} << 10001;
-        QTest::newRow("10500") << QList<int>{10001, 10500, 10002} << 10501;
+        QTest::addColumn<QList<qint64>>("existing");
+        QTest::addColumn<qint64>("expected"); // 0: refused
+        constexpr qint64 int32Max = 2147483647;
+        QTest::newRow("empty") << QList<qint64>{} << 10001LL;
+        QTest::newRow("9998") << QList<qint64>{5, 9998} << 10001LL;
+        QTest::newRow("10500") << QList<qint64>{10001, 10500, 10002} << 10501LL;
+        // KDNR is INTEGER: 64 bits on SQLite, 32 bits on PostgreSQL, where the next one does not fit.
+        QTest::newRow("32-bit maximum") << QList<qint64>{10001, int32Max}
+                                        << (m_dialect == Dialect::PostgreSQL ? 0LL : int32Max + 1);
+        if (m_dialect == Dialect::SQLite) {
+            QTest::newRow("beyond 32 bits") << QList<qint64>{10001, 3000000000LL} << 3000000001LL;
+            QTest::newRow("64-bit maximum") << QList<qint64>{10001, std::numeric_limits<qint64>::max()} << 0LL;
+        }
     }
     void customerNumber()
     {
-        QFETCH(QList<int>, existing);
-        QFETCH(int, expected);
+        QFETCH(QList<qint64>, existing);
+        QFETCH(qint64, expected);
         QSqlDatabase db = tf->openWork("seed");
-        for (int n : existing) // the highest may be deactivated: it still counts
+        for (qint64 n : existing) // the highest may be deactivated: it still counts
             QVERIFY(Db::exec(db, "INSERT INTO Adr (KDNR, NAME1, deaktiviert) VALUES (?, 'x', ?)", {n, n == 10500 ? 1 : 0}));
         connect();
+        const int before = data->Adr->RecordCount();
+        if (expected == 0) {
+            try {
+                data->Adr->Append();
+                QFAIL(qPrintable(QStringLiteral("a customer number was handed out: %1")
+                                     .arg(data->Adr->value("KDNR").toLongLong())));
+            } catch (const DbError &e) {
+                QVERIFY2(e.message().contains("Kundennummern sind ausgeschöpft"), qPrintable(e.message()));
+            }
+            QCOMPARE(data->Adr->state(), Dataset::State::Browse); // no half-made customer left behind
+            QCOMPARE(data->Adr->RecordCount(), before);
+            QCOMPARE(Db::scalar(db, "SELECT count(*) FROM Adr").toInt(), existing.size());
+            return;
+        }
         data->Adr->Append();
         QCOMPARE(data->Adr->state(), Dataset::State::Edit); // stored at once, back in edit
-        QCOMPARE(data->Adr->FieldByName("KDNR").AsInteger(), expected);
+        QCOMPARE(data->Adr->value("KDNR").toLongLong(), expected);
         QCOMPARE(Db::scalar(db, "SELECT Stdzyklus FROM Adr WHERE KDNR = ?", {expected}).toInt(), 15);
         QCOMPARE(Db::scalar(db, "SELECT TYP FROM Adr WHERE KDNR = ?", {expected}).toInt(), 1);
         QCOMPARE(Db::scalar(db, "SELECT ANGELEGT FROM Adr WHERE KDNR = ?", {expected}).toString(), QString("2026-12-14 00:00:00"));
@@ -236,8 +253,6 @@ int main(int argc, char **argv)
         return runChild(QString::fromLocal8Bit(argv[2]), atoi(argv[3]));
     }
     QCoreApplication app(argc, argv);
-    TstData sqlite(Dialect::SQLite), pg(Dialect::PostgreSQL);
-    const int failed = QTest::qExec(&sqlite, argc, argv);
-    return failed + QTest::qExec(&pg, argc, argv);
+    return lbtest::runOnBothEngines<TstData>(argc, argv);
 }
 #include "tst_data.moc"

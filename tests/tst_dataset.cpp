@@ -1,6 +1,6 @@
 #include "core/data/Dataset.h"
 #include "core/data/Db.h"
-#include "support/TestFolder.h"
+#include "support/EngineTest.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -18,17 +18,14 @@ void addCustomer(QSqlDatabase db, int kdnr, const QString &name, int deaktiviert
 } // namespace
 
 // Every case runs on SQLite and on PostgreSQL (see main).
-class TstDataset : public QObject {
+class TstDataset : public lbtest::EngineTest {
     Q_OBJECT
-    const Dialect m_dialect;
-    lbtest::TestFolder *tf = nullptr;
     QSqlDatabase db;
 
 public:
-    explicit TstDataset(Dialect dialect) : m_dialect(dialect) {}
+    using EngineTest::EngineTest;
 
 private slots:
-    void initTestCase() { qInfo("Datenbank: %s", m_dialect == Dialect::PostgreSQL ? "PostgreSQL" : "SQLite"); }
     void init();
     void cleanup();
     void navigationAndOrder();
@@ -45,13 +42,13 @@ private slots:
     void refreshRecordSeesOtherWriter();
     void locate();
     void statementWithParams();
+    void statementFieldKinds_data();
+    void statementFieldKinds();
 };
 
 void TstDataset::init()
 {
-    LBTEST_NEED_SERVER(m_dialect);
-    tf = new lbtest::TestFolder(true, m_dialect);
-    QVERIFY2(tf->ok(), qPrintable(tf->error()));
+    LBTEST_ENGINE_FOLDER(tf, m_dialect);
     db = tf->openWork("ds");
     for (int i = 0; i < 5; ++i)
         addCustomer(db, 10001 + i, QStringList{"Meier", "alpha", "Zander", "Bauer", "Otto"}[i], i == 4);
@@ -80,6 +77,12 @@ void TstDataset::navigationAndOrder()
         names << ds["name1"].AsString();
     QCOMPARE(names, QStringList({"alpha", "Bauer", "Meier", "Otto", "Zander"}));
     QCOMPARE(ds.RecNo(), 5);
+    // A customer without a name comes first on both engines.
+    QVERIFY(Db::exec(db, "INSERT INTO Adr (KDNR, NAME1) VALUES (10000, NULL)"));
+    ds.Refresh();
+    ds.First();
+    QCOMPARE(ds["KDNR"].AsInteger(), 10000);
+    ds.Last();
     ds.Prior();
     QCOMPARE(ds["NAME1"].AsString(), QString("Otto"));
     ds.First();
@@ -350,11 +353,35 @@ void TstDataset::statementWithParams()
     QVERIFY(!q.Active());
 }
 
+// A statement's columns have the kinds of the table's columns on both engines, with rows or without.
+void TstDataset::statementFieldKinds_data()
+{
+    QTest::addColumn<QString>("where");
+    QTest::newRow("rows") << "";
+    QTest::newRow("no row") << "WHERE 1 = 0";
+}
+
+void TstDataset::statementFieldKinds()
+{
+    QFETCH(QString, where);
+    QVERIFY(Db::exec(db, "UPDATE Adr SET ANGELEGT = '2026-03-05 00:00:00'"));
+    Dataset q(db);
+    q.setSql("SELECT KDNR, NAME1, ANGELEGT, deaktiviert, kmpreis, KDNR + 1 AS naechste FROM Adr " + where);
+    q.Open();
+    const QList<QPair<QString, FieldKind>> kinds{{"KDNR", FieldKind::Integer},    {"NAME1", FieldKind::String},
+                                                 {"ANGELEGT", FieldKind::DateTime}, {"deaktiviert", FieldKind::Bool},
+                                                 {"kmpreis", FieldKind::Float}};
+    for (const auto &[name, kind] : kinds)
+        QVERIFY2(q.fieldDef(q.FieldIndex(name)).kind == kind, qPrintable(name));
+    if (where.isEmpty()) {
+        QCOMPARE(q.fieldDef(q.FieldIndex("naechste")).kind, FieldKind::Integer);
+        QCOMPARE(q["ANGELEGT"].AsString(), QString("05.03.2026"));
+    }
+}
+
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    TstDataset sqlite(Dialect::SQLite), pg(Dialect::PostgreSQL);
-    const int failed = QTest::qExec(&sqlite, argc, argv);
-    return failed + QTest::qExec(&pg, argc, argv);
+    return lbtest::runOnBothEngines<TstDataset>(argc, argv);
 }
 #include "tst_dataset.moc"

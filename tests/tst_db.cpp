@@ -1,5 +1,6 @@
 #include "core/data/Db.h"
 #include "core/data/Ptools.h"
+#include "records/WorkRecordNumbering.h"
 #include "support/TestFolder.h"
 
 #include <QElapsedTimer>
@@ -8,6 +9,8 @@
 #include <QtTest>
 
 using namespace lb;
+using Db::Column;
+using Db::TableInfo;
 
 namespace {
 // Every case below the pure ones runs on both engines.
@@ -71,6 +74,8 @@ private slots:
     void valuesBoundAlike();
     void dialectPieces_data() { addEngines(); }
     void dialectPieces();
+    void catalogueAlike_data() { addEngines(); }
+    void catalogueAlike();
     void sessionScratchKeepsConnectionsApart_data() { addEngines(); }
     void sessionScratchKeepsConnectionsApart();
     void drawNumber_data();
@@ -254,6 +259,48 @@ void TstDb::dialectPieces()
     QCOMPARE(Db::scalar(db, "SELECT VORNAME || ' ' || NAME1 FROM Adr").toString(), QString("Hans Meier"));
 }
 
+// What a table holds reads alike on both engines; only the integers' range is the engine's.
+void TstDb::catalogueAlike()
+{
+    ENGINE_FOLDER(tf);
+    QSqlDatabase db = tf.openWork("catalogue");
+    const TableInfo adr = Db::tableInfo(db, "Adr");
+    QCOMPARE(adr.key.toUpper(), QString("KDNR")); // a unique index serves as key
+    struct Expected {
+        const char *name;
+        Column::Type type;
+        int width;
+    };
+    for (const Expected &e : {Expected{"KDNR", Column::Type::Integer, 0}, Expected{"NAME1", Column::Type::Text, 60},
+                              Expected{"BEMERKUNG", Column::Type::Text, 0}, Expected{"ANGELEGT", Column::Type::DateTime, 0},
+                              Expected{"kunde", Column::Type::YesNo, 0}, Expected{"kmpreis", Column::Type::Float, 0}}) {
+        const Column *c = adr.column(e.name);
+        QVERIFY2(c, e.name);
+        QVERIFY2(c->type == e.type, e.name);
+        QCOMPARE(c->width, e.width);
+    }
+    QCOMPARE(adr.column("KDNR")->maximum, pg ? qint64(2147483647) : std::numeric_limits<qint64>::max());
+    QCOMPARE(Db::tableInfo(db, "Feiertage").key.toUpper(), QString("ID"));
+    QVERIFY_THROWS_EXCEPTION(DbError, Db::tableInfo(db, "gibtsnicht"));
+    QVERIFY_THROWS_EXCEPTION(DbError, Db::tableInfo(db, "Adr\" OR 1=1 --"));
+
+    // A new row gives back its counter; a name is quoted in the spelling the engine keeps.
+    QVariant id;
+    QString err;
+    QVERIFY2(Db::insertRow(db, "Feiertage", {"Tag", "Beschreibung"}, {"2026-05-01 00:00:00", "Maifeiertag"}, "ID", &id, &err),
+             qPrintable(err));
+    QCOMPARE(Db::scalar(db, QString("SELECT %1 FROM %2 WHERE %3 = ?")
+                                .arg(Db::identifier(db, "Beschreibung"), Db::identifier(db, "Feiertage"),
+                                     Db::identifier(db, "ID")),
+                        {id})
+                 .toString(),
+             QString("Maifeiertag"));
+    QVERIFY(Db::insertRow(db, "Feiertage", {}, {}, "ID", &id, &err)); // defaults only
+    QCOMPARE(id.toLongLong(), Db::scalar(db, "SELECT max(ID) FROM Feiertage").toLongLong());
+    QVERIFY(!Db::insertRow(db, "gibtsnicht", {"x"}, {1}, "ID", &id, &err));
+    QVERIFY(!err.isEmpty());
+}
+
 // Each connection computes its surcharge pieces in its own table; the shared one stays untouched.
 void TstDb::sessionScratchKeepsConnectionsApart()
 {
@@ -283,39 +330,75 @@ void TstDb::sessionScratchKeepsConnectionsApart()
 void TstDb::drawNumber_data()
 {
     QTest::addColumn<bool>("pg");
-    QTest::addColumn<QList<int>>("existing");
-    QTest::addColumn<int>("expected"); // 0: the range is full
+    QTest::addColumn<qint64>("from");
+    QTest::addColumn<qint64>("to");
+    QTest::addColumn<QList<qint64>>("existing");
+    QTest::addColumn<qint64>("expected");
+    QTest::addColumn<QString>("refusal"); // part of the message when no number is handed out
+    constexpr qint64 int32Max = 2147483647, int64Max = std::numeric_limits<qint64>::max();
     for (bool pg : {false, true}) {
         const char *e = pg ? "PostgreSQL" : "SQLite";
-        QTest::addRow("%s: empty range", e) << pg << QList<int>{} << 100000;
-        QTest::addRow("%s: numbers around the range", e) << pg << QList<int>{99999, 200000, 100004} << 100005;
-        QTest::addRow("%s: last free number", e) << pg << QList<int>{100008} << 100009;
-        QTest::addRow("%s: full", e) << pg << QList<int>{100000, 100009} << 0;
+        QTest::addRow("%s: empty range", e) << pg << 100000LL << 100009LL << QList<qint64>{} << 100000LL << "";
+        QTest::addRow("%s: numbers around the range", e)
+            << pg << 100000LL << 100009LL << QList<qint64>{99999, 200000, 100004} << 100005LL << "";
+        QTest::addRow("%s: last free number", e) << pg << 100000LL << 100009LL << QList<qint64>{100008} << 100009LL << "";
+        QTest::addRow("%s: full", e) << pg << 100000LL << 100009LL << QList<qint64>{100000, 100009} << 0LL
+                                     << "ausgeschöpft";
+        // An empty range counts its highest as 0: the first number is 1, not the start.
+        QTest::addRow("%s: empty range from 0", e) << pg << 0LL << 99LL << QList<qint64>{} << 1LL << "";
+        QTest::addRow("%s: empty range from below 0", e) << pg << -50LL << 99LL << QList<qint64>{-60} << 1LL << "";
+        QTest::addRow("%s: negative number stored", e) << pg << -50LL << 99LL << QList<qint64>{-20, -60} << -19LL << "";
+        QTest::addRow("%s: empty range below 1", e) << pg << -10LL << 0LL << QList<qint64>{} << 0LL << "ausgeschöpft";
+        QTest::addRow("%s: inverted range", e) << pg << 10LL << 5LL << QList<qint64>{} << 0LL << "ist leer";
+        // Std.Nr is INTEGER: 64 bits on SQLite, 32 bits on PostgreSQL.
+        QTest::addRow("%s: beyond 32 bits", e) << pg << int32Max - 7 << 3000000000LL << QList<qint64>{int32Max}
+                                               << (pg ? 0LL : int32Max + 1) << (pg ? "passt nicht" : "");
+        if (!pg) {
+            QTest::addRow("%s: stored beyond 32 bits", e)
+                << pg << 2000000000LL << 5000000000LL << QList<qint64>{3000000000LL, 1000} << 3000000001LL << "";
+            QTest::addRow("%s: 64-bit end", e) << pg << int64Max - 5 << int64Max << QList<qint64>{int64Max} << 0LL
+                                               << "ausgeschöpft";
+        }
     }
 }
 
 void TstDb::drawNumber()
 {
-    QFETCH(QList<int>, existing);
-    QFETCH(int, expected);
+    QFETCH(qint64, from);
+    QFETCH(qint64, to);
+    QFETCH(QList<qint64>, existing);
+    QFETCH(qint64, expected);
+    QFETCH(QString, refusal);
     ENGINE_FOLDER(tf);
     QSqlDatabase db = tf.openWork("draw");
-    for (int n : existing)
+    for (qint64 n : existing)
         QVERIFY(Db::exec(db, "INSERT INTO Std (Nr, Mitarbeiter) VALUES (?, 1)", {n}));
+    // The same range as an employee's, where System_MA can hold it.
+    const bool fitsEmployee = !pg || (qAbs(from) <= 2147483647 && qAbs(to) <= 2147483647);
+    if (fitsEmployee)
+        QVERIFY(Db::exec(db, "INSERT INTO System_MA (id, Name, Kuerzel, NrKreisvon, NrKreisbis, Aktiv) VALUES "
+                             "(7, 'Muster', 'MU', ?, ?, 1)",
+                         {from, to}));
     // Outside a write transaction nothing keeps another program from drawing the same number.
-    QVERIFY_THROWS_EXCEPTION(DbError, Db::drawNumber(db, "Std", "Nr", 100000, 100009));
+    QVERIFY_THROWS_EXCEPTION(DbError, Db::drawNumber(db, "Std", "Nr", from, to));
     WriteTransaction tx(db, "Std");
     QVERIFY(tx.ok());
-    if (expected == 0) {
-        try {
-            Db::drawNumber(db, "Std", "Nr", 100000, 100009);
-            QFAIL("a full range gave a number");
-        } catch (const DbError &e) {
-            QVERIFY2(e.message().contains("ausgeschöpft"), qPrintable(e.message()));
+    using Draw = std::function<qint64()>;
+    QList<Draw> draws{[&] { return Db::drawNumber(db, "Std", "Nr", from, to); }};
+    if (fitsEmployee)
+        draws << [&] { return DrawWorkRecordNumber(db, 7); };
+    for (const Draw &draw : draws) {
+        if (refusal.isEmpty()) {
+            QCOMPARE(draw(), expected);
+            continue;
         }
-        return;
+        try {
+            const qint64 n = draw();
+            QFAIL(qPrintable(QStringLiteral("the range gave %1").arg(n)));
+        } catch (const DbError &e) {
+            QVERIFY2(e.message().contains(refusal), qPrintable(e.message()));
+        }
     }
-    QCOMPARE(Db::drawNumber(db, "Std", "Nr", 100000, 100009), expected);
 }
 
 void TstDb::writeTransactionBodyAllOrNothing()
@@ -324,7 +407,7 @@ void TstDb::writeTransactionBodyAllOrNothing()
     QSqlDatabase db = tf.openWork("body");
     auto store = [&](const QString &text, bool fail) {
         Db::inWriteTransaction(db, "Std", [&] {
-            const int nr = Db::drawNumber(db, "Std", "Nr", 1, 99);
+            const qint64 nr = Db::drawNumber(db, "Std", "Nr", 1, 99);
             QString err;
             if (!Db::exec(db, "INSERT INTO Std (Nr, Inhalt) VALUES (?, ?)", {nr, text}, &err))
                 throw DbError(err);

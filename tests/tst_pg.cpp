@@ -236,7 +236,7 @@ private slots:
         // A body that loses its session is run again whole on the new one: one record, one number.
         bool ended = false;
         Db::inWriteTransaction(db, "Std", [&] {
-            const int nr = Db::drawNumber(db, "Std", "Nr", 1, 99);
+            const qint64 nr = Db::drawNumber(db, "Std", "Nr", 1, 99);
             QString e;
             if (!Db::exec(db, "INSERT INTO Std (Nr, Inhalt) VALUES (?, 'Wiederholung')", {nr}, &e))
                 throw DbError(e);

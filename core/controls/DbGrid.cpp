@@ -159,7 +159,8 @@ void DatasetModel::onRowsChanged()
         return;
     }
     if (m_rowCount > 0) {
-        emit dataChanged(index(0, 0), index(m_rowCount - 1, qMax(0, columnCount() - 1)));
+        if (columnCount() > 0) // without columns there is no cell to name
+            emit dataChanged(index(0, 0), index(m_rowCount - 1, columnCount() - 1));
         emit headerDataChanged(Qt::Vertical, 0, m_rowCount - 1);
     }
     onCurrentChanged();
@@ -304,6 +305,8 @@ QVariant DatasetModel::headerData(int section, Qt::Orientation orientation, int 
 
 Qt::ItemFlags DatasetModel::flags(const QModelIndex &index) const
 {
+    if (!index.isValid())
+        return Qt::NoItemFlags; // the root is no cell
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
     const FieldDef *d = columnDef(index.column());
     if (m_editable && d && d->origin == FieldOrigin::Data && !m_ds->tableName().isEmpty())

@@ -265,25 +265,30 @@ void TData::ADOTable1AfterInsert(Dataset &ds)
 {
     ds[QStringLiteral("ANGELEGT")].SetAsDateTime(WallClock(Today()));
     ds[QStringLiteral("TYP")].SetAsInteger(1);
-    // Drawing and storing the number in one write transaction: two programs creating customers at
-    // the same moment cannot read the same highest number (the unique key backs this up).
-    WriteTransaction tx(ds.connection(), QStringLiteral("Adr"));
-    if (!tx.ok())
-        throw DbError(QStringLiteral("Die Kundennummer kann nicht vergeben werden: %1").arg(tx.error()));
-    Adresssql->Close();
-    Adresssql->SQL().clear();
-    Adresssql->SQL() << QStringLiteral("Select ID,kdnr from Adr") << QStringLiteral("order by kdnr desc")
-                     << QStringLiteral("limit 1");
-    Adresssql->Open();
-    int n = Adresssql->IsEmpty() ? 0 : (*Adresssql)[QStringLiteral("kdnr")].AsInteger();
-    Adresssql->Close();
-    if (n < 10000)
-        n = 10000;
-    ds[QStringLiteral("KDNR")].SetAsInteger(n + 1);
-    ds[QStringLiteral("Stdzyklus")].SetAsInteger(15);
-    ds.Post();
-    if (!tx.commit())
-        throw DbError(QStringLiteral("Die Kundennummer konnte nicht gespeichert werden: %1").arg(tx.error()));
+    // The unique key on KDNR backs up the write transaction.
+    PostNumberedRow(
+        ds, QStringLiteral("Adr"),
+        [&] {
+            Adresssql->Close();
+            Adresssql->SQL().clear();
+            Adresssql->SQL() << QStringLiteral("Select ID,kdnr from Adr") << QStringLiteral("order by kdnr desc")
+                             << QStringLiteral("limit 1");
+            Adresssql->Open();
+            // Read whole: a number beyond 32 bits must not turn into 0 or a negative one.
+            qint64 n = Adresssql->IsEmpty() ? 0 : Adresssql->value(QStringLiteral("kdnr")).toLongLong();
+            Adresssql->Close();
+            if (n < 10000)
+                n = 10000;
+            Field kdnr = ds[QStringLiteral("KDNR")];
+            if (n >= kdnr.def().maximum)
+                throw DbError(QStringLiteral("Die Kundennummern sind ausgeschöpft: auf %1 folgt keine Nummer mehr, die "
+                                             "die Datenbank speichern kann. Es wurde kein Kunde angelegt.")
+                                  .arg(n));
+            kdnr.SetValue(n + 1);
+            ds[QStringLiteral("Stdzyklus")].SetAsInteger(15);
+        },
+        QStringLiteral("Die Kundennummer kann nicht vergeben werden: %1"),
+        QStringLiteral("Die Kundennummer konnte nicht gespeichert werden: %1"));
     ds.Edit();
 }
 

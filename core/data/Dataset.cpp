@@ -4,11 +4,7 @@
 
 #include <QLocale>
 #include <QRegularExpression>
-#include <QSqlDriver>
-#include <QSqlError>
-#include <QSqlField>
 #include <QSqlQuery>
-#include <QSqlRecord>
 #include <algorithm>
 #include <cmath>
 
@@ -19,155 +15,17 @@ namespace {
 constexpr int PageSize = 64;
 constexpr int CacheLimit = 4096;
 
-struct TableMeta {
-    QVector<FieldDef> defs;
-    QString key;
-};
-
-FieldKind kindFromDeclared(const QString &declared, int *width)
+FieldKind kindOf(const Db::Column &c)
 {
-    const QString t = declared.trimmed().toUpper();
-    static const QRegularExpression w(QStringLiteral("\\((\\d+)"));
-    *width = 0;
-    if (t.contains(QLatin1String("CHAR")) || t.contains(QLatin1String("CITEXT")) || t == QLatin1String("TEXT")) {
-        auto m = w.match(t);
-        if (m.hasMatch()) {
-            *width = m.captured(1).toInt();
-            return FieldKind::String;
-        }
-        return t.contains(QLatin1String("CHAR")) ? FieldKind::String : FieldKind::Memo;
+    switch (c.type) {
+    case Db::Column::Type::Text: return c.width > 0 ? FieldKind::String : FieldKind::Memo;
+    case Db::Column::Type::Integer: return FieldKind::Integer;
+    case Db::Column::Type::Float: return FieldKind::Float;
+    case Db::Column::Type::YesNo: return FieldKind::Bool;
+    case Db::Column::Type::DateTime: return FieldKind::DateTime;
+    case Db::Column::Type::Other: break;
     }
-    if (t.startsWith(QLatin1String("BOOL")) || t == QLatin1String("SMALLINT"))
-        return FieldKind::Bool;
-    if (t.contains(QLatin1String("DATE")) || t.contains(QLatin1String("TIME")))
-        return FieldKind::DateTime;
-    if (t.contains(QLatin1String("INT")) || t == QLatin1String("SERIAL"))
-        return FieldKind::Integer;
-    if (t.contains(QLatin1String("REAL")) || t.contains(QLatin1String("FLOA")) || t.contains(QLatin1String("DOUB")) ||
-        t.contains(QLatin1String("NUMERIC")) || t.contains(QLatin1String("DECIMAL")))
-        return FieldKind::Float;
     return FieldKind::Other;
-}
-
-FieldKind kindFromVariant(QMetaType t)
-{
-    switch (t.id()) {
-    case QMetaType::Int: case QMetaType::LongLong: case QMetaType::UInt: case QMetaType::ULongLong:
-        return FieldKind::Integer;
-    case QMetaType::Double: case QMetaType::Float:
-        return FieldKind::Float;
-    case QMetaType::Bool:
-        return FieldKind::Bool;
-    case QMetaType::QDate: case QMetaType::QDateTime: case QMetaType::QTime:
-        return FieldKind::DateTime;
-    case QMetaType::QString:
-        return FieldKind::String;
-    default:
-        return FieldKind::Other;
-    }
-}
-
-QHash<QString, TableMeta> &metaCache()
-{
-    static QHash<QString, TableMeta> cache;
-    return cache;
-}
-
-TableMeta readTableMeta(QSqlDatabase db, const QString &table)
-{
-    const QString cacheKey = db.connectionName() + QLatin1Char('|') + db.databaseName() + QLatin1Char('|') + table.toLower();
-    auto it = metaCache().constFind(cacheKey);
-    if (it != metaCache().constEnd())
-        return *it;
-    TableMeta meta;
-    QSqlQuery q(db);
-    if (Db::dialect(db) == Dialect::SQLite) {
-        if (!q.exec(QStringLiteral("PRAGMA table_info(\"%1\")").arg(table)))
-            throw DbError(q.lastError().text());
-        while (q.next()) {
-            FieldDef d;
-            d.name = q.value(1).toString();
-            d.kind = kindFromDeclared(q.value(2).toString(), &d.width);
-            if (q.value(5).toInt() == 1 && meta.key.isEmpty())
-                meta.key = d.name;
-            meta.defs << d;
-        }
-        if (meta.key.isEmpty()) {
-            // A unique single-column index serves as key (Adr.KDNR).
-            QSqlQuery iq(db);
-            if (iq.exec(QStringLiteral("PRAGMA index_list(\"%1\")").arg(table))) {
-                while (iq.next() && meta.key.isEmpty()) {
-                    if (iq.value(2).toInt() != 1)
-                        continue;
-                    QSqlQuery cq(db);
-                    if (cq.exec(QStringLiteral("PRAGMA index_info(\"%1\")").arg(iq.value(1).toString()))) {
-                        QStringList cols;
-                        while (cq.next())
-                            cols << cq.value(2).toString();
-                        if (cols.size() == 1)
-                            meta.key = cols.first();
-                    }
-                }
-            }
-        }
-    } else {
-        // to_regclass resolves the name as statements do, so a session's temporary table is read too.
-        const QString rel = table.toLower();
-        QString err;
-        if (!Db::exec(db, QStringLiteral("SELECT a.attname, format_type(a.atttypid, a.atttypmod) FROM pg_attribute a "
-                                         "WHERE a.attrelid = to_regclass(?) AND a.attnum > 0 AND NOT a.attisdropped "
-                                         "ORDER BY a.attnum"),
-                      {rel}, &err, &q))
-            throw DbError(err);
-        while (q.next()) {
-            FieldDef d;
-            d.name = q.value(0).toString();
-            d.kind = kindFromDeclared(q.value(1).toString(), &d.width);
-            meta.defs << d;
-        }
-        // CITEXT has no width of its own: the schema gives it as CHECK (char_length(col) <= n).
-        static const QRegularExpression widthCheck(
-            QStringLiteral("char_length\\(\\(*\"?([^\"()]+)\"?\\)*(?:::text)?\\)\\s*<=\\s*(\\d+)"));
-        QSqlQuery cq;
-        if (!Db::exec(db, QStringLiteral("SELECT pg_get_constraintdef(oid) FROM pg_constraint WHERE conrelid = to_regclass(?) "
-                                         "AND contype = 'c'"),
-                      {rel}, &err, &cq))
-            throw DbError(err);
-        while (cq.next()) {
-            const auto m = widthCheck.match(cq.value(0).toString());
-            if (!m.hasMatch())
-                continue;
-            for (FieldDef &d : meta.defs) {
-                if (d.name == m.captured(1) && (d.kind == FieldKind::Memo || d.kind == FieldKind::String)) {
-                    d.kind = FieldKind::String;
-                    d.width = m.captured(2).toInt();
-                }
-            }
-        }
-        QSqlQuery kq;
-        if (Db::exec(db, QStringLiteral(
-                         "SELECT a.attname FROM pg_index i JOIN pg_attribute a ON a.attrelid = i.indrelid AND a.attnum = ANY(i.indkey) "
-                         "WHERE i.indrelid = to_regclass(?) AND (i.indisprimary OR i.indisunique) AND i.indnatts = 1 "
-                         "ORDER BY i.indisprimary DESC LIMIT 1"),
-                     {rel}, &err, &kq) &&
-            kq.next())
-            meta.key = kq.value(0).toString();
-    }
-    if (meta.defs.isEmpty())
-        throw DbError(QStringLiteral("Die Tabelle \"%1\" gibt es in der Datenbank nicht.").arg(table));
-    metaCache().insert(cacheKey, meta);
-    return meta;
-}
-
-QString quoteIdent(const QString &name)
-{
-    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
-}
-
-// Identifiers as program code writes them: lower-cased quoting keeps PostgreSQL's folded names.
-QString ident(QSqlDatabase db, const QString &name)
-{
-    return quoteIdent(Db::dialect(db) == Dialect::PostgreSQL ? name.toLower() : name);
 }
 
 QStringList splitNames(const QString &s)
@@ -430,7 +288,7 @@ void Dataset::checkActive(const char *what) const
 
 QString Dataset::prepared(const QString &sql) const
 {
-    return Db::translate(sql, Db::dialect(m_db));
+    return Db::translate(sql);
 }
 
 void Dataset::loadFieldDefs()
@@ -445,10 +303,18 @@ void Dataset::loadFieldDefs()
     m_byName.clear();
     m_keyIndex = -1;
     if (tableMode()) {
-        TableMeta meta = readTableMeta(m_db, m_table);
-        m_defs = meta.defs;
+        const Db::TableInfo info = Db::tableInfo(m_db, m_table);
+        for (const Db::Column &c : info.columns) {
+            FieldDef d;
+            d.name = c.name;
+            d.kind = kindOf(c);
+            d.width = c.width;
+            d.minimum = c.minimum;
+            d.maximum = c.maximum;
+            m_defs << d;
+        }
         if (m_keyField.isEmpty())
-            m_keyField = meta.key;
+            m_keyField = info.key;
         if (m_keyField.isEmpty())
             throw DbError(QStringLiteral("Die Tabelle \"%1\" hat keinen Schlüssel.").arg(m_table));
     }
@@ -526,7 +392,7 @@ QString Dataset::baseWhere(QVariantList &params) const
                 if (v.isNull()) {
                     conds << QStringLiteral("1 = 0");
                 } else {
-                    conds << ident(m_db, m_detailFields[i]) + QStringLiteral(" = ?");
+                    conds << Db::identifier(m_db, m_detailFields[i]) + QStringLiteral(" = ?");
                     params << v;
                 }
             }
@@ -541,8 +407,8 @@ QString Dataset::orderBy() const
 {
     QStringList parts;
     for (const QString &f : splitNames(m_index))
-        parts << ident(m_db, f);
-    parts << ident(m_db, m_keyField);
+        parts << Db::ascending(m_db, Db::identifier(m_db, f));
+    parts << Db::identifier(m_db, m_keyField);
     return QStringLiteral(" ORDER BY ") + parts.join(QStringLiteral(", "));
 }
 
@@ -550,7 +416,7 @@ QString Dataset::selectColumns() const
 {
     QStringList cols;
     for (int i = 0; i < m_dataFieldCount; ++i)
-        cols << ident(m_db, m_defs[i].name);
+        cols << Db::identifier(m_db, m_defs[i].name);
     return cols.join(QStringLiteral(", "));
 }
 
@@ -591,17 +457,18 @@ void Dataset::readStatement()
         &err);
     if (!ok)
         throw DbError(QStringLiteral("%1\n%2").arg(err, sql.left(500)));
-    const QSqlRecord rec = q.record();
+    const QList<Db::Column> columns = Db::resultColumns(q);
     if (!m_defsLoaded) {
         QHash<QString, FieldDef> display;
         for (const FieldDef &d : std::as_const(m_defs))
             display.insert(d.name.toLower(), d);
         m_defs.clear();
         m_byName.clear();
-        for (int i = 0; i < rec.count(); ++i) {
+        for (const Db::Column &c : columns) {
             FieldDef d;
-            d.name = rec.fieldName(i);
-            d.kind = kindFromVariant(rec.field(i).metaType());
+            d.name = c.name;
+            // Texts of a statement have no width here: never a memo.
+            d.kind = c.type == Db::Column::Type::Text ? FieldKind::String : kindOf(c);
             auto it = display.constFind(d.name.toLower());
             if (it != display.constEnd()) {
                 d.displayLabel = it->displayLabel;
@@ -626,7 +493,7 @@ void Dataset::readStatement()
     const RowValues values(q);
     while (q.next()) {
         Row r(m_defs.size());
-        for (int i = 0; i < m_dataFieldCount && i < rec.count(); ++i)
+        for (int i = 0; i < m_dataFieldCount && i < columns.size(); ++i)
             r[i] = values.value(i);
         rows << r;
     }
@@ -731,10 +598,10 @@ void Dataset::RefreshRecord()
     if (!tableMode() || m_pos < 0)
         return;
     const qint64 key = m_keys[size_t(m_pos)];
-    m_cache.remove(key);
-    Row r = fetchRowByKey(key);
+    Row r = fetchRowByKey(key); // a failed read keeps the row read before
     if (r.isEmpty()) {
         // Deleted by another user meanwhile.
+        m_cache.remove(key);
         m_keys.erase(m_keys.begin() + m_pos);
         if (m_pos >= int(m_keys.size()))
             m_pos = int(m_keys.size()) - 1;
@@ -759,7 +626,7 @@ QSqlQuery Dataset::select(const QString &sql, const QVariantList &params, const 
 
 QString Dataset::keySelect(const QString &where) const
 {
-    return QStringLiteral("SELECT %1 FROM %2%3%4").arg(ident(m_db, m_keyField), ident(m_db, m_table), where, orderBy());
+    return QStringLiteral("SELECT %1 FROM %2%3%4").arg(Db::identifier(m_db, m_keyField), Db::identifier(m_db, m_table), where, orderBy());
 }
 
 bool Dataset::moveToFirstListed(QSqlQuery &q)
@@ -792,7 +659,7 @@ QVariant Dataset::currentKey() const
 Dataset::Row Dataset::fetchRowByKey(qint64 key)
 {
     QSqlQuery q = select(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
-                             .arg(selectColumns(), ident(m_db, m_table), ident(m_db, m_keyField)),
+                             .arg(selectColumns(), Db::identifier(m_db, m_table), Db::identifier(m_db, m_keyField)),
                          {key});
     if (!q.next())
         return {};
@@ -825,7 +692,7 @@ void Dataset::fetchPage(int index)
     if (keys.isEmpty())
         return;
     QSqlQuery q = select(QStringLiteral("SELECT %1 FROM %2 WHERE %3 IN (%4)")
-                             .arg(selectColumns(), ident(m_db, m_table), ident(m_db, m_keyField), marks.join(QLatin1Char(','))),
+                             .arg(selectColumns(), Db::identifier(m_db, m_table), Db::identifier(m_db, m_keyField), marks.join(QLatin1Char(','))),
                          keys);
     const RowValues values(q);
     while (q.next()) {
@@ -893,7 +760,7 @@ int Dataset::indexOfValue(int field, const QVariant &v)
                 position.insert(m_keys[size_t(r)], r);
             QVariantList params;
             const QString sql = QStringLiteral("SELECT %1, %2 FROM %3%4")
-                                    .arg(ident(m_db, m_keyField), ident(m_db, m_defs[field].name), ident(m_db, m_table),
+                                    .arg(Db::identifier(m_db, m_keyField), Db::identifier(m_db, m_defs[field].name), Db::identifier(m_db, m_table),
                                          baseWhere(params));
             QSqlQuery q = select(sql, params);
             while (q.next()) {
@@ -1009,13 +876,19 @@ QVariant Dataset::convert(int index, const QVariant &v) const
             n = s.toLongLong(&ok);
         } else if (v.metaType().id() == QMetaType::Double) {
             const double x = v.toDouble();
-            ok = std::isfinite(x);
+            ok = std::isfinite(x) && std::fabs(x) < 9.2e18; // within 64 bits
             n = std::llround(x);
         } else {
             n = v.toLongLong(&ok);
         }
-        if (!ok || n > INT32_MAX || n < INT32_MIN)
+        if (!ok)
             throw DbError(QStringLiteral("'%1' ist kein gültiger ganzzahliger Wert für das Feld \"%2\".").arg(v.toString(), d.name));
+        if (n > d.maximum || n < d.minimum)
+            throw DbError(QStringLiteral("%1 liegt außerhalb dessen, was das Feld \"%2\" aufnehmen kann (%3 bis %4).")
+                              .arg(n)
+                              .arg(d.name)
+                              .arg(d.minimum)
+                              .arg(d.maximum));
         return QVariant(n);
     }
     case FieldKind::Float: {
@@ -1244,7 +1117,7 @@ bool Dataset::Locate(const QString &fields, const QVariantList &values, int opti
         for (int k = 0; k < idx.size(); ++k) {
             const FieldDef &d = m_defs[idx[k]];
             const QVariant want = values[k];
-            const QString col = ident(m_db, d.name);
+            const QString col = Db::identifier(m_db, d.name);
             if (want.isNull()) {
                 conds << col + QStringLiteral(" IS NULL");
             } else if (d.kind == FieldKind::String || d.kind == FieldKind::Memo || d.kind == FieldKind::Other) {
@@ -1385,37 +1258,19 @@ void Dataset::Append()
 
 void Dataset::postInsert()
 {
-    QStringList cols, marks;
+    QStringList cols;
     QVariantList vals;
     for (int i = 0; i < m_dataFieldCount; ++i) {
-        if (i == m_keyIndex && m_buffer[i].isNull())
-            continue; // counter
         if (m_buffer[i].isNull())
-            continue; // the column's default
-        cols << ident(m_db, m_defs[i].name);
-        marks << QStringLiteral("?");
+            continue; // the column's default, or the counter for the key
+        cols << m_defs[i].name;
         vals << m_buffer[i];
     }
-    const bool pg = Db::dialect(m_db) == Dialect::PostgreSQL;
-    QString sql = cols.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(ident(m_db, m_table))
-                                 : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                       .arg(ident(m_db, m_table), cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
-    if (pg)
-        sql += QStringLiteral(" RETURNING ") + ident(m_db, m_keyField);
-    QSqlQuery q(m_db);
+    QVariant counted;
     QString err;
-    if (!Db::run(m_db, q, sql, vals, &err))
+    if (!Db::insertRow(m_db, m_table, cols, vals, m_keyField, &counted, &err))
         throw DbError(QStringLiteral("Der Datensatz konnte nicht gespeichert werden: %1").arg(err));
-    qint64 key;
-    if (!m_buffer[m_keyIndex].isNull()) {
-        key = m_buffer[m_keyIndex].toLongLong();
-    } else if (pg) {
-        if (!q.next())
-            throw DbError(QStringLiteral("Der neue Schlüssel wurde nicht zurückgegeben."));
-        key = q.value(0).toLongLong();
-    } else {
-        key = q.lastInsertId().toLongLong();
-    }
+    const qint64 key = m_buffer[m_keyIndex].isNull() ? counted.toLongLong() : m_buffer[m_keyIndex].toLongLong();
     // Re-read what the database stored (defaults, conversions).
     Row stored = fetchRowByKey(key);
     if (stored.isEmpty())
@@ -1439,7 +1294,7 @@ void Dataset::postEdit()
         const QVariant &a = orig->value(i), &b = m_buffer[i];
         if (a.isNull() == b.isNull() && (a.isNull() || a == b || a.toString() == b.toString()))
             continue;
-        sets << ident(m_db, m_defs[i].name) + QStringLiteral(" = ?");
+        sets << Db::identifier(m_db, m_defs[i].name) + QStringLiteral(" = ?");
         vals << b;
     }
     if (!sets.isEmpty()) {
@@ -1448,7 +1303,7 @@ void Dataset::postEdit()
         vals << key;
         if (!Db::run(m_db, q,
                      QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
-                         .arg(ident(m_db, m_table), sets.join(QStringLiteral(", ")), ident(m_db, m_keyField)),
+                         .arg(Db::identifier(m_db, m_table), sets.join(QStringLiteral(", ")), Db::identifier(m_db, m_keyField)),
                      vals, &err))
             throw DbError(QStringLiteral("Der Datensatz konnte nicht gespeichert werden: %1").arg(err));
         if (q.numRowsAffected() == 0)
@@ -1521,7 +1376,7 @@ void Dataset::Delete()
         BeforeDelete(*this);
     const qint64 key = m_keys[size_t(m_pos)];
     QString err;
-    if (!Db::exec(m_db, QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(ident(m_db, m_table), ident(m_db, m_keyField)),
+    if (!Db::exec(m_db, QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(Db::identifier(m_db, m_table), Db::identifier(m_db, m_keyField)),
                   {key}, &err))
         throw DbError(QStringLiteral("Der Datensatz konnte nicht gelöscht werden: %1").arg(err));
     if (m_state == State::Edit) {
@@ -1541,6 +1396,28 @@ void Dataset::Delete()
     if (AfterDelete)
         AfterDelete(*this);
     afterScroll();
+}
+
+void PostNumberedRow(Dataset &ds, const QString &lockTable, const std::function<void()> &fill, const QString &notDrawn,
+                     const QString &notStored)
+{
+    try {
+        WriteTransaction tx(ds.connection(), lockTable);
+        if (!tx.ok())
+            throw DbError(notDrawn.arg(tx.error()));
+        fill();
+        ds.Post();
+        if (!tx.commit()) {
+            const QString error = tx.error();
+            ds.Refresh(); // the row the dataset took for stored was rolled back
+            throw DbError(notStored.arg(error));
+        }
+    } catch (...) {
+        // A new row kept for later would be stored without a safely drawn number.
+        if (ds.state() == Dataset::State::Insert)
+            ds.Cancel();
+        throw;
+    }
 }
 
 } // namespace lb

@@ -18,6 +18,7 @@
 #include <QVariant>
 #include <QVector>
 #include <functional>
+#include <limits>
 #include <vector>
 
 namespace lb {
@@ -32,6 +33,9 @@ struct FieldDef {
     QString name;           // as the database spells it
     FieldKind kind = FieldKind::Other;
     int width = 0;          // text(n): at most n characters; 0 = no limit
+    // Integer fields: the values the column holds.
+    qint64 minimum = std::numeric_limits<qint64>::min();
+    qint64 maximum = std::numeric_limits<qint64>::max();
     FieldOrigin origin = FieldOrigin::Data;
     // Look-up: value of `lookupResult` in the row of `lookupSource` whose `lookupKey` equals this row's `keyField`.
     QString keyField, lookupKey, lookupResult;
@@ -260,5 +264,13 @@ private:
     QHash<QString, FieldDef> m_pendingDisplay;    // display settings by lower-case field name
     void applyPendingDisplay(FieldDef &d) const; // indexOfValue's per-field index, cleared on re-read
 };
+
+// Stores the new row of `ds` (in insert) with a number drawn as "highest + 1", in one write transaction
+// on `lockTable`, so two programs drawing at once cannot take the same number: `fill` draws it and sets
+// the row's values inside the transaction, then the row is posted and the transaction committed.
+// `notDrawn` and `notStored` are the messages (%1: the reason) when the transaction cannot begin or
+// commit. On any failure the new row is dropped and DbError thrown.
+void PostNumberedRow(Dataset &ds, const QString &lockTable, const std::function<void()> &fill, const QString &notDrawn,
+                     const QString &notStored);
 
 } // namespace lb

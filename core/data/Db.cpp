@@ -24,6 +24,9 @@
 
 namespace lb {
 
+using Db::Column;
+using Db::TableInfo;
+
 namespace {
 const char *kStored = "yyyy-MM-dd HH:mm:ss";
 const QDate kTimeBase(1899, 12, 30);
@@ -138,6 +141,12 @@ QString describe(const QSqlError &e)
         return QStringLiteral("Ein anderer Arbeitsplatz hat gleichzeitig dieselben Daten bearbeitet; bitte wiederholen "
                               "Sie den Vorgang. (%1)")
             .arg(e.text());
+    // SQLite tells these apart only by its text.
+    const QString text = e.databaseText();
+    if (code == QLatin1String("23505") || text.startsWith(QLatin1String("UNIQUE constraint failed")))
+        return QStringLiteral("Der Wert ist schon vergeben: ein anderer Datensatz hat ihn bereits. (%1)").arg(e.text());
+    if (code == QLatin1String("42P01") || text.startsWith(QLatin1String("no such table")))
+        return QStringLiteral("Eine Tabelle fehlt in der Datenbank. (%1)").arg(e.text());
     return e.text();
 }
 
@@ -655,7 +664,265 @@ QString Db::dateText(const QSqlDatabase &db, const QString &expr)
     return dialect(db) == Dialect::PostgreSQL ? QStringLiteral("to_char(%1, 'YYYY-MM-DD HH24:MI:SS')").arg(expr) : expr;
 }
 
-QString Db::translate(const QString &sql, Dialect)
+QString Db::identifier(const QSqlDatabase &db, const QString &name)
+{
+    const QString spelled = dialect(db) == Dialect::PostgreSQL ? name.toLower() : name;
+    return QLatin1Char('"') + QString(spelled).replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
+}
+
+QString Db::ascending(const QSqlDatabase &db, const QString &expr)
+{
+    return dialect(db) == Dialect::PostgreSQL ? expr + QStringLiteral(" NULLS FIRST") : expr;
+}
+
+const Db::Column *Db::TableInfo::column(const QString &name) const
+{
+    for (const Column &c : columns)
+        if (c.name.compare(name, Qt::CaseInsensitive) == 0)
+            return &c;
+    return nullptr;
+}
+
+namespace {
+
+// The program's kind of a declared type, in either engine's spelling of the schema's types.
+Column::Type typeOfDeclared(const QString &declared, int *width)
+{
+    const QString t = declared.trimmed().toUpper();
+    static const QRegularExpression w(QStringLiteral("\\((\\d+)"));
+    *width = 0;
+    if (t.contains(QLatin1String("CHAR")) || t.contains(QLatin1String("CITEXT")) || t == QLatin1String("TEXT")) {
+        const auto m = w.match(t);
+        if (m.hasMatch())
+            *width = m.captured(1).toInt();
+        return Column::Type::Text;
+    }
+    if (t.startsWith(QLatin1String("BOOL")) || t == QLatin1String("SMALLINT"))
+        return Column::Type::YesNo;
+    if (t.contains(QLatin1String("DATE")) || t.contains(QLatin1String("TIME")))
+        return Column::Type::DateTime;
+    if (t.contains(QLatin1String("INT")) || t == QLatin1String("SERIAL"))
+        return Column::Type::Integer;
+    if (t.contains(QLatin1String("REAL")) || t.contains(QLatin1String("FLOA")) || t.contains(QLatin1String("DOUB")) ||
+        t.contains(QLatin1String("NUMERIC")) || t.contains(QLatin1String("DECIMAL")))
+        return Column::Type::Float;
+    return Column::Type::Other;
+}
+
+void readSqliteTable(QSqlDatabase db, const QString &table, TableInfo &info)
+{
+    QSqlQuery q;
+    QString err;
+    // The table-valued pragmas take the name as a bound value.
+    if (!Db::exec(db, QStringLiteral("SELECT name, type, pk FROM pragma_table_info(?) ORDER BY cid"), {table}, &err, &q))
+        throw DbError(err);
+    while (q.next()) {
+        Column c;
+        c.name = q.value(0).toString();
+        c.type = typeOfDeclared(q.value(1).toString(), &c.width);
+        if (q.value(2).toInt() == 1 && info.key.isEmpty())
+            info.key = c.name;
+        info.columns << c; // every SQLite integer has 64 bits, whatever the declared type
+    }
+    if (!info.key.isEmpty() || info.columns.isEmpty())
+        return;
+    // A unique single-column index serves as key (Adr.KDNR).
+    QSqlQuery iq;
+    if (!Db::exec(db, QStringLiteral("SELECT name FROM pragma_index_list(?) WHERE \"unique\" = 1 ORDER BY seq"), {table},
+                  nullptr, &iq))
+        return;
+    QStringList indexes;
+    while (iq.next())
+        indexes << iq.value(0).toString();
+    for (const QString &index : std::as_const(indexes)) {
+        QSqlQuery cq;
+        if (!Db::exec(db, QStringLiteral("SELECT name FROM pragma_index_info(?)"), {index}, nullptr, &cq))
+            continue;
+        QStringList cols;
+        while (cq.next())
+            cols << cq.value(0).toString();
+        if (cols.size() == 1) {
+            info.key = cols.first();
+            return;
+        }
+    }
+}
+
+void readPostgresTable(QSqlDatabase db, const QString &table, TableInfo &info)
+{
+    // to_regclass resolves the name as statements do, so a session's temporary table is read too.
+    const QString rel = table.toLower();
+    QString err;
+    QSqlQuery q;
+    if (!Db::exec(db, QStringLiteral("SELECT a.attname, format_type(a.atttypid, a.atttypmod) FROM pg_attribute a "
+                                     "WHERE a.attrelid = to_regclass(?) AND a.attnum > 0 AND NOT a.attisdropped "
+                                     "ORDER BY a.attnum"),
+                  {rel}, &err, &q))
+        throw DbError(err);
+    while (q.next()) {
+        Column c;
+        c.name = q.value(0).toString();
+        const QString type = q.value(1).toString();
+        c.type = typeOfDeclared(type, &c.width);
+        if (type == QLatin1String("integer")) {
+            c.minimum = std::numeric_limits<qint32>::min();
+            c.maximum = std::numeric_limits<qint32>::max();
+        }
+        info.columns << c;
+    }
+    // CITEXT has no width of its own: the schema gives it as CHECK (char_length(col) <= n).
+    static const QRegularExpression widthCheck(
+        QStringLiteral("char_length\\(\\(*\"?([^\"()]+)\"?\\)*(?:::text)?\\)\\s*<=\\s*(\\d+)"));
+    QSqlQuery cq;
+    if (!Db::exec(db, QStringLiteral("SELECT pg_get_constraintdef(oid) FROM pg_constraint WHERE conrelid = to_regclass(?) "
+                                     "AND contype = 'c'"),
+                  {rel}, &err, &cq))
+        throw DbError(err);
+    while (cq.next()) {
+        const auto m = widthCheck.match(cq.value(0).toString());
+        if (!m.hasMatch())
+            continue;
+        for (Column &c : info.columns)
+            if (c.name == m.captured(1) && c.type == Column::Type::Text)
+                c.width = m.captured(2).toInt();
+    }
+    QSqlQuery kq;
+    if (Db::exec(db, QStringLiteral(
+                     "SELECT a.attname FROM pg_index i JOIN pg_attribute a ON a.attrelid = i.indrelid AND a.attnum = ANY(i.indkey) "
+                     "WHERE i.indrelid = to_regclass(?) AND (i.indisprimary OR i.indisunique) AND i.indnatts = 1 "
+                     "ORDER BY i.indisprimary DESC LIMIT 1"),
+                 {rel}, &err, &kq) &&
+        kq.next())
+        info.key = kq.value(0).toString();
+}
+
+// A computed column: the type of the values the driver hands out.
+Column::Type typeOfValues(QMetaType t)
+{
+    switch (t.id()) {
+    case QMetaType::Int: case QMetaType::LongLong: case QMetaType::UInt: case QMetaType::ULongLong:
+        return Column::Type::Integer;
+    case QMetaType::Double: case QMetaType::Float:
+        return Column::Type::Float;
+    case QMetaType::Bool:
+        return Column::Type::YesNo;
+    case QMetaType::QDate: case QMetaType::QDateTime: case QMetaType::QTime:
+        return Column::Type::DateTime;
+    case QMetaType::QString:
+        return Column::Type::Text;
+    default:
+        return Column::Type::Other;
+    }
+}
+
+using DeclType = const char *(*)(void *, int);
+
+DeclType sqliteDeclType(const QSqlDriver *driver)
+{
+    static const auto f = reinterpret_cast<DeclType>(driverSymbol(driver, "sqlite3_column_decltype"));
+    return f;
+}
+
+QMutex g_tableMutex;
+
+QHash<QString, TableInfo> &tableCache()
+{
+    static QHash<QString, TableInfo> cache;
+    return cache;
+}
+
+} // namespace
+
+TableInfo Db::tableInfo(QSqlDatabase db, const QString &table)
+{
+    const QString cacheKey =
+        db.connectionName() + QLatin1Char('|') + db.databaseName() + QLatin1Char('|') + table.toLower();
+    {
+        QMutexLocker lock(&g_tableMutex);
+        auto it = tableCache().constFind(cacheKey);
+        if (it != tableCache().constEnd())
+            return *it;
+    }
+    TableInfo info;
+    if (dialect(db) == Dialect::PostgreSQL)
+        readPostgresTable(db, table, info);
+    else
+        readSqliteTable(db, table, info);
+    if (info.columns.isEmpty())
+        throw DbError(QStringLiteral("Die Tabelle \"%1\" gibt es in der Datenbank nicht.").arg(table));
+    QMutexLocker lock(&g_tableMutex);
+    tableCache().insert(cacheKey, info);
+    return info;
+}
+
+QList<Column> Db::resultColumns(const QSqlQuery &q)
+{
+    const QSqlRecord rec = q.record();
+    QList<Column> out;
+    out.reserve(rec.count());
+    const QSqlDriver *driver = q.driver();
+    const bool pg = driver && driver->dbmsType() == QSqlDriver::PostgreSQL;
+    // SQLite: the declared type of a column read from a table; the driver only guesses from the first row.
+    const DeclType declType = driver && !pg ? sqliteDeclType(driver) : nullptr;
+    void *stmt = nullptr;
+    if (!pg && declType && q.result()) {
+        const QVariant handle = q.result()->handle();
+        if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3_stmt*") == 0)
+            stmt = *static_cast<void *const *>(handle.constData());
+    }
+    for (int i = 0; i < rec.count(); ++i) {
+        const QSqlField f = rec.field(i);
+        Column c;
+        c.name = f.name();
+        c.type = typeOfValues(f.metaType());
+        if (pg) {
+            constexpr int int2 = 21, timestamp = 1114, timestamptz = 1184, date = 1082;
+            const int oid = f.typeID();
+            if (oid == int2)
+                c.type = Column::Type::YesNo;
+            else if (oid == timestamp || oid == timestamptz || oid == date)
+                c.type = Column::Type::DateTime;
+        } else if (const char *declared = stmt ? declType(stmt, i) : nullptr) {
+            int width = 0;
+            c.type = typeOfDeclared(QString::fromUtf8(declared), &width);
+        }
+        out << c;
+    }
+    return out;
+}
+
+bool Db::insertRow(QSqlDatabase db, const QString &table, const QStringList &columns, const QVariantList &values,
+                   const QString &counter, QVariant *counterValue, QString *error)
+{
+    QStringList cols, marks;
+    for (const QString &c : columns) {
+        cols << identifier(db, c);
+        marks << QStringLiteral("?");
+    }
+    QString sql = cols.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(identifier(db, table))
+                                 : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                       .arg(identifier(db, table), cols.join(QStringLiteral(", ")),
+                                            marks.join(QStringLiteral(", ")));
+    const bool pg = dialect(db) == Dialect::PostgreSQL;
+    if (pg)
+        sql += QStringLiteral(" RETURNING ") + identifier(db, counter);
+    QSqlQuery q(db);
+    if (!run(db, q, sql, values, error))
+        return false;
+    if (!pg) {
+        *counterValue = q.lastInsertId();
+        return true;
+    }
+    if (!q.next()) {
+        if (error)
+            *error = QStringLiteral("Der neue Schlüssel wurde nicht zurückgegeben.");
+        return false;
+    }
+    *counterValue = q.value(0);
+    return true;
+}
+
+QString Db::translate(const QString &sql)
 {
     // Walk the text outside quoted strings and identifiers.
     static const QRegularExpression jet(QStringLiteral("^#(\\d{1,2})/(\\d{1,2})/(\\d{4})#"));
@@ -974,7 +1241,7 @@ bool Db::ensureSessionScratch(QSqlDatabase db, QString *error)
     return true;
 }
 
-int Db::drawNumber(QSqlDatabase db, const QString &table, const QString &column, int from, int to)
+qint64 Db::drawNumber(QSqlDatabase db, const QString &table, const QString &column, qint64 from, qint64 to)
 {
     if (!isIdentifier(table) || !isIdentifier(column))
         throw DbError(QStringLiteral("Ungültiger Tabellen- oder Spaltenname für eine Nummer: %1.%2").arg(table, column));
@@ -982,20 +1249,40 @@ int Db::drawNumber(QSqlDatabase db, const QString &table, const QString &column,
         throw DbError(QStringLiteral("Der Nummernkreis %1 bis %2 ist leer.").arg(from).arg(to));
     if (!inTransaction(db))
         throw DbError(QStringLiteral("Eine Nummer wird nur in einer Schreibtransaktion gezogen."));
-    QString err;
-    const QVariant highest = scalar(db, QStringLiteral("SELECT max(%2) FROM %1 WHERE %2 BETWEEN ? AND ?").arg(table, column),
-                                    {from, to}, &err);
-    if (!err.isEmpty())
-        throw DbError(QStringLiteral("Die nächste Nummer konnte nicht ermittelt werden: %1").arg(err));
-    if (highest.isNull())
-        return from;
-    const qint64 n = highest.toLongLong();
-    if (n >= to)
-        throw DbError(QStringLiteral("Der Nummernkreis %1 bis %2 ist ausgeschöpft. Bitte tragen Sie einen neuen "
-                                     "Nummernkreis ein.")
-                          .arg(from)
-                          .arg(to));
-    return int(n + 1);
+    const TableInfo info = tableInfo(db, table);
+    const Column *col = info.column(column);
+    if (!col || col->type != Column::Type::Integer)
+        throw DbError(QStringLiteral("Die Spalte %1.%2 nimmt keine ganzen Zahlen auf.").arg(table, column));
+    const auto usedUp = [&] {
+        return DbError(QStringLiteral("Der Nummernkreis %1 bis %2 ist ausgeschöpft. Bitte tragen Sie einen neuen "
+                                      "Nummernkreis ein.")
+                           .arg(from)
+                           .arg(to));
+    };
+    // Numbers the column cannot hold are not stored; PostgreSQL would refuse to compare with them.
+    const qint64 low = std::max(from, col->minimum), high = std::min(to, col->maximum);
+    qint64 highest = 0; // none stored counts as 0
+    if (low <= high) {
+        QString err;
+        const QVariant found = scalar(db, QStringLiteral("SELECT max(%2) FROM %1 WHERE %2 BETWEEN ? AND ?").arg(table, column),
+                                      {low, high}, &err);
+        if (!err.isEmpty())
+            throw DbError(QStringLiteral("Die nächste Nummer konnte nicht ermittelt werden: %1").arg(err));
+        if (!found.isNull())
+            highest = found.toLongLong();
+    }
+    if (highest >= to)
+        throw usedUp();
+    const qint64 n = std::max(highest + 1, from);
+    if (n > to)
+        throw usedUp();
+    if (n > col->maximum)
+        throw DbError(QStringLiteral("Die nächste Nummer %1 passt nicht in die Spalte %2.%3 (höchstens %4). Bitte tragen "
+                                     "Sie einen Nummernkreis ein, dessen Nummern die Datenbank speichern kann.")
+                          .arg(n)
+                          .arg(table, column)
+                          .arg(col->maximum));
+    return n;
 }
 
 void Db::inWriteTransaction(QSqlDatabase db, const QString &lockTable, const std::function<void()> &body)

@@ -14,6 +14,7 @@
 #include <QVariantList>
 
 #include <functional>
+#include <limits>
 
 namespace lb {
 
@@ -77,10 +78,53 @@ QString sameText(const QSqlDatabase &db, const QString &expr);
 // substr(<this>, 1, 7) = '2026-03' (PostgreSQL keeps TIMESTAMP values, SQLite keeps that text).
 QString dateText(const QSqlDatabase &db, const QString &expr);
 
-// Rewrites program-made SQL text for the connection's engine: Jet date literals (#mm/dd/yyyy#)
-// become the stored form, the Jet words true/false become 1/0. Text inside quotes is left alone.
-// Both engines read the result alike (yes/no columns hold 0/1, date-time literals are untyped).
-QString translate(const QString &sql, Dialect d = Dialect::SQLite);
+// Rewrites program-made SQL text: Jet date literals (#mm/dd/yyyy#) become the stored form, the Jet
+// words true/false become 1/0. Text inside quotes is left alone. Both engines read the result alike
+// (yes/no columns hold 0/1, date-time literals are untyped), so the text is the same for both.
+QString translate(const QString &sql);
+
+// A table or column name as program code spells it, quoted for the engine. PostgreSQL folds the
+// unquoted names of the schema to lower case, so there the quoted form is lower case too.
+QString identifier(const QSqlDatabase &db, const QString &name);
+
+// A sort key in ascending order with empty (NULL) values first, as SQLite sorts them; PostgreSQL
+// would put them last.
+QString ascending(const QSqlDatabase &db, const QString &expr);
+
+// --- catalogue: what a table holds, in the program's terms ------------------------------------------
+
+struct Column {
+    // Yes/no columns are BOOLEAN on SQLite and SMALLINT on PostgreSQL; date-times DATETIME and TIMESTAMP.
+    enum class Type { Text, Integer, Float, YesNo, DateTime, Other };
+    QString name; // as the catalogue spells it
+    Type type = Type::Other;
+    int width = 0; // text: at most this many characters; 0 = no limit
+    // Integers: the values the column can hold (SQLite keeps every integer in 64 bits).
+    qint64 minimum = std::numeric_limits<qint64>::min();
+    qint64 maximum = std::numeric_limits<qint64>::max();
+};
+
+struct TableInfo {
+    QList<Column> columns; // in the table's order
+    QString key;           // the primary key, else a column with a unique index of its own; empty when none
+    const Column *column(const QString &name) const; // by name without regard to case; null when unknown
+};
+
+// The columns and key of `table` (a session's temporary table of that name wins, as in statements).
+// Read once per connection and table. Throws DbError when the table does not exist or the catalogue
+// cannot be read.
+TableInfo tableInfo(QSqlDatabase db, const QString &table);
+
+// The types of a result's columns, alike on both engines: a column read straight from a table has its
+// column's type (SQLite knows the declaration; on PostgreSQL SMALLINT is the yes/no type), a computed
+// one the type of its values. Widths are not known here (0). Call after exec(), before reading rows.
+QList<Column> resultColumns(const QSqlQuery &q);
+
+// Inserts a row into `table` (`values` for `columns`; none: a row of defaults) and gives back the value
+// the engine put into `counter`, the table's counter column (SQLite: its INTEGER PRIMARY KEY).
+// False with a message for the user when the insert failed.
+bool insertRow(QSqlDatabase db, const QString &table, const QStringList &columns, const QVariantList &values,
+               const QString &counter, QVariant *counterValue, QString *error);
 
 // --- statements ---------------------------------------------------------------------------------
 
@@ -127,10 +171,11 @@ bool ensureSessionScratch(QSqlDatabase db, QString *error);
 // --- numbers and write transactions -------------------------------------------------------------
 
 // The next number for `column` of `table` in the range from..to: the highest stored in the range plus
-// one, at least `from`. Must run inside a WriteTransaction on `db` (on PostgreSQL one that locks
-// `table`), and the caller stores the number in that same transaction. Throws DbError when the range
-// is full or no write transaction is open.
-int drawNumber(QSqlDatabase db, const QString &table, const QString &column, int from, int to);
+// one (none stored counts as 0, so the first is 1), raised to `from` when lower. Must run inside a
+// WriteTransaction on `db` (on PostgreSQL one that locks `table`), and the caller stores the number in
+// that same transaction. Throws DbError when the range is inverted or used up, when the number would
+// not fit the column, or when no write transaction is open.
+qint64 drawNumber(QSqlDatabase db, const QString &table, const QString &column, qint64 from, qint64 to);
 // Runs `body` in a WriteTransaction on `lockTable` and commits. A conflict the engine resolves by
 // aborting one party (deadlock, serialization failure, a lock still held at the timeout) or a
 // connection lost before the commit makes it run again on a fresh transaction, a few times; other

@@ -1,0 +1,47 @@
+#pragma once
+// Test classes whose every case runs on one engine: constructed with it, run once per engine by main().
+#include "support/TestFolder.h"
+
+#include <QtTest>
+
+namespace lbtest {
+
+// The engine's name as the test log shows it.
+inline const char *engineName(lb::Dialect d)
+{
+    return d == lb::Dialect::PostgreSQL ? "PostgreSQL" : "SQLite";
+}
+
+// Base of such a class: the engine, the program folder of the running test, the engine in the log.
+class EngineTest : public QObject {
+    Q_OBJECT
+public:
+    explicit EngineTest(lb::Dialect dialect) : m_dialect(dialect) {}
+
+protected:
+    const lb::Dialect m_dialect;
+    TestFolder *tf = nullptr;
+
+private slots:
+    void initTestCase() { qInfo("Datenbank: %s", engineName(m_dialect)); }
+};
+
+// Runs test class T on SQLite, then on PostgreSQL; gives the number of failures.
+template <class T>
+int runOnBothEngines(int argc, char **argv)
+{
+    T sqlite(lb::Dialect::SQLite), pg(lb::Dialect::PostgreSQL);
+    const int failed = QTest::qExec(&sqlite, argc, argv);
+    return failed + QTest::qExec(&pg, argc, argv);
+}
+
+} // namespace lbtest
+
+// `tf` becomes a new program folder with databases on `dialect`; the test is skipped when that engine
+// has no test server and fails when the folder cannot be made.
+#define LBTEST_ENGINE_FOLDER(tf, dialect)                                                                             \
+    do {                                                                                                              \
+        LBTEST_NEED_SERVER(dialect);                                                                                  \
+        (tf) = new lbtest::TestFolder(true, (dialect));                                                               \
+        QVERIFY2((tf)->ok(), qPrintable((tf)->error()));                                                              \
+    } while (false)
