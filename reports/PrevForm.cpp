@@ -98,7 +98,7 @@ TPrevForm::TPrevForm(QWidget *parent) : QWidget(parent)
     T7->setIcon(zoomIcon(false));
     T5->setIcon(zoomIcon(true));
     T6->setIcon(st->standardIcon(QStyle::SP_FileDialogDetailedView));
-    T8->setIcon(QIcon::fromTheme(QStringLiteral("document-print"), st->standardIcon(QStyle::SP_DialogSaveButton)));
+    T8->setIcon(QIcon::fromTheme(QStringLiteral("document-print"), QIcon(QStringLiteral(":/lb/icons/printer.svg"))));
     T10->setIcon(st->standardIcon(QStyle::SP_DialogCloseButton));
 
     // The printer choice stands between the view commands and printing.

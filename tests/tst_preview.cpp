@@ -75,6 +75,7 @@ private slots:
     void directPrintOnTheChosenPrinter();
     void printDialogCancelAndRange();
     void smallBehaviours();
+    void printButtonShowsAPrinter();
     void previewReturnsWhenClosed();
 
 private:
@@ -481,6 +482,30 @@ void TstPreview::smallBehaviours()
     QTest::keyClick(f, Qt::Key_Escape);
     QTRY_VERIFY(f.isNull());
     QVERIFY(PrevForm.isNull());
+}
+
+// "Druck" shows a printer: the icon theme's, or the program's own where the theme has none. The program's
+// own icons load and draw.
+void TstPreview::printButtonShowsAPrinter()
+{
+    const auto image = [](const QIcon &icon) {
+        return icon.pixmap(22, 22).toImage().convertToFormat(QImage::Format_ARGB32);
+    };
+    for (const char *name : {":/lb/icons/printer.svg", ":/lb/icons/program.svg"}) {
+        const QImage img = image(QIcon(QString::fromLatin1(name)));
+        QVERIFY2(img.size() == QSize(22, 22), name);
+        int inked = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                inked += qAlpha(img.pixel(x, y)) > 0;
+        QVERIFY2(inked > img.width() * img.height() / 3, name);
+    }
+    ThreePages pages;
+    TPrevForm *f = show(pages);
+    const QImage shown = image(f->T8->icon());
+    QVERIFY(shown != image(f->style()->standardIcon(QStyle::SP_DialogSaveButton)));
+    if (!QIcon::hasThemeIcon(QStringLiteral("document-print")))
+        QCOMPARE(shown, image(QIcon(QStringLiteral(":/lb/icons/printer.svg"))));
 }
 
 void TstPreview::previewReturnsWhenClosed()
