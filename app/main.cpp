@@ -14,6 +14,8 @@
 #include "core/data/SData.h"
 #include "core/app/SLogon.h"
 
+#include <QIcon>
+
 #include <memory>
 
 namespace {
@@ -37,6 +39,7 @@ int main(int argc, char **argv)
 {
     lb::Application app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Leistungsbogen"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/lb/icons/program.svg")));
     lb::InitFolders();
     lb::InstallGermanTranslations();
     lb::installQtPrompter();

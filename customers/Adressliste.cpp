@@ -9,7 +9,6 @@
 #include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTabBar>
 
 #include <algorithm>
 
@@ -76,7 +75,7 @@ TFAdressliste::TFAdressliste(QWidget *parent)
     showStatus(QStringLiteral("Sortierung durch Klicken auf Spaltentitel ändern"));
     suche->installEventFilter(this);
 
-    SafeConnect(control, &QTabBar::currentChanged, this, [this](int index) { controlChange(index); });
+    SafeConnect(control, &TabStrip::currentChanged, this, [this](int index) { controlChange(index); });
     SafeConnect(suche, &QLineEdit::textChanged, this, [this](const QString &text) { sucheChange(text); });
     SafeConnect(DBGrid2, &DBGrid::rowActivated, this, [this] { DBGrid2DblClick(); });
     SafeConnect(DBGrid2, &DBGrid::titleClicked, this, [this](const QString &field) { DBGrid2TitleClick(field); });

@@ -2,6 +2,7 @@
 // Customer picker "Adressliste": customers from the template "lb-Adressliste.txt" with letter tabs,
 // a prefix search and sorting by column title. Callers outside customers/ use lb::PickCustomer.
 #include "core/controls/PickerDialog.h"
+#include "core/controls/TabStrip.h"
 #include "core/app/Pickers.h"
 
 #include <QStringList>
@@ -9,7 +10,6 @@
 
 class QLabel;
 class QLineEdit;
-class QTabBar;
 
 namespace lb {
 
@@ -31,7 +31,7 @@ public:
 
     // Components (and Button1 "OK", Button2 "Abbruch", the status bar Status with StatusPanel0 and 1).
     Dataset *QAdressen;
-    QTabBar *control;
+    TabStrip *control; // the letter tabs, holding the list
     DBGrid *DBGrid2;
     QLabel *Label1;
     QLineEdit *suche;

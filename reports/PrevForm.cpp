@@ -13,11 +13,13 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QEventLoop>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QPrinter>
+#include <QShortcut>
 #include <QSpinBox>
 #include <QStyle>
 #include <QTimer>
@@ -96,7 +98,7 @@ TPrevForm::TPrevForm(QWidget *parent) : QWidget(parent)
     T7->setIcon(zoomIcon(false));
     T5->setIcon(zoomIcon(true));
     T6->setIcon(st->standardIcon(QStyle::SP_FileDialogDetailedView));
-    T8->setIcon(QIcon::fromTheme(QStringLiteral("document-print"), st->standardIcon(QStyle::SP_DialogSaveButton)));
+    T8->setIcon(QIcon::fromTheme(QStringLiteral("document-print"), QIcon(QStringLiteral(":/lb/icons/printer.svg"))));
     T10->setIcon(st->standardIcon(QStyle::SP_DialogCloseButton));
 
     // The printer choice stands between the view commands and printing.
@@ -135,6 +137,12 @@ TPrevForm::TPrevForm(QWidget *parent) : QWidget(parent)
     connect(Schlieen1, &QAction::triggered, this, &TPrevForm::SchliessenClick);
     connect(Symbolunterschriften1, &QAction::triggered, this, &TPrevForm::Symbolunterschriften1Click);
     // Values set or typed; and the edit's own signal, as the spin box reports nothing while its text is empty.
+    // Page keys turn the pages wherever the focus is in the window (also on the tool bar, where the printer
+    // box would take them); the zoom field keeps its own (see eventFilter).
+    connect(Preview, &ReportPreview::pageChanged, this, &TPrevForm::SeitenanzeigeAktualisieren);
+    for (const int key : {Qt::Key_PageUp, Qt::Key_PageDown, Qt::Key_Home, Qt::Key_End})
+        connect(new QShortcut(QKeySequence(key), this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut),
+                &QShortcut::activated, Preview, [this, key] { Preview->navigateByKey(key); });
     connect(zoom, &QSpinBox::valueChanged, this, &TPrevForm::ZoomChange);
     connect(zoom->findChild<QLineEdit *>(), &QLineEdit::textChanged, this, &TPrevForm::ZoomChange);
     connect(PrinterBox, &QComboBox::currentIndexChanged, this, &TPrevForm::PrinterBoxChange);
@@ -173,6 +181,13 @@ QToolButton *TPrevForm::buttonOf(QToolBar *bar, QAction *action) const
 
 bool TPrevForm::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == zoom && event->type() == QEvent::ShortcutOverride) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_PageUp || key == Qt::Key_PageDown) {
+            event->accept(); // the spin box steps by them
+            return true;
+        }
+    }
     if (event->type() == QEvent::Enter || event->type() == QEvent::MouseMove) {
         auto it = m_hoverTexts.constFind(watched);
         if (it != m_hoverTexts.constEnd())

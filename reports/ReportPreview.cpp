@@ -140,24 +140,41 @@ void ReportPreview::resizeEvent(QResizeEvent *event)
     updateScrollBars();
 }
 
-void ReportPreview::keyPressEvent(QKeyEvent *event)
+bool ReportPreview::navigateByKey(int key)
 {
-    switch (event->key()) {
+    QScrollBar *v = verticalScrollBar();
+    switch (key) {
     case Qt::Key_PageDown:
-        setPageNumber(PageNumber() + 1);
-        return;
+        if (v->value() < v->maximum())
+            v->triggerAction(QAbstractSlider::SliderPageStepAdd);
+        else if (PageNumber() < PageCount())
+            setPageNumber(PageNumber() + 1);
+        return true;
     case Qt::Key_PageUp:
-        setPageNumber(PageNumber() - 1);
-        return;
+        if (v->value() > v->minimum()) {
+            v->triggerAction(QAbstractSlider::SliderPageStepSub);
+        } else if (PageNumber() > 1) {
+            setPageNumber(PageNumber() - 1);
+            v->setValue(v->maximum());
+        }
+        return true;
     case Qt::Key_Home:
         setPageNumber(1);
-        return;
+        v->setValue(v->minimum());
+        return true;
     case Qt::Key_End:
         setPageNumber(PageCount());
-        return;
+        v->setValue(v->maximum());
+        return true;
     default:
-        QAbstractScrollArea::keyPressEvent(event);
+        return false;
     }
+}
+
+void ReportPreview::keyPressEvent(QKeyEvent *event)
+{
+    if (!navigateByKey(event->key()))
+        QAbstractScrollArea::keyPressEvent(event);
 }
 
 } // namespace lb

@@ -27,6 +27,11 @@ public:
     void ZoomToFit();          // the whole page in the window
     void ZoomToWidth();        // the page's width fills the window
 
+    // Moves through the pages as document viewers do: Page Down/Up scroll by a screen and turn the page
+    // at its foot or top (the page before is shown from its foot); Home shows the start of the first page,
+    // End the end of the last. Returns false for any other key.
+    bool navigateByKey(int key);
+
 signals:
     void pageChanged(int page);
     void zoomChanged(int percent);

@@ -2,6 +2,7 @@
 #include "core/controls/DbGrid.h"
 #include "core/data/Dataset.h"
 #include "core/controls/Modal.h"
+#include "core/controls/TabStrip.h"
 #include "core/app/Pickers.h"
 #include "core/data/Prompter.h"
 #include "customers/Adressliste.h"
@@ -18,6 +19,9 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTabBar>
+#include <QTextEdit>
+#include <QToolTip>
+#include <QVBoxLayout>
 #include <QtTest>
 
 using namespace lb;
@@ -99,6 +103,9 @@ private slots:
 
     void customerLetterTab_data();
     void customerLetterTab();
+    void customerLetterTabsAllShown();
+    void customerLetterTabsByKeyAndMouse();
+    void letterStripOnTheRight();
     void customerSearch_data();
     void customerSearch();
     void customerFilterAndSortInterplay();
@@ -185,6 +192,140 @@ void TstPickers::customerLetterTab()
     dlg.control->setCurrentIndex(index);
     QCOMPARE(ints(column(dlg.QAdressen, QStringLiteral("KdNr"))), kdnrs);
     QVERIFY(prompts->shown.isEmpty());
+}
+
+// All 27 tabs on screen at once, whole, in several rows above the list: at the size the picker opens with
+// and at its smallest.
+void TstPickers::customerLetterTabsAllShown()
+{
+    TFAdressliste dlg;
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    TabStrip *strip = dlg.control;
+    QFont bold = strip->font();
+    bold.setBold(true);
+    const QFontMetrics fm(bold);
+    for (const QSize size : {dlg.size(), dlg.minimumSizeHint()}) {
+        dlg.resize(size);
+        QCoreApplication::processEvents();
+        QVERIFY2(strip->lineCount() > 1, qPrintable(QString::number(strip->lineCount())));
+        QVERIFY(strip->lineCount() <= 3);
+        int tabsBottom = 0;
+        for (int i = 0; i < strip->count(); ++i) {
+            const QRect r = strip->tabRect(i);
+            const QString what =
+                QStringLiteral("%1 at %2x%3").arg(strip->tabText(i)).arg(size.width()).arg(size.height());
+            QVERIFY2(fm.horizontalAdvance(strip->tabText(i)) < r.width() && fm.height() < r.height(), qPrintable(what));
+            QVERIFY2(dlg.rect().contains(QRect(strip->mapTo(&dlg, r.topLeft()), r.size())), qPrintable(what));
+            for (int j = 0; j < i; ++j)
+                QVERIFY2(!r.intersects(strip->tabRect(j)), qPrintable(what));
+            tabsBottom = qMax(tabsBottom, r.bottom());
+        }
+        // The strip holds the list, below its tabs.
+        QCOMPARE(dlg.DBGrid2->parentWidget(), strip);
+        QVERIFY(dlg.DBGrid2->isVisible());
+        QVERIFY(dlg.DBGrid2->geometry().top() > tabsBottom);
+        QVERIFY(dlg.DBGrid2->height() > 3 * fm.height());
+    }
+    // The hint belongs to the tabs, not to the list they hold.
+    const QPoint listCentre = dlg.DBGrid2->geometry().center();
+    QHelpEvent overList(QEvent::ToolTip, listCentre, strip->mapToGlobal(listCentre));
+    QCoreApplication::sendEvent(strip, &overList);
+    QVERIFY(!QToolTip::isVisible());
+    QHelpEvent overTab(QEvent::ToolTip, strip->tabRect(3).center(), strip->mapToGlobal(strip->tabRect(3).center()));
+    QCoreApplication::sendEvent(strip, &overTab);
+    QTRY_VERIFY(QToolTip::isVisible());
+    QCOMPARE(QToolTip::text(), QStringLiteral("Filter nach Anfangsbuchstabe"));
+    QToolTip::hideText();
+}
+
+// A tab chosen by key or by mouse filters the list; the arrows move along a row by one tab and across the
+// rows to the tab above or below.
+void TstPickers::customerLetterTabsByKeyAndMouse()
+{
+    TFAdressliste dlg;
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    TabStrip *strip = dlg.control;
+    strip->setFocus();
+    QTest::keyClick(strip, Qt::Key_Right);
+    QCOMPARE(strip->currentIndex(), 1);
+    QCOMPARE(ints(column(dlg.QAdressen, QStringLiteral("KdNr"))), (QList<int>{1, 2, 7, 8, 18, 19}));
+    QTest::mouseClick(strip, Qt::LeftButton, {}, strip->tabRect(26).center());
+    QCOMPARE(strip->currentIndex(), 26);
+    QCOMPARE(ints(column(dlg.QAdressen, QStringLiteral("KdNr"))), (QList<int>{12, 13}));
+    QTest::mouseClick(strip, Qt::RightButton, {}, strip->tabRect(3).center());
+    QCOMPARE(strip->currentIndex(), 26);
+    // Every tab, every arrow, against what is drawn where.
+    const int n = strip->count();
+    for (int from = 0; from < n; ++from) {
+        const QRect r = strip->tabRect(from);
+        const int above = strip->tabAt(r.center() - QPoint(0, r.height()));
+        int below = strip->tabAt(r.center() + QPoint(0, r.height()));
+        if (below < 0 && strip->tabRect(n - 1).top() > r.top())
+            below = n - 1; // the last row is shorter
+        const struct {
+            Qt::Key key;
+            int expected;
+        } moves[] = {{Qt::Key_Left, qMax(0, from - 1)},
+                     {Qt::Key_Right, qMin(n - 1, from + 1)},
+                     {Qt::Key_Up, above < 0 ? from : above},
+                     {Qt::Key_Down, below < 0 ? from : below}};
+        for (const auto &m : moves) {
+            strip->setCurrentIndex(from);
+            QTest::keyClick(strip, m.key);
+            QVERIFY2(strip->currentIndex() == m.expected, qPrintable(QStringLiteral("%1 key %2: %3")
+                                                                         .arg(strip->tabText(from))
+                                                                         .arg(m.key)
+                                                                         .arg(strip->currentIndex())));
+        }
+    }
+    QCOMPARE(dlg.filterText(), TFAdressliste::LetterCondition(strip->currentIndex()));
+    QVERIFY(prompts->shown.isEmpty());
+}
+
+// The strip with its tabs on the right, as the customer window's letters: columns top to bottom, as many as
+// the height needs, the content to their left.
+void TstPickers::letterStripOnTheRight()
+{
+    QWidget window;
+    auto *strip = new TabStrip(&window);
+    strip->setPosition(TabStrip::Right);
+    QSignalSpy changed(strip, &TabStrip::currentChanged);
+    strip->addTab(QStringLiteral("#"));
+    for (char c = 'A'; c <= 'Z'; ++c)
+        strip->addTab(QString(QLatin1Char(c)));
+    QCOMPARE(changed.size(), 1); // the first tab became current
+    auto *content = new QTextEdit;
+    (new QVBoxLayout(strip))->addWidget(content);
+    (new QVBoxLayout(&window))->addWidget(strip);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const int tabHeight = strip->tabRect(0).height();
+    for (const int lines : {1, 2}) {
+        window.resize(600, 27 * tabHeight / lines + 40);
+        QCoreApplication::processEvents();
+        QCOMPARE(strip->lineCount(), lines);
+        for (int i = 0; i < strip->count(); ++i) {
+            const QRect r = strip->tabRect(i);
+            QVERIFY(strip->rect().contains(r));
+            QVERIFY(r.left() > content->geometry().right());
+            if (i > 0 && r.left() == strip->tabRect(i - 1).left())
+                QVERIFY(r.top() > strip->tabRect(i - 1).top());
+        }
+    }
+    strip->setFocus();
+    strip->setCurrentIndex(5);
+    QTest::keyClick(strip, Qt::Key_Down);
+    QCOMPARE(strip->currentIndex(), 6);
+    QTest::keyClick(strip, Qt::Key_Right);
+    QCOMPARE(strip->tabAt(strip->tabRect(6).center() + QPoint(strip->tabRect(6).width(), 0)), strip->currentIndex());
+    QTest::keyClick(strip, Qt::Key_Left);
+    QCOMPARE(strip->currentIndex(), 6);
+    strip->setCurrentIndex(27); // beyond the tabs: ignored
+    QCOMPARE(strip->currentIndex(), 6);
+    QCOMPARE(changed.size(), 5);
+    QCOMPARE(changed.last().first().toInt(), 6);
 }
 
 void TstPickers::customerSearch_data()

@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QPrinter>
 #include <QProgressBar>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -61,6 +62,9 @@ private slots:
     void cleanup();
     void generationEndsOnPageWidth();
     void navigationStaysWithinThePages();
+    void pageKeys_data();
+    void pageKeys();
+    void zoomFieldKeepsItsPageKeys();
     void zoomEdit_data();
     void zoomEdit();
     void zoomButtonsAndMenu();
@@ -71,6 +75,7 @@ private slots:
     void directPrintOnTheChosenPrinter();
     void printDialogCancelAndRange();
     void smallBehaviours();
+    void printButtonShowsAPrinter();
     void previewReturnsWhenClosed();
 
 private:
@@ -153,6 +158,87 @@ void TstPreview::navigationStaysWithinThePages()
     const PreparedPtr before = f->Preview->pages();
     f->T4->trigger();
     QCOMPARE(f->Preview->pages(), before);
+}
+
+void TstPreview::pageKeys_data()
+{
+    QTest::addColumn<QString>("focus");
+    QTest::newRow("page view") << "view";
+    QTest::newRow("tool button") << "button";
+    QTest::newRow("printer box in the tool bar") << "printer";
+}
+
+// Page Down/Up scroll by a screen and turn the page at its foot or top; Home and End go to the start and
+// the end of the report. The page counter follows; the printer choice and the zoom stay.
+void TstPreview::pageKeys()
+{
+    QFETCH(QString, focus);
+    ThreePages pages;
+    TPrevForm *f = show(pages);
+    f->Zoom100->trigger(); // a page taller than the window
+    f->PrinterBox->setCurrentIndex(1);
+    f->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f));
+    QWidget *target = focus == QLatin1String("view")     ? static_cast<QWidget *>(f->Preview)
+                      : focus == QLatin1String("button") ? static_cast<QWidget *>(buttonOf(f->ToolBar1, f->T5))
+                                                         : f->PrinterBox;
+    target->setFocusPolicy(Qt::StrongFocus); // tool buttons take no focus by clicking alone
+    target->setFocus();
+    QVERIFY(target->hasFocus());
+    QScrollBar *v = f->Preview->verticalScrollBar();
+    QVERIFY2(v->maximum() > v->pageStep() / 2, qPrintable(QString::number(v->maximum())));
+    const auto at = [&](int page, int scroll) {
+        return f->Preview->PageNumber() == page && v->value() == scroll &&
+               f->Seite->text() == QStringLiteral("%1 / 3").arg(page);
+    };
+    const auto where = [&] { return qPrintable(QStringLiteral("%1 at %2").arg(f->Seite->text()).arg(v->value())); };
+
+    QTest::keyClick(target, Qt::Key_PageDown);
+    QVERIFY2(at(1, qMin(v->pageStep(), v->maximum())), where());
+    int presses = 1;
+    while (f->Preview->PageNumber() == 1 && presses < 20) {
+        QTest::keyClick(target, Qt::Key_PageDown);
+        ++presses;
+    }
+    QVERIFY2(at(2, 0), where());
+    QCOMPARE(presses, 2 + (v->maximum() - 1) / v->pageStep()); // screens of page 1, then the turn
+    QTest::keyClick(target, Qt::Key_PageUp);
+    QVERIFY2(at(1, v->maximum()), where());
+    QTest::keyClick(target, Qt::Key_PageUp);
+    QVERIFY2(at(1, qMax(0, v->maximum() - v->pageStep())), where());
+    QTest::keyClick(target, Qt::Key_End);
+    QVERIFY2(at(3, v->maximum()), where());
+    QTest::keyClick(target, Qt::Key_PageDown); // at the end of the report
+    QVERIFY2(at(3, v->maximum()), where());
+    QTest::keyClick(target, Qt::Key_Home);
+    QVERIFY2(at(1, 0), where());
+    QTest::keyClick(target, Qt::Key_PageUp); // at its start
+    QVERIFY2(at(1, 0), where());
+    QCOMPARE(f->PrinterBox->currentIndex(), 1);
+    QCOMPARE(f->Preview->Zoom(), 100);
+    QVERIFY(m_prompter.shown.isEmpty());
+}
+
+// In the zoom field Page Up/Down step the zoom, Home and End move in the text; no page is turned.
+void TstPreview::zoomFieldKeepsItsPageKeys()
+{
+    ThreePages pages;
+    TPrevForm *f = show(pages);
+    f->Zoom100->trigger();
+    f->T3->trigger();
+    f->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f));
+    f->zoom->setFocus();
+    QTest::keyClick(f->zoom, Qt::Key_PageUp);
+    QCOMPARE(f->zoom->value(), 150);
+    QCOMPARE(f->Preview->Zoom(), 150);
+    QTest::keyClick(f->zoom, Qt::Key_PageDown);
+    QCOMPARE(f->Preview->Zoom(), 100);
+    QTest::keyClick(f->zoom, Qt::Key_Home);
+    QTest::keyClick(f->zoom, Qt::Key_End);
+    QCOMPARE(f->Preview->PageNumber(), 2);
+    QCOMPARE(f->Seite->text(), QStringLiteral("2 / 3"));
+    QCOMPARE(f->Preview->verticalScrollBar()->value(), 0);
 }
 
 void TstPreview::zoomEdit_data()
@@ -396,6 +482,30 @@ void TstPreview::smallBehaviours()
     QTest::keyClick(f, Qt::Key_Escape);
     QTRY_VERIFY(f.isNull());
     QVERIFY(PrevForm.isNull());
+}
+
+// "Druck" shows a printer: the icon theme's, or the program's own where the theme has none. The program's
+// own icons load and draw.
+void TstPreview::printButtonShowsAPrinter()
+{
+    const auto image = [](const QIcon &icon) {
+        return icon.pixmap(22, 22).toImage().convertToFormat(QImage::Format_ARGB32);
+    };
+    for (const char *name : {":/lb/icons/printer.svg", ":/lb/icons/program.svg"}) {
+        const QImage img = image(QIcon(QString::fromLatin1(name)));
+        QVERIFY2(img.size() == QSize(22, 22), name);
+        int inked = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                inked += qAlpha(img.pixel(x, y)) > 0;
+        QVERIFY2(inked > img.width() * img.height() / 3, name);
+    }
+    ThreePages pages;
+    TPrevForm *f = show(pages);
+    const QImage shown = image(f->T8->icon());
+    QVERIFY(shown != image(f->style()->standardIcon(QStyle::SP_DialogSaveButton)));
+    if (!QIcon::hasThemeIcon(QStringLiteral("document-print")))
+        QCOMPARE(shown, image(QIcon(QStringLiteral(":/lb/icons/printer.svg"))));
 }
 
 void TstPreview::previewReturnsWhenClosed()
