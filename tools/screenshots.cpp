@@ -20,6 +20,7 @@
 #include "reports/PrevForm.h"
 
 #include <QDir>
+#include <QIcon>
 #include <QFileDialog>
 #include <QMdiSubWindow>
 #include <QScreen>
@@ -69,6 +70,7 @@ int main(int argc, char **argv)
 {
     lb::Application app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Leistungsbogen"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/lb/icons/program.svg")));
     g_out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
     QDir().mkpath(g_out);
     lb::InitFolders();
@@ -93,6 +95,8 @@ int main(int argc, char **argv)
         return 2;
     lb::setPrompterParent(lb::Fmain);
     lb::Fmain->show();
+    // A bare X server has no window manager to maximise the window: give it the screen as one would.
+    lb::Fmain->setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
     shootScreen(QStringLiteral("01-hauptfenster"));
 
     // Work-record window on a record of a project, as the own-records list opens it.
