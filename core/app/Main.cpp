@@ -56,8 +56,10 @@ TFmain::~TFmain()
 {
     WithdrawMainWindow();
     // The child windows go with the work area after this body: their menu updates must not reach a
-    // main window that is half destroyed.
-    for (QMdiSubWindow *sub : mdiArea->subWindowList())
+    // main window that is half destroyed. Closed ones still waiting for deletion are no longer in the
+    // area's list, but they are still its children.
+    const QList<QMdiSubWindow *> subs = mdiArea->findChildren<QMdiSubWindow *>();
+    for (QMdiSubWindow *sub : subs)
         disconnect(sub, nullptr, this, nullptr);
 }
 
