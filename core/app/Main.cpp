@@ -439,8 +439,11 @@ void TFmain::dbchangeClick()
     if (!prompter().askOpenFile(QStringLiteral("Öffnen"), QString(), chosen))
         return;
     QString error;
-    if (!DbAdmin::WriteDatabaseChange(Data->DBPath, chosen, &error) && !error.isEmpty())
+    if (!DbAdmin::WriteDatabaseChange(Data->DBPath, chosen, &error) && !error.isEmpty()) {
+        // Nothing was changed: the program goes on with its database.
         prompter().error(error);
+        return;
+    }
     prompter().plain(QStringLiteral("Das Programm muß neu gestartet werden, um die Datenquelle zu wechseln!"));
     close();
 }
