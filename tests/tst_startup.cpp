@@ -72,8 +72,27 @@ void corruptStd(const QString &file)
     QVERIFY(f.write(QByteArray(64, '\xff')) == 64);
 }
 
-struct Run
+// A program folder with fresh databases, the work database entered in the program ini.
+struct Installed : lbtest::TestFolder {
+    explicit Installed(Dialect dialect = Dialect::SQLite) : TestFolder(true, dialect)
+    {
+        if (ok())
+            setWorkDatabase(workDb());
+    }
+};
+
+// The message with which the data module refuses the configured database; empty when it connects.
+QString connectError(TData &data)
 {
+    try {
+        data.DataModuleCreate();
+    } catch (const DbError &e) {
+        return e.message();
+    }
+    return {};
+}
+
+struct Run {
     int code = -1;
     QString messages; // standard error: the console prompter's messages
 };
@@ -120,8 +139,7 @@ Run runProgram(const QString &folder, const QStringList &wrapper = {})
 
 } // namespace
 
-class TstStartup : public QObject
-{
+class TstStartup : public QObject {
     Q_OBJECT
 private slots:
     void expectedIsWhatTheScriptCreates_data();
@@ -217,9 +235,8 @@ void TstStartup::schemaChecked()
     QFETCH(QStringList, damage);
     QFETCH(QStringList, problems);
     LBTEST_NEED_SERVER(dialect);
-    lbtest::TestFolder folder(true, dialect);
+    Installed folder(dialect);
     QVERIFY2(folder.ok(), qPrintable(folder.error()));
-    setWorkDatabase(folder.workDb());
     runOn(userDatabase ? folder.userDb() : folder.workDb(), damage);
     ScriptedPrompter prompter;
 
@@ -232,12 +249,7 @@ void TstStartup::schemaChecked()
         return;
     }
     TData data;
-    QString message;
-    try {
-        data.DataModuleCreate();
-    } catch (const DbError &e) {
-        message = e.message();
-    }
+    const QString message = connectError(data);
     QCOMPARE(prompter.shown.size(), 0);
     if (problems.isEmpty()) {
         QCOMPARE(message, QString());
@@ -254,19 +266,13 @@ void TstStartup::schemaChecked()
 void TstStartup::postgresReadOnlySession()
 {
     LBTEST_NEED_SERVER(Dialect::PostgreSQL);
-    lbtest::TestFolder folder(true, Dialect::PostgreSQL);
+    Installed folder(Dialect::PostgreSQL);
     QVERIFY2(folder.ok(), qPrintable(folder.error()));
-    setWorkDatabase(folder.workDb());
     runOn(folder.workDb(), {QStringLiteral("DO $$ BEGIN EXECUTE format('ALTER DATABASE %I SET "
                                            "default_transaction_read_only = on', current_database()); END $$")});
     ScriptedPrompter prompter;
     TData data;
-    QString error;
-    try {
-        data.DataModuleCreate();
-    } catch (const DbError &e) {
-        error = e.message();
-    }
+    const QString error = connectError(data);
     QVERIFY2(error.contains(QStringLiteral("nimmt nur Lesezugriffe an")), qPrintable(error));
 }
 
@@ -300,12 +306,7 @@ void TstStartup::unusableFile()
     setWorkDatabase(path);
     ScriptedPrompter prompter;
     TData data;
-    QString error;
-    try {
-        data.DataModuleCreate();
-    } catch (const DbError &e) {
-        error = e.message();
-    }
+    const QString error = connectError(data);
     QVERIFY2(error.contains(message) && error.contains(path), qPrintable(error));
     // Not made into a database, nor created.
     if (kind == QLatin1String("empty"))
@@ -343,9 +344,8 @@ void TstStartup::programEndsWithTheMessage()
     QFETCH(QString, setup);
     QFETCH(QString, message);
     LBTEST_NEED_SERVER(dialect);
-    lbtest::TestFolder folder(true, dialect);
+    Installed folder(dialect);
     QVERIFY2(folder.ok(), qPrintable(folder.error()));
-    setWorkDatabase(folder.workDb());
     if (setup == QLatin1String("drop column"))
         runOn(folder.workDb(), {QStringLiteral("ALTER TABLE Std DROP COLUMN DauerAbrechnung")});
     else if (setup == QLatin1String("corrupt Std"))

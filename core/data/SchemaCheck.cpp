@@ -96,8 +96,7 @@ QList<Table> parse(const QString &script)
     return tables;
 }
 
-struct Found
-{
+struct Found {
     QSet<QString> columns; // lower case
     QStringList missingRights;
 };

@@ -12,8 +12,7 @@
 
 namespace lb::SchemaCheck {
 
-struct Table
-{
+struct Table {
     QString name;        // as the schema script spells it
     QStringList columns; // likewise, in script order
 };
