@@ -42,7 +42,10 @@ int main(int argc, char **argv)
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/lb/icons/program.svg")));
     lb::InitFolders();
     lb::InstallGermanTranslations();
-    lb::installQtPrompter();
+    // LB_PROMPTER=console (set by tests that start the program) sends messages to stderr and declines
+    // every question, so no message box waits for a click.
+    if (qEnvironmentVariable("LB_PROMPTER") != QLatin1String("console"))
+        lb::installQtPrompter();
     lb::RegisterCustomerWindows();
     lb::RegisterReportWindows();
     Modules modules;
@@ -52,20 +55,26 @@ int main(int argc, char **argv)
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     lb::Finfo->repaint();
 
+    // Any failure up to the shown main window ends the start with its one message; what was built
+    // is freed by `modules`.
     try {
+        // The user database has told what is wrong with it: the logon would only say it again.
         lb::SData = new lb::TSData;
+        if (!lb::SData->connected())
+            return 1;
         lb::Data = new lb::TData;
-        // Without a usable work-record database (none configured, or it cannot be opened) the program
-        // shows why and ends.
+        // Without a usable work-record database (none configured, cannot be opened, older or damaged)
+        // the program shows why and ends.
         lb::Data->DataModuleCreate();
         lb::Fmain = new lb::TFmain(QCoreApplication::arguments().mid(1));
+        // Another copy runs, or the logon was cancelled or refused (its message is shown).
+        if (lb::Fmain->Halted || lb::Fmain->TerminateRequested)
+            return lb::SLogon && lb::SLogon->Failed ? 1 : 0;
+        lb::Fgettime = new lb::TFgettime;
     } catch (const std::exception &e) {
         lb::ShowError(e);
         return 1;
     }
-    if (lb::Fmain->Halted || lb::Fmain->TerminateRequested)
-        return 0;
-    lb::Fgettime = new lb::TFgettime;
     delete lb::Finfo;
 
     lb::setPrompterParent(lb::Fmain);

@@ -5,6 +5,7 @@
 #include "tst_main/MainFixture.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMdiArea>
@@ -253,22 +254,29 @@ void TstDbAdmin::compactStopsWhenWindowStaysOpen()
 
 void TstDbAdmin::changeDatabase_data()
 {
-    QTest::addColumn<QString>("chosen"); // relative to the folder; null: dialog cancelled
+    QTest::addColumn<QString>("chosen"); // relative to the folder, created as a file unless "gibtsnicht"; null: dialog cancelled
     QTest::addColumn<bool>("written");
-    QTest::newRow("existing file") << "andere.db" << true;
-    QTest::newRow("typed name of no file") << "gibtsnicht.db" << false;
-    QTest::newRow("cancelled") << QString() << false;
+    QTest::addColumn<QString>("refusal"); // start of the error shown; empty: none
+    QTest::newRow("existing file") << "andere.db" << true << "";
+    QTest::newRow("typed name of no file") << "gibtsnicht.db" << false << "";
+    QTest::newRow("cancelled") << QString() << false << "";
+    QTest::newRow("umlauts and euro sign fit the ini") << "Bücher €.db" << true << "";
+    // Ł and ź have no Windows-1252 byte: the ini would hold "?ód?.db".
+    QTest::newRow("path the ini cannot hold") << "Łódź/daten.db" << false << "Der Pfad \"";
 }
 
 void TstDbAdmin::changeDatabase()
 {
     QFETCH(QString, chosen);
     QFETCH(bool, written);
+    QFETCH(QString, refusal);
     Env env;
     env.addUser(QStringLiteral("AD"), false, {Right::DatabaseAdmin});
-    QFile other(env.folder.file(QStringLiteral("andere.db")));
-    QVERIFY(other.open(QIODevice::WriteOnly));
-    other.close();
+    if (!chosen.isNull() && !chosen.startsWith(QLatin1String("gibtsnicht"))) {
+        QVERIFY(QDir().mkpath(QFileInfo(env.folder.file(chosen)).absolutePath()));
+        QFile other(env.folder.file(chosen));
+        QVERIFY(other.open(QIODevice::WriteOnly));
+    }
     TFmain *w = env.start();
     w->show();
     env.prompter.clear();
@@ -279,10 +287,24 @@ void TstDbAdmin::changeDatabase()
     QCOMPARE(ini.ReadString(QStringLiteral("db"), QStringLiteral("main")),
              written ? env.folder.file(chosen) : env.folder.workDb());
     QCOMPARE(ini.ReadString(QStringLiteral("db"), QStringLiteral("main1")), written ? env.folder.workDb() : QString());
-    const QStringList expected = chosen.isNull() ? QStringList{kWarning} : QStringList{kWarning, kRestart};
-    QCOMPARE(env.prompter.messages(), expected);
-    // The program ends unless the dialog was cancelled; it keeps its connection until then.
-    QCOMPARE(w->isVisible(), chosen.isNull());
+    const QStringList messages = env.prompter.messages();
+    if (!refusal.isEmpty()) {
+        // Said once, with the path as chosen; nothing changed, so no restart and the program goes on.
+        QCOMPARE(messages.size(), 2);
+        QCOMPARE(messages.first(), kWarning);
+        QVERIFY2(messages.last().startsWith(refusal) && messages.last().contains(env.folder.file(chosen)),
+                 qPrintable(messages.last()));
+        QCOMPARE(env.prompter.shown.last().kind, MsgKind::Error);
+        QFile iniFile(ProgramIni());
+        QVERIFY(iniFile.open(QIODevice::ReadOnly));
+        QVERIFY(!iniFile.readAll().contains('?'));
+        QVERIFY(w->isVisible());
+    } else {
+        const QStringList expected = chosen.isNull() ? QStringList{kWarning} : QStringList{kWarning, kRestart};
+        QCOMPARE(messages, expected);
+        // The program ends unless the dialog was cancelled; it keeps its connection until then.
+        QCOMPARE(w->isVisible(), chosen.isNull());
+    }
     QVERIFY(Data->LBconnection().isOpen());
 }
 

@@ -181,6 +181,8 @@ void TstLogon::dialogLogon_data()
     QTest::newRow("unknown user") << "niemand" << "Geheim1" << true << 0 << true << QStringList{unknownUser("niemand")}
                                   << "";
     QTest::newRow("login name twice") << "doppelt" << "" << false << cancel << true << QStringList{} << "";
+    QTest::newRow("no name typed") << "" << "" << true << 0 << true
+                                   << QStringList{QStringLiteral("Bitte geben Sie Ihren Benutzernamen ein.")} << "";
     QTest::newRow("no password stored, none typed") << "leer" << "" << true << 0 << false
                                                     << QStringList{kWrongPassword} << "LE";
 }
@@ -392,8 +394,13 @@ void TstLogon::autoLogon()
     logon.AutoLogon();
     if (expectedLogin.isEmpty()) {
         QVERIFY(logon.Aborted);
-        QCOMPARE(env.prompter.messages(), QStringList{unknownUser(QString())});
+        // Named by the system account that was looked up: that is what the administrator enters.
+        QCOMPARE(env.prompter.shown.size(), 1);
+        QVERIFY2(env.prompter.last().startsWith(unknownUser(TSLogon::WindowsUserName()) + QLatin1Char('\n')),
+                 qPrintable(env.prompter.last()));
+        QVERIFY(env.prompter.last().contains(QStringLiteral("/SHOWLOGON")));
         QCOMPARE(env.prompter.shown.first().kind, MsgKind::Error);
+        QVERIFY(logon.Failed);
         QVERIFY(logon.Initials.isEmpty());
         QVERIFY(!logon.AdminFlag);
     } else {
@@ -406,8 +413,9 @@ void TstLogon::autoLogon()
 
 void TstLogon::userDatabaseUnusable_data()
 {
-    QTest::addColumn<QByteArray>("content"); // of system/user.db; empty: missing
+    QTest::addColumn<QByteArray>("content"); // of system/user.db; null: missing
     QTest::newRow("missing") << QByteArray();
+    QTest::newRow("empty file") << QByteArray("");
     QTest::newRow("not a database") << QByteArray("Dies ist keine Datenbank, sondern Text.\n").repeated(200);
 }
 
@@ -416,7 +424,7 @@ void TstLogon::userDatabaseUnusable()
     QFETCH(QByteArray, content);
     lbtest::TestFolder folder(false);
     const QString file = folder.userDb();
-    if (!content.isEmpty()) {
+    if (!content.isNull()) {
         QFile f(file);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(content);
@@ -446,8 +454,9 @@ void TstLogon::userDatabaseUnusable()
     QVERIFY(!logon.HasRight(Right::Customers, QStringLiteral("HM")));
     QCOMPARE(prompter.shown.size(), 1);
     QVERIFY(!prompter.last().contains(QStringLiteral("keine Berechtigung")));
+    // Left as it was: an empty file is not made an empty database.
     QCOMPARE(QFile(file).size(), qint64(content.size()));
-    QCOMPARE(QFile::exists(file), !content.isEmpty());
+    QCOMPARE(QFile::exists(file), !content.isNull());
 }
 
 void TstLogon::components()

@@ -89,6 +89,8 @@ private slots:
     void menuCaptions();
     void failedCommandStopsAtItsMessage_data();
     void failedCommandStopsAtItsMessage();
+    void databaseErrorWhileBuilt_data();
+    void databaseErrorWhileBuilt();
 };
 
 void TstMain::commandLine_data()
@@ -528,6 +530,35 @@ void TstMain::failedCommandStopsAtItsMessage()
     env.prompter.texts << QStringLiteral("/anders");
     w->PDFPfadfestlegen1->trigger();
     QCOMPARE(PdfFolder, QStringLiteral("/anders"));
+}
+
+void TstMain::databaseErrorWhileBuilt_data()
+{
+    QTest::addColumn<QString>("damage"); // done after the data module has connected
+    QTest::addColumn<QString>("message");
+    QTest::newRow("unbilled hours, before the logon") << "ALTER TABLE Std DROP COLUMN DauerAbrechnung"
+                                                      << "DauerAbrechnung";
+    QTest::newRow("employee, after the logon") << "DROP TABLE System_MA" << "System_MA";
+}
+
+// The error leaves the constructor for start-up to show; the half-built window is gone and no
+// reference to it is left to be freed again at the end.
+void TstMain::databaseErrorWhileBuilt()
+{
+    QFETCH(QString, damage);
+    QFETCH(QString, message);
+    Env env;
+    env.addUser(QStringLiteral("AD"), true);
+    QVERIFY(Db::exec(env.workDb(), damage));
+    try {
+        env.start();
+        QFAIL("the main window was built on a damaged database");
+    } catch (const DbError &e) {
+        QVERIFY2(e.message().contains(message), qPrintable(e.message()));
+    }
+    QVERIFY(Fmain.isNull());
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    QVERIFY(std::none_of(windows.cbegin(), windows.cend(), [](QWidget *w) { return qobject_cast<TFmain *>(w); }));
 }
 
 QTEST_MAIN(TstMain)

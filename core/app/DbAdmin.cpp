@@ -1,5 +1,6 @@
 #include "core/app/DbAdmin.h"
 
+#include "core/data/Codec.h"
 #include "core/data/Data.h"
 #include "core/data/Db.h"
 #include "core/app/Finfo.h"
@@ -130,6 +131,17 @@ bool WriteDatabaseChange(const QString &currentPath, const QString &chosenFile, 
     const QFileInfo chosen(chosenFile);
     if (chosenFile.isEmpty() || !chosen.isFile())
         return false;
+    // The ini keeps Windows-1252: a character without a byte there would be stored as '?', and the
+    // next start would look for a file that does not exist.
+    if (!FitsWin1252(chosen.absoluteFilePath())) {
+        if (error)
+            *error = QStringLiteral("Der Pfad \"%1\" enthält Zeichen, die die Programm-ini nicht speichern kann (sie "
+                                    "schreibt Texte in Windows-1252). Die Datenbank wird nicht gewechselt; bitte wählen "
+                                    "Sie eine Datei, deren Pfad nur Buchstaben aus westeuropäischen Sprachen, Ziffern "
+                                    "und übliche Zeichen enthält.")
+                         .arg(chosen.absoluteFilePath());
+        return false;
+    }
     IniFile ini(ProgramIni());
     ini.WriteString(QStringLiteral("db"), QStringLiteral("main1"), currentPath);
     ini.WriteString(QStringLiteral("db"), QStringLiteral("main"), chosen.absoluteFilePath());

@@ -17,7 +17,8 @@ bool CompactConnected();
 
 // Records `chosenFile` as the database of the following start in ProgramIni ([db] "main1" = the
 // current path, "main" = the chosen file). Nothing is written when the file does not exist (false,
-// empty error) or the ini cannot be saved (false, error set).
+// empty error), when its path has a character Windows-1252 cannot write (false, error set) or the ini
+// cannot be saved (false, error set).
 bool WriteDatabaseChange(const QString &currentPath, const QString &chosenFile, QString *error);
 
 } // namespace lb::DbAdmin

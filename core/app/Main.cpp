@@ -56,8 +56,10 @@ TFmain::~TFmain()
 {
     WithdrawMainWindow();
     // The child windows go with the work area after this body: their menu updates must not reach a
-    // main window that is half destroyed.
-    for (QMdiSubWindow *sub : mdiArea->findChildren<QMdiSubWindow *>())
+    // main window that is half destroyed. Closed ones still waiting for deletion are no longer in the
+    // area's list, but they are still its children.
+    const QList<QMdiSubWindow *> subs = mdiArea->findChildren<QMdiSubWindow *>();
+    for (QMdiSubWindow *sub : subs)
         disconnect(sub, nullptr, this, nullptr);
 }
 
@@ -437,8 +439,11 @@ void TFmain::dbchangeClick()
     if (!prompter().askOpenFile(QStringLiteral("Öffnen"), QString(), chosen))
         return;
     QString error;
-    if (!DbAdmin::WriteDatabaseChange(Data->DBPath, chosen, &error) && !error.isEmpty())
+    if (!DbAdmin::WriteDatabaseChange(Data->DBPath, chosen, &error) && !error.isEmpty()) {
+        // Nothing was changed: the program goes on with its database.
         prompter().error(error);
+        return;
+    }
     prompter().plain(QStringLiteral("Das Programm muß neu gestartet werden, um die Datenquelle zu wechseln!"));
     close();
 }

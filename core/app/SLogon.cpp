@@ -13,6 +13,7 @@
 
 #include <QPainter>
 #include <QProxyStyle>
+#include <QScopedValueRollback>
 
 namespace lb {
 
@@ -132,7 +133,8 @@ QString TSLogon::UserForWindowsLogin(const QString &windowsName)
 
 void TSLogon::FormCreate()
 {
-    Benutzer->setText(UserForWindowsLogin(WindowsUserName()));
+    m_account = WindowsUserName();
+    Benutzer->setText(UserForWindowsLogin(m_account));
     if (!Benutzer->text().isEmpty())
         Pass->setFocus();
     SuppressMessage = false;
@@ -143,6 +145,7 @@ void TSLogon::OKbuttonClick()
 {
     ModalResult = ModalResultValue::Ok;
     Aborted = false;
+    Failed = false;
     const QString name = Benutzer->text();
     QSqlDatabase db;
     QString error;
@@ -150,14 +153,14 @@ void TSLogon::OKbuttonClick()
     if (!UserDatabase(&db, &error) || !UserAdmin::usersByLogin(db, name, &users, &error)) {
         prompter().error(error);
         ModalResult = ModalResultValue::Cancel;
-        Aborted = true;
+        Aborted = Failed = true;
         return;
     }
     // An empty name names nobody, even when a row without login name exists.
     if (users.isEmpty() || name.isEmpty()) {
         ModalResult = ModalResultValue::None;
-        prompter().error(QStringLiteral("Benutzername %1 ist unbekannt!").arg(name));
-        Aborted = true;
+        prompter().error(unknownUserText(name));
+        Aborted = Failed = true;
         return;
     }
     if (users.size() > 1) {
@@ -176,11 +179,27 @@ void TSLogon::OKbuttonClick()
     if (!session().logOn(db, u.login, u.initials, u.realName, u.id, u.admin, &rightsError)) {
         prompter().error(rightsError);
         ModalResult = ModalResultValue::Cancel;
-        Aborted = true;
+        Aborted = Failed = true;
         return;
     }
     if (Pwchange->isChecked() && Passwords::verify(Pass->text(), StoredPassword))
         changePassword(db);
+}
+
+QString TSLogon::unknownUserText(const QString &name) const
+{
+    const QString text = QStringLiteral("Benutzername %1 ist unbekannt!");
+    if (!name.isEmpty())
+        return text.arg(name);
+    if (!m_automatic)
+        return QStringLiteral("Bitte geben Sie Ihren Benutzernamen ein.");
+    // The automatic logon found no single user of this system account: that account is what the
+    // administrator enters in the user administration.
+    return text.arg(m_account) +
+           QStringLiteral("\n\nDem Systemkonto \"%1\" ist kein Benutzer eindeutig zugeordnet. Bitte lassen Sie es in der "
+                          "Benutzerverwaltung eintragen, oder starten Sie das Programm mit /SHOWLOGON und melden Sie "
+                          "sich mit Benutzername und Passwort an.")
+               .arg(m_account);
 }
 
 void TSLogon::changePassword(QSqlDatabase db)
@@ -226,6 +245,7 @@ void TSLogon::okClicked()
 void TSLogon::Button2Click()
 {
     Aborted = true;
+    Failed = false;
     ModalResult = ModalResultValue::Cancel;
     QDialog::done(Rejected);
 }
@@ -237,6 +257,7 @@ void TSLogon::reject()
 
 void TSLogon::AutoLogon()
 {
+    const QScopedValueRollback<bool> automatic(m_automatic, true);
     OKbuttonClick();
 }
 

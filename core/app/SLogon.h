@@ -49,6 +49,7 @@ public:
     int &UserId;
     bool SuppressMessage = false; // the next HasRight shows no refusal
     bool Aborted = false;         // logon failed or cancelled: the program ends
+    bool Failed = false;          // it ended on an error (unknown user, unreadable user database), not a cancel
 
     QGroupBox *GroupBox1;
     QLineEdit *Benutzer;
@@ -85,7 +86,12 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    QString m_account;      // the system account FormCreate looked up
+    bool m_automatic = false; // the OK logic runs for AutoLogon
     void okClicked();
+    // The unknown-user message. Without a name the automatic logon names the system account it looked
+    // up; the dialog asks for the name.
+    QString unknownUserText(const QString &name) const;
     void changePassword(QSqlDatabase db);
 };
 

@@ -5,6 +5,7 @@
 #include "core/data/IniFile.h"
 #include "core/data/Prompter.h"
 #include "core/data/Ptools.h"
+#include "core/data/SchemaCheck.h"
 
 namespace lb {
 
@@ -233,8 +234,9 @@ void TData::Connect()
     Disconnect();
     if (DBPath == QLatin1String("*"))
         throw DbError(QStringLiteral("Es ist keine Datenbank eingetragen (%1, Abschnitt [db], Eintrag main).").arg(ProgramIni()));
+    // An older or damaged database is refused here, with what is wrong, before any dataset reads it.
     QString err;
-    if (!Db::openDatabase(QLatin1String(ConnectionName), DBPath, &err))
+    if (!SchemaCheck::open(QLatin1String(ConnectionName), DBPath, Schema::Kind::Work, &err))
         throw DbError(err);
     const QSqlDatabase db = LBconnection();
     for (Dataset *ds : std::as_const(m_all))

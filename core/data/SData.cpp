@@ -5,6 +5,7 @@
 #include "core/data/IniFile.h"
 #include "core/data/Prompter.h"
 #include "core/data/Ptools.h"
+#include "core/data/SchemaCheck.h"
 
 namespace lb {
 
@@ -34,7 +35,7 @@ TSData::~TSData()
 bool TSData::Connect()
 {
     m_error.clear();
-    if (Db::openSqlite(QLatin1String(ConnectionName), DBPath, &m_error))
+    if (SchemaCheck::open(QLatin1String(ConnectionName), DBPath, Schema::Kind::User, &m_error))
         return true;
     prompter().error(m_error);
     return false;
