@@ -383,7 +383,7 @@ bool parseUri(const QString &uri, QList<QPair<QString, QString>> *out, QString *
     return true;
 }
 
-void dropConnection(const QString &name)
+void closeAndRemove(const QString &name)
 {
     if (!QSqlDatabase::contains(name))
         return;
@@ -399,7 +399,7 @@ bool openPostgres(const QString &name, const QString &dbPath, QString *error)
     auto fail = [&](const QString &msg) {
         if (error)
             *error = msg;
-        dropConnection(name);
+        closeAndRemove(name);
         return false;
     };
     QList<QPair<QString, QString>> keywords;
@@ -408,7 +408,7 @@ bool openPostgres(const QString &name, const QString &dbPath, QString *error)
         return fail(err);
     if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL")))
         return fail(QStringLiteral("Der PostgreSQL-Treiber von Qt (QPSQL, Paket libqt6sql6-psql) ist nicht installiert."));
-    dropConnection(name);
+    closeAndRemove(name);
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
     QStringList options;
     bool timeoutGiven = false;
@@ -556,7 +556,7 @@ bool Db::openSqlite(const QString &name, const QString &file, QString *error, bo
     auto fail = [&](const QString &msg) {
         if (error)
             *error = msg;
-        dropConnection(name);
+        closeAndRemove(name);
         return false;
     };
     if (file.trimmed().isEmpty())
@@ -573,7 +573,7 @@ bool Db::openSqlite(const QString &name, const QString &file, QString *error, bo
                                    "Arbeitsplätze eine PostgreSQL-Datenbank.")
                         .arg(file, fs));
 
-    dropConnection(name);
+    closeAndRemove(name);
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
     db.setDatabaseName(fi.absoluteFilePath());
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs));
@@ -1471,6 +1471,11 @@ void WriteTransaction::rollback()
     if (stateOf(m_db).epoch == m_epoch)
         Db::exec(m_db, QStringLiteral("ROLLBACK"));
     release();
+}
+
+void Db::dropConnection(const QString &name)
+{
+    closeAndRemove(name);
 }
 
 } // namespace lb

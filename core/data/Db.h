@@ -55,6 +55,8 @@ bool openSqlite(const QString &name, const QString &file, QString *error, bool c
 // A PostgreSQL path never carries a password: libpq takes it from ~/.pgpass or the service file,
 // or the server trusts the system account; a path with a password is refused.
 bool openDatabase(const QString &name, const QString &dbPath, QString *error);
+// Closes and removes the named connection, if there is one.
+void dropConnection(const QString &name);
 bool isPostgresPath(const QString &dbPath);
 // The libpq keywords a PostgreSQL path stands for (host, port, dbname, user, service, sslmode, ...);
 // false with a message for a malformed path or one that carries a password.

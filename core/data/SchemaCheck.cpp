@@ -108,16 +108,6 @@ bool fail(QString *error, const QString &message)
     return false;
 }
 
-void dropConnection(const QString &name)
-{
-    if (!QSqlDatabase::contains(name))
-        return;
-    {
-        QSqlDatabase db = QSqlDatabase::database(name, false);
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(name);
-}
 
 } // namespace
 
@@ -266,7 +256,7 @@ bool open(const QString &name, const QString &dbPath, Schema::Kind kind, QString
         return false;
     if (verify(QSqlDatabase::database(name, false), kind, error))
         return true;
-    dropConnection(name);
+    Db::dropConnection(name);
     return false;
 }
 
