@@ -448,17 +448,26 @@ void TstMain::aboutBox()
     env.addUser(QStringLiteral("AD"), true);
     TFmain *w = env.start();
     bool checked = false;
+    QString version;
+    bool versionFits = false;
     SetModalRunner([&](QDialog &dlg) {
         auto *info = qobject_cast<TFinfo *>(&dlg);
         if (info) {
             checked = !info->Button1->isHidden() && info->Progress->isHidden() && info->Label4->isHidden() &&
                       info->parent() == w && Finfo == nullptr;
+            // The version of the build, shown whole.
+            version = info->revision->text();
+            const QFontMetrics fm(info->revision->font());
+            versionFits = fm.horizontalAdvance(version) <= info->revision->width();
             info->Button1->click();
         }
         return dlg.result();
     });
     w->Info1->trigger();
     QVERIFY(checked);
+    QVERIFY2(version.contains(QRegularExpression(QStringLiteral("^Version \\d+\\.\\d+ vom \\d\\d\\.\\d\\d\\.\\d{4}"))),
+             qPrintable(version));
+    QVERIFY(versionFits);
 }
 
 void TstMain::menuCaptions()

@@ -138,6 +138,12 @@ int main(int argc, char **argv)
         dlg.show();
         shootWidget(&dlg, QStringLiteral("07-datenbank-wechseln"));
     }
+    {
+        auto *about = new lb::TFinfo(lb::Fmain, true);
+        about->show();
+        shootWidget(about, QStringLiteral("08-info"));
+        about->close();
+    }
     // Leave without questions: nothing was changed.
     if (lb::fstd)
         lb::fstd->std->Cancel();

@@ -35,7 +35,15 @@ TFinfo::TFinfo(QWidget *parent, bool aboutBox) : QDialog(parent, Qt::FramelessWi
     StartupProgress = SplashProgress; // the data module reports its progress to whichever splash is up
     setAttribute(Qt::WA_TranslucentBackground);
     const QFileInfo exe(QCoreApplication::applicationFilePath());
-    revision->setText(exe.lastModified().toString(QStringLiteral("dd.MM.yyyy HH:mm")));
+    const QString built = exe.lastModified().toString(QStringLiteral("dd.MM.yyyy HH:mm"));
+    if (aboutBox) {
+        // The about box has the line to itself: the version comes first.
+        revision->setGeometry(Label4->x(), revision->y(), revision->x() + revision->width() - Label4->x(),
+                              revision->height());
+        revision->setText(QStringLiteral("Version %1 vom %2").arg(QLatin1String(LB_VERSION), built));
+    } else {
+        revision->setText(built);
+    }
     Button1->setVisible(aboutBox);
     Label4->setVisible(!aboutBox);
     Progress->setVisible(!aboutBox);
