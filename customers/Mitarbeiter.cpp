@@ -9,6 +9,8 @@
 #include "ui_Mitarbeiter.h"
 
 #include <QCloseEvent>
+#include <QHeaderView>
+#include <QStyle>
 #include <QToolButton>
 
 namespace lb {
@@ -70,6 +72,14 @@ TFMitarbeiter::TFMitarbeiter(QWidget *parent) : QWidget(parent)
     edKuerzel->installEventFilter(this);
 
     FormCreate();
+
+    // The grid shows every column at the size the window opens with (its size hint); the edits take what
+    // is left. Its columns are sized by now: the data source is set.
+    int gridWidth = 2 * DBGrid1->frameWidth() + DBGrid1->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, DBGrid1)
+                    + qMax(DBGrid1->verticalHeader()->sizeHint().width(), DBGrid1->verticalHeader()->minimumWidth());
+    for (int c = 0; c < DBGrid1->model()->columnCount(); ++c)
+        gridWidth += DBGrid1->columnWidth(c);
+    DBGrid1->setMinimumWidth(gridWidth);
 }
 
 void TFMitarbeiter::FormCreate()

@@ -25,6 +25,8 @@
 #include <QScopeGuard>
 #include <QShowEvent>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTimeEdit>
 #include <QToolButton>
 
@@ -48,6 +50,20 @@ QString dateText(const QDateTime &dt)
 }
 
 } // namespace
+
+int LineEditWidthFor(const QLineEdit *edit, const QString &text)
+{
+    QStyleOptionFrame opt;
+    opt.initFrom(edit);
+    opt.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, edit) : 0;
+    const QFontMetrics fm = edit->fontMetrics();
+    const QMargins margins = edit->textMargins();
+    // As the edit lays out its text: 2 pixels inside the frame on either side, 1 for the cursor, and room for
+    // glyphs reaching over their cell.
+    const int bearings = 2 * qMax(0, -fm.minLeftBearing()) + qMax(0, -fm.minRightBearing());
+    const int inner = fm.horizontalAdvance(text) + 2 * 2 + 1 + bearings + margins.left() + margins.right();
+    return edit->style()->sizeFromContents(QStyle::CT_LineEdit, &opt, QSize(inner, fm.height()), edit).width();
+}
 
 // --- radio group -----------------------------------------------------------------------------------
 
@@ -117,6 +133,12 @@ void TFStdneu::setupForm()
     // The text part of the duration box carries its own name.
     edmin = edmin1->findChild<QLineEdit *>();
     edmin->setObjectName(QStringLiteral("edmin"));
+    // Room for the usual customer names and project titles (about 40 characters) behind their numbers; the
+    // titles of the other roles are project and to-do titles too.
+    sKunde->setMinimumWidth(LineEditWidthFor(sKunde, QStringLiteral("88888: Ölschläger Haustechnik GmbH & Co. KG Bremen")));
+    const int titleWidth = LineEditWidthFor(sProjekt, QStringLiteral("8888888: Einrichtung Arbeitsplätze Außenstelle Nord 24"));
+    sProjekt->setMinimumWidth(titleWidth);
+    Titel->setMinimumWidth(titleWidth);
     // No project chosen yet: the widest bounds.
     lProjektbeginn->setText(QLatin1String(NoProjectBegin));
     lProjektende->setText(QLatin1String(NoProjectEnd));

@@ -24,6 +24,10 @@ namespace lb {
 
 class Dataset;
 
+// The width a line edit needs to show `text` whole in its font and style: the text, the cursor, the inner
+// margins and the frame. A form can only give pixels; windows size fields for their usual content with it.
+int LineEditWidthFor(const QLineEdit *edit, const QString &text);
+
 // A group box of radio buttons with one chosen item; the items are its radio buttons in the order of the form.
 class TRadioGroup : public QGroupBox {
     Q_OBJECT

@@ -10,6 +10,7 @@
 #include "core/data/Prompter.h"
 #include "core/data/Rights.h"
 #include "core/data/Session.h"
+#include "records/Stdneu.h"
 #include "records/TimeSpan.h"
 #include "records/WorkRecordRules.h"
 
@@ -22,6 +23,19 @@
 namespace lb {
 
 QPointer<Tfstd> fstd;
+
+namespace {
+
+// A width set after the form was built reaches the window's size hint only once the layouts run, after the
+// window shows; the main window sizes a new child from its size hint before that. Every enclosing widget
+// is told now.
+void announceGeometry(QWidget *w)
+{
+    for (; w && !w->isWindow(); w = w->parentWidget())
+        w->updateGeometry();
+}
+
+} // namespace
 
 // --- construction ---------------------------------------------------------------------------------
 
@@ -191,9 +205,20 @@ void Tfstd::bindFields()
         date->setDisplayFormat(QStringLiteral("dd/mm/yyyy"));
     intern->hide();
 
+    // The usual customer names (about 40 characters) show whole.
+    KundeName->setMinimumWidth(LineEditWidthFor(KundeName, QStringLiteral("Ölschläger Haustechnik GmbH & Co. KG Bremen")));
+    // The billable minutes beside the duration keep one width while a duration is typed: the column
+    // they share with the buttons would otherwise follow their text and narrow every field beside it.
+    DauerAbrechnungMin->setMinimumWidth(DauerAbrechnungMin->fontMetrics().horizontalAdvance(QStringLiteral("(88888 Min)")));
+    announceGeometry(KundeName);
+    announceGeometry(DauerAbrechnungMin);
+
     DBGrid1->setDataSource(std);
+    // The date column shows date and time (with seconds, as dates without a mask show) whole; 8 pixels are the
+    // cell's margins, as for every column.
+    const int dateWidth = DBGrid1->fontMetrics().horizontalAdvance(QStringLiteral("88.88.8888 88:88:88")) + 8;
     DBGrid1->setColumns({{QStringLiteral("Nr"), {}, 8, {}, 0},
-                         {QStringLiteral("Datum"), {}, 11, {}, 0},
+                         {QStringLiteral("Datum"), {}, 0, {}, dateWidth},
                          {QStringLiteral("KundeName"), QStringLiteral("Kunde"), 24, {}, 0},
                          {QStringLiteral("MitarbeiterName"), QStringLiteral("Mitarbeiter"), 18, {}, 0},
                          {QStringLiteral("von"), {}, 8, {}, 0},

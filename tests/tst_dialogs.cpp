@@ -5,14 +5,38 @@
 #include "core/app/Gettime.h"
 #include "core/app/Kalender.h"
 #include "support/TestFolder.h"
+#include "support/WindowSize.h"
 
 #include <QCalendarWidget>
 #include <QLabel>
+#include <QMdiArea>
 #include <QPushButton>
 #include <QTimeEdit>
 #include <QtTest>
 
 using namespace lb;
+
+namespace {
+
+// A program folder with the main data module connected, as `Data`.
+struct DataModule {
+    lbtest::TestFolder folder;
+    TData data;
+    DataModule()
+    {
+        QVERIFY(folder.ok());
+        Data = &data;
+        data.DBPath = folder.workDb();
+        data.Connect();
+    }
+    ~DataModule()
+    {
+        data.Disconnect();
+        Data = nullptr;
+    }
+};
+
+} // namespace
 
 class TstDialogs : public QObject {
     Q_OBJECT
@@ -22,6 +46,7 @@ private slots:
     void calendarPresetStays();
     void timeDialog();
     void holidayWindow();
+    void holidayNamesShowWhole();
 };
 
 void TstDialogs::calendarChoice_data()
@@ -105,12 +130,8 @@ void TstDialogs::timeDialog()
 
 void TstDialogs::holidayWindow()
 {
-    lbtest::TestFolder folder;
-    QVERIFY(folder.ok());
-    TData data;
-    Data = &data;
-    data.DBPath = folder.workDb();
-    data.Connect();
+    DataModule module;
+    TData &data = module.data;
     QVERIFY(!data.Feiertage->Active()); // not opened at start-up
 
     FFeiertage = new TFFeiertage;
@@ -137,8 +158,24 @@ void TstDialogs::holidayWindow()
     QVERIFY(FFeiertage->close());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCOMPARE(Db::scalar(data.LBconnection(), QStringLiteral("SELECT count(*) FROM Feiertage")).toInt(), 1);
-    data.Disconnect();
-    Data = nullptr;
+}
+
+// At the size the holiday window opens with, dates and the longest usual holiday names show whole.
+void TstDialogs::holidayNamesShowWhole()
+{
+    DataModule module;
+    QVERIFY(Db::exec(module.data.LBconnection(), "INSERT INTO Feiertage (Tag, Beschreibung) VALUES "
+                                          "('2026-03-08 00:00:00', 'Internationaler Frauentag'), "
+                                          "('2026-10-03 00:00:00', 'Tag der Deutschen Einheit'), "
+                                          "('2026-11-18 00:00:00', 'Buß- und Bettag')"));
+    QMdiArea area;
+    FFeiertage = new TFFeiertage;
+    lbtest::showAsChild(area, FFeiertage);
+    QCOMPARE(FFeiertage->DBGrid1->model()->rowCount(), 3);
+    for (int c = 0; c < 2; ++c) {
+        const QString cut = lbtest::columnCut(FFeiertage->DBGrid1, c);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut));
+    }
 }
 
 QTEST_MAIN(TstDialogs)

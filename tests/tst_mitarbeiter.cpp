@@ -3,9 +3,11 @@
 #include "core/app/Globals.h"
 #include "core/app/WindowRegistry.h"
 #include "customers/Mitarbeiter.h"
+#include "support/WindowSize.h"
 #include "support/WorkRecordFixture.h"
 
 #include <QFocusEvent>
+#include <QMdiArea>
 #include <QPointer>
 #include <QToolButton>
 #include <QtTest>
@@ -67,6 +69,7 @@ private slots:
     void closingSavesHalfTypedEmployee();
     void deputyLookup();
     void openedFromMainWindowOnce();
+    void everyColumnShowsAndEditsKeepWidths();
 };
 
 void TstMitarbeiter::rangesOfNewEmployees_data()
@@ -190,6 +193,35 @@ void TstMitarbeiter::openedFromMainWindowOnce()
     QVERIFY(first);
     QVERIFY(OpenRegisteredWindow(QLatin1String(WindowName::Employees)));
     QCOMPARE(FMitarbeiter, first.data());
+}
+
+// At the size the window opens with, the grid shows every column with usual names and ranges whole; typing
+// into an employee changes no edit's width.
+void TstMitarbeiter::everyColumnShowsAndEditsKeepWidths()
+{
+    start("(1, 'zur Nieden', 'Jördis', 'JZ', 100000, 199999, 1), "
+          "(12, 'Müller-Lüdenscheidt', 'Hans-Joachim', 'HJM', 1100000, 1199999, 1)");
+    QMdiArea area;
+    auto *w = new TFMitarbeiter;
+    lbtest::showAsChild(area, w);
+    QCOMPARE(w->DBGrid1->model()->rowCount(), 2);
+    for (int c = 0; c < w->DBGrid1->model()->columnCount(); ++c) {
+        const QString cut = lbtest::columnCut(w->DBGrid1, c);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut));
+    }
+
+    const auto widths = [w] {
+        QList<int> list;
+        for (const QWidget *edit : w->GroupBox1->findChildren<QWidget *>())
+            list << edit->width();
+        return list << w->DBGrid1->width();
+    };
+    const QList<int> browse = widths();
+    QTest::keyClicks(w->edVorname, QStringLiteral("-Otto"));
+    QCOMPARE(Data->System_MA->state(), Dataset::State::Edit);
+    QCoreApplication::processEvents();
+    QCOMPARE(widths(), browse);
+    Data->System_MA->Cancel();
 }
 
 QTEST_MAIN(TstMitarbeiter)

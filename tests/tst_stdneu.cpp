@@ -2,6 +2,7 @@
 #include "customers/Adressliste.h"
 #include "projects/Projektliste.h"
 #include "records/Stdneu.h"
+#include "support/WindowSize.h"
 #include "support/WorkRecordFixture.h"
 
 #include <QCheckBox>
@@ -19,9 +20,16 @@ using namespace lb;
 namespace {
 
 // Besides HM and AA (active) and project 30 in March 2024: Zoe Zander (ZZ) inactive, and projects of
-// customer 10020 31 from March 2024 without end and 32 ended in February 2024.
+// customer 10020 31 from March 2024 without end and 32 ended in February 2024. Customer 10500 and its
+// project 33 carry a name and a title of the usual longest length.
+const QString kLongCustomer = QStringLiteral("Rechtsanwälte Zimmermann & Partner mbB");
+const QString kLongTitle = QStringLiteral("Einrichtung Arbeitsplätze Werkstatt 2024");
+
 void seed(QSqlDatabase db)
 {
+    QVERIFY(Db::exec(db, QStringLiteral("INSERT INTO Adr (KDNR, NAME1) VALUES (10500, ?)"), {kLongCustomer}));
+    QVERIFY(Db::exec(db, QStringLiteral("INSERT INTO Projekt (id, Nr, adrKdnr, Titel, abgerechnet) VALUES (33, 1100501, 10500, ?, 0)"),
+                     {kLongTitle}));
     wrfixture::seedStaffAndProject(db);
     QVERIFY(Db::exec(db, "INSERT INTO System_MA (id, Name, Vorname, Kuerzel, NrKreisvon, NrKreisbis, Aktiv) VALUES "
                          "(3, 'Zander', 'Zoe', 'ZZ', 4000, 4999, 0)"));
@@ -113,6 +121,8 @@ private slots:
     void roles_data();
     void roles();
     void hoursReportRefusesEndedProject();
+    void usualContentFits_data();
+    void usualContentFits();
 };
 
 void TstStdneu::creationDefaults()
@@ -427,6 +437,35 @@ void TstStdneu::hoursReportRefusesEndedProject()
     // The hidden date picker holds today.
     QVERIFY(!pressOk(dlg, {}));
     QCOMPARE(env->prompter.messages(), QStringList{kOutsideProject});
+}
+
+void TstStdneu::usualContentFits_data()
+{
+    QTest::addColumn<int>("role");
+    QTest::newRow("work record") << int(TFStdneu::Role::WorkRecord);
+    QTest::newRow("project") << int(TFStdneu::Role::Project);
+    QTest::newRow("to-do") << int(TFStdneu::Role::ToDo);
+    QTest::newRow("hours report") << int(TFStdneu::Role::HoursReport);
+}
+
+// At the size the dialog takes for its role, a customer name and a project title of about 40 characters show
+// whole behind their numbers, also as the title typed in.
+void TstStdneu::usualContentFits()
+{
+    QFETCH(int, role);
+    TFStdneu dlg;
+    dlg.SetRole(TFStdneu::Role(role));
+    QVERIFY(dlg.PresetCustomer(10500));
+    QVERIFY(dlg.PresetProject(33));
+    dlg.Titel->setText(kLongTitle);
+    dlg.show();
+    QCoreApplication::processEvents();
+    QCOMPARE(dlg.sKunde->text(), QStringLiteral("10500: ") + kLongCustomer);
+    QCOMPARE(dlg.sProjekt->text(), QStringLiteral("1100501: ") + kLongTitle);
+    for (QLineEdit *field : {dlg.sKunde, dlg.sProjekt, dlg.Titel})
+        if (field->isVisible())
+            QVERIFY2(lbtest::showsWholeText(field), qPrintable(field->objectName()));
+    dlg.hide();
 }
 
 QTEST_MAIN(TstStdneu)

@@ -2,20 +2,25 @@
 #include "projects/Projektliste.h"
 #include "records/Stdneu.h"
 #include "records/Stdwindow.h"
+#include "support/WindowSize.h"
 #include "support/WorkRecordFixture.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QToolButton>
 #include <QtTest>
 
 using namespace lb;
+using lbtest::showAsChild;
 
 namespace {
 
@@ -90,6 +95,17 @@ void settle()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+// Widths of the input fields of the details page, by name.
+QMap<QString, int> fieldWidths(QWidget *w)
+{
+    QMap<QString, int> widths;
+    for (QWidget *c : part<QWidget>(w, "TabDetails")->findChildren<QWidget *>())
+        if ((qobject_cast<QLineEdit *>(c) || qobject_cast<QComboBox *>(c) || qobject_cast<QPlainTextEdit *>(c))
+            && c->isVisible() && !c->objectName().isEmpty() && !c->objectName().startsWith(QLatin1String("qt_")))
+            widths.insert(c->objectName(), c->width());
+    return widths;
+}
+
 } // namespace
 
 class TstStdwindow : public QObject {
@@ -118,6 +134,10 @@ private slots:
     void newRecord();
     void navigatorMovesAndUpdates();
     void handlerErrorsAreShown();
+    void usualContentFits();
+    void fieldsKeepWidthsWhileEditing_data();
+    void fieldsKeepWidthsWhileEditing();
+    void fieldsKeepWidthsAcrossLockStates();
 };
 
 void TstStdwindow::lockStates_data()
@@ -565,6 +585,95 @@ void TstStdwindow::handlerErrorsAreShown()
     QCOMPARE(w->windowTitle(), QStringLiteral("Leistungsbogen \"2004\""));
     QVERIFY(w);
     delete w;
+}
+
+// At the size the window takes as a child of the main window, a customer name and a project title of
+// 40 characters and the overview's dates show whole.
+void TstStdwindow::usualContentFits()
+{
+    WindowEnv env;
+    const QString customer = QStringLiteral("Rechtsanwälte Zimmermann & Partner mbB");
+    const QString title = QStringLiteral("Kassensystem Lager und Außenstelle Nord 24");
+    QVERIFY(Db::exec(env.db(), QStringLiteral("UPDATE Adr SET NAME1 = ? WHERE KDNR = 10020"), {customer}));
+    QVERIFY(Db::exec(env.db(), QStringLiteral("UPDATE Projekt SET Titel = ? WHERE id = 30"), {title}));
+    QMdiArea area;
+    auto *w = new Tfstd(nullptr, QStringLiteral("projektid = 30"));
+    showAsChild(area, w);
+
+    auto *project = part<QLabel>(w, "Projekttitel");
+    QCOMPARE(project->text(), title);
+    QVERIFY2(project->width() >= project->fontMetrics().horizontalAdvance(title), qPrintable(QString::number(project->width())));
+    auto *kunde = part<QLineEdit>(w, "KundeName");
+    QCOMPARE(kunde->text(), customer);
+    QVERIFY(lbtest::showsWholeText(kunde));
+
+    w->PageControl1->setCurrentWidget(w->TabUebersicht);
+    QCoreApplication::processEvents();
+    DBGrid *grid = w->DBGrid1;
+    const int date = 1;
+    QCOMPARE(grid->datasetModel()->columnField(date), QStringLiteral("Datum"));
+    QCOMPARE(grid->model()->index(0, date).data().toString(), QStringLiteral("02.05.2024 09:00:00"));
+    const QString cut = lbtest::columnCut(grid, date);
+    QVERIFY2(cut.isEmpty(), qPrintable(cut));
+}
+
+void TstStdwindow::fieldsKeepWidthsWhileEditing_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("description") << "editInhalt" << "Drucker repariert";
+    // Ends a day later: the billable minutes beside the duration get two more digits.
+    QTest::newRow("end a day later") << "EditEnde" << "03.05.2024 10:30";
+    QTest::newRow("contact") << "EditAnsprechpartner" << "Eva Berg";
+}
+
+// Typing into a field puts the record into edit; no field beside it narrows or widens.
+void TstStdwindow::fieldsKeepWidthsWhileEditing()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    WindowEnv env;
+    QMdiArea area;
+    auto *w = new Tfstd(nullptr, QStringLiteral("id = 1"));
+    showAsChild(area, w);
+    const QMap<QString, int> browse = fieldWidths(w);
+    QVERIFY(browse.contains(QStringLiteral("EditBeginn")) && browse.contains(QStringLiteral("EditAnsprechpartner")));
+
+    QWidget *input = part<QWidget>(w, qPrintable(field));
+    input->setFocus();
+    if (auto *edit = qobject_cast<QLineEdit *>(input))
+        edit->selectAll();
+    QTest::keyClicks(input, typed);
+    if (qobject_cast<QLineEdit *>(input))
+        QTest::keyClick(input, Qt::Key_Return);
+    QCOMPARE(w->std->state(), Dataset::State::Edit);
+    QCoreApplication::processEvents();
+    if (field == QLatin1String("EditEnde"))
+        QCOMPARE(part<QLabel>(w, "DauerAbrechnungMin")->text(), QStringLiteral("(1530 Min)"));
+    QCOMPARE(fieldWidths(w), browse);
+    w->std->Cancel();
+}
+
+// Moving from an open to a foreign and a closed record shows the notices below the fields, not beside them.
+void TstStdwindow::fieldsKeepWidthsAcrossLockStates()
+{
+    WindowEnv env;
+    QMdiArea area;
+    auto *w = new Tfstd(nullptr, QStringLiteral("projektid = 30"));
+    showAsChild(area, w);
+    QVERIFY(w->std->Locate(QStringLiteral("id"), 1));
+    QCOMPARE(w->lockState(), Tfstd::Lock::Open);
+    QCoreApplication::processEvents();
+    const QMap<QString, int> open = fieldWidths(w);
+    for (int id : {2, 3}) {
+        QVERIFY(w->std->Locate(QStringLiteral("id"), id));
+        QCOMPARE(w->lockState(), id == 2 ? Tfstd::Lock::Foreign : Tfstd::Lock::Closed);
+        QCoreApplication::processEvents();
+        QCOMPARE(fieldWidths(w), open);
+    }
+    auto *closing = part<QWidget>(w, "Abbox");
+    QVERIFY(closing->isVisible());
+    QVERIFY2(closing->width() >= closing->sizeHint().width(), qPrintable(QString::number(closing->width())));
 }
 
 QTEST_MAIN(TstStdwindow)

@@ -1,11 +1,14 @@
 // Starts the program's windows on the database of its folder, as a user meets them, and saves each as a PNG:
-// the main window, the work-record window, the new-record dialog, the customer picker, a preview and the
-// German file and folder choosers. Run under Xvfb by scripts/screenshots.sh.
+// the main window, the work-record window (details, overview, a record in edit), the new-record dialog (empty
+// and with the longest customer and project), the customer picker, a preview, the German file and folder
+// choosers, the employees window and the holiday window. Run under Xvfb by scripts/screenshots.sh.
 #include "core/app/Application.h"
+#include "core/app/Feiertage.h"
 #include "core/app/Finfo.h"
 #include "core/app/Gettime.h"
 #include "core/app/Globals.h"
 #include "core/app/Main.h"
+#include "core/app/WindowRegistry.h"
 #include "core/controls/QtPrompter.h"
 #include "core/controls/Translations.h"
 #include "core/data/Data.h"
@@ -15,6 +18,7 @@
 #include "core/data/Registry.h"
 #include "core/data/SData.h"
 #include "customers/Adressliste.h"
+#include "customers/Mitarbeiter.h"
 #include "records/Stdneu.h"
 #include "records/Stdwindow.h"
 #include "reports/PrevForm.h"
@@ -23,7 +27,9 @@
 #include <QIcon>
 #include <QFileDialog>
 #include <QMdiSubWindow>
+#include <QPlainTextEdit>
 #include <QScreen>
+#include <QTabWidget>
 #include <QTextStream>
 #include <QThread>
 #include <QTimer>
@@ -59,9 +65,23 @@ void shootWidget(QWidget *w, const QString &name)
     QTextStream(stdout) << file << Qt::endl;
 }
 
+// A child window of the main window with its frame.
+void shootChild(QWidget *w, const QString &name)
+{
+    shootWidget(w->parentWidget() ? w->parentWidget() : w, name);
+}
+
 int firstRecordId()
 {
     return lb::Db::scalar(lb::Data->LBconnection(), QStringLiteral("SELECT max(id) FROM Std WHERE ProjektID > 0")).toInt();
+}
+
+// The longest text of a column decides whether a field is wide enough.
+int idOfLongest(const char *table, const char *key, const char *column)
+{
+    return lb::Db::scalar(lb::Data->LBconnection(), QStringLiteral("SELECT %1 FROM %2 ORDER BY length(%3) DESC, %1 LIMIT 1")
+                                                        .arg(QLatin1String(key), QLatin1String(table), QLatin1String(column)))
+        .toInt();
 }
 
 } // namespace
@@ -102,11 +122,35 @@ int main(int argc, char **argv)
     // Work-record window on a record of a project, as the own-records list opens it.
     lb::Tfstd::ShowRecord(firstRecordId(), true);
     shootScreen(QStringLiteral("02-leistungsbogen"));
+    if (lb::fstd) {
+        // The same record in edit: the fields keep their widths.
+        lb::fstd->editInhalt->setFocus();
+        lb::fstd->editInhalt->appendPlainText(QStringLiteral("Nachtrag"));
+        shootChild(lb::fstd, QStringLiteral("02b-leistungsbogen-bearbeiten"));
+        lb::fstd->std->Cancel();
+        lb::fstd->PageControl1->setCurrentWidget(lb::fstd->TabUebersicht);
+        shootChild(lb::fstd, QStringLiteral("02c-leistungsbogen-uebersicht"));
+        lb::fstd->PageControl1->setCurrentWidget(lb::fstd->TabDetails);
+    }
+    // A closed record: the closing data show below the fields.
+    const int closedId = lb::Db::scalar(lb::Data->LBconnection(),
+                                        QStringLiteral("SELECT max(id) FROM Std WHERE Abgerechnet = 1 AND ProjektID > 0"))
+                             .toInt();
+    if (closedId > 0 && lb::Tfstd::ShowRecord(closedId, true))
+        shootChild(lb::fstd, QStringLiteral("02d-leistungsbogen-abgeschlossen"));
 
     {
         lb::TFStdneu dlg(lb::Fmain);
         dlg.show();
         shootWidget(&dlg, QStringLiteral("03-neuer-leistungsbogen"));
+    }
+    {
+        // As "Anlegen" opens it in a project: with the longest customer name and project title.
+        lb::TFStdneu dlg(lb::Fmain);
+        dlg.PresetCustomer(idOfLongest("Adr", "kdnr", "Name1"));
+        dlg.PresetProject(idOfLongest("Projekt", "id", "Titel"));
+        dlg.show();
+        shootWidget(&dlg, QStringLiteral("03b-neuer-leistungsbogen-projekt"));
     }
     {
         lb::TFAdressliste dlg(lb::Fmain);
@@ -138,10 +182,16 @@ int main(int argc, char **argv)
         dlg.show();
         shootWidget(&dlg, QStringLiteral("07-datenbank-wechseln"));
     }
+    if (lb::OpenRegisteredWindow(QLatin1String(lb::WindowName::Employees)) && lb::FMitarbeiter)
+        shootChild(lb::FMitarbeiter, QStringLiteral("08-mitarbeiter"));
+    lb::Fmain->Feiertage1Click();
+    if (lb::FFeiertage)
+        shootChild(lb::FFeiertage, QStringLiteral("09-feiertage"));
+
     {
         auto *about = new lb::TFinfo(lb::Fmain, true);
         about->show();
-        shootWidget(about, QStringLiteral("08-info"));
+        shootWidget(about, QStringLiteral("10-info"));
         about->close();
     }
     // Leave without questions: nothing was changed.

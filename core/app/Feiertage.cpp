@@ -6,6 +6,8 @@
 #include "ui_Feiertage.h"
 
 #include <QCloseEvent>
+#include <QHeaderView>
+#include <QStyle>
 
 namespace lb {
 
@@ -28,10 +30,17 @@ TFFeiertage::TFFeiertage(QWidget *parent) : QWidget(parent)
     GridColumn tag, text;
     tag.field = QStringLiteral("Tag");
     text.field = QStringLiteral("Beschreibung");
-    text.widthPixels = 150;
+    // The longest usual holiday names show whole; 8 pixels are the cell's margins, as in every grid.
+    text.widthPixels = DBGrid1->fontMetrics().horizontalAdvance(QStringLiteral("Tag der Deutschen Einheit")) + 8;
     DBGrid1->setColumns({tag, text});
 
     FormCreate();
+
+    // The grid is as wide as its columns (sized once the data source is set) with room for the scroll bar.
+    QHeaderView *rowHeader = DBGrid1->verticalHeader();
+    DBGrid1->setFixedWidth(2 * DBGrid1->frameWidth() + qMax(rowHeader->sizeHint().width(), rowHeader->minimumWidth())
+                           + DBGrid1->columnWidth(0) + DBGrid1->columnWidth(1)
+                           + DBGrid1->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, DBGrid1));
 }
 
 void TFFeiertage::FormCreate()
