@@ -65,6 +65,8 @@ private slots:
     void rangesOfNewEmployees_data();
     void rangesOfNewEmployees();
     void defaultInitials();
+    void initialsRefused_data();
+    void initialsRefused();
     void activeFilter();
     void closingSavesHalfTypedEmployee();
     void deputyLookup();
@@ -131,6 +133,37 @@ void TstMitarbeiter::defaultInitials()
     QCOMPARE(field("Kuerzel").toString(), QStringLiteral("v"));
     w.ToolButton2->click();
     QCOMPARE(env->scalar("SELECT Kuerzel FROM System_MA WHERE Name = 'Müller'").toString(), QStringLiteral("x"));
+}
+
+void TstMitarbeiter::initialsRefused_data()
+{
+    QTest::addColumn<QString>("initials");
+    QTest::newRow("leads out of the folder") << QStringLiteral("../x");
+    QTest::newRow("slash") << QStringLiteral("a/b");
+    QTest::newRow("backslash") << QStringLiteral("a\\b");
+    QTest::newRow("dots") << QStringLiteral("..");
+    QTest::newRow("tab") << QStringLiteral("a\tb");
+}
+
+// The program's one check of initials: what lbinstall and the user ini refuse, the employees window
+// does not store either; the typed row stays for a correction.
+void TstMitarbeiter::initialsRefused()
+{
+    QFETCH(QString, initials);
+    start();
+    TFMitarbeiter w;
+    w.ToolButton1->click();
+    (*Data->System_MA)["Name"].SetAsString(QStringLiteral("Neu"));
+    (*Data->System_MA)["Kuerzel"].SetAsString(initials);
+    env->prompter.clear();
+    w.ToolButton2->click();
+    QCOMPARE(env->prompter.shown.size(), 1);
+    QCOMPARE(env->prompter.shown.first().kind, MsgKind::Error);
+    QCOMPARE(Data->System_MA->state(), Dataset::State::Insert);
+    QCOMPARE(env->scalar("SELECT count(*) FROM System_MA").toInt(), 0);
+    (*Data->System_MA)["Kuerzel"].SetAsString(QStringLiteral("NE"));
+    w.ToolButton2->click();
+    QCOMPARE(env->scalar("SELECT Kuerzel FROM System_MA").toString(), QStringLiteral("NE"));
 }
 
 void TstMitarbeiter::activeFilter()

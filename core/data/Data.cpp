@@ -165,6 +165,13 @@ void TData::setUpDatasets()
                               QStringLiteral("Name"));
     System_MA->addLookupField(QStringLiteral("GehnemigerName"), QStringLiteral("Genehmiger"), qMa, QStringLiteral("id"),
                               QStringLiteral("Name"));
+    // Initials name the user's ini file and link the employee to a login: the one check all places share.
+    System_MA->BeforePost = [](Dataset &ds) {
+        const QString initials = ds[QStringLiteral("Kuerzel")].AsString();
+        QString why;
+        if (!initials.isEmpty() && !ValidInitials(initials, &why))
+            throw DbError(why);
+    };
     system_maHelper = make(QStringLiteral("system_maHelper"));
     system_maHelper->setTableName(QStringLiteral("System_MA"));
 
