@@ -76,22 +76,29 @@ QString EntryEdit::fallbackLabel() const
     return {};
 }
 
+bool EntryEdit::readPending(QString *reason)
+{
+    if (take(text(), reason)) {
+        m_pending = false;
+        showTaken();
+        return true;
+    }
+    if (reason->isEmpty())
+        m_pending = false; // shown already, and the value is on screen again
+    return false;
+}
+
 bool EntryEdit::commit()
 {
     if (!m_pending)
         return true;
     QString reason;
-    if (take(text(), &reason)) {
-        m_pending = false;
-        showTaken();
+    if (readPending(&reason)) {
         emit valueAccepted();
         return true;
     }
-    if (reason.isEmpty()) {
-        m_pending = false; // shown already, and the value is on screen again
-        return false;
-    }
-    refuse(reason);
+    if (!reason.isEmpty())
+        refuse(reason);
     return false;
 }
 
@@ -155,17 +162,11 @@ void EntryEdit::focusOutEvent(QFocusEvent *e)
         return;
     }
     QString reason;
-    if (take(text(), &reason)) {
-        m_pending = false;
-        showTaken();
-        QLineEdit::focusOutEvent(e);
-        emit valueAccepted();
-        return;
-    }
-    if (reason.isEmpty())
-        m_pending = false;
+    const bool accepted = readPending(&reason);
     QLineEdit::focusOutEvent(e);
-    if (!reason.isEmpty())
+    if (accepted)
+        emit valueAccepted();
+    else if (!reason.isEmpty())
         reportLater(reason);
 }
 

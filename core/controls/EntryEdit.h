@@ -60,6 +60,8 @@ protected:
     void focusOutEvent(QFocusEvent *e) override;
 
 private:
+    // take() and its aftermath, without telling anyone.
+    bool readPending(QString *reason);
     void refuse(const QString &reason);
     void reportLater(const QString &reason);
     void bringIntoView();
