@@ -66,6 +66,7 @@ private slots:
     void typedEntry_data();
     void typedEntry();
     void refusedEntryIsReportedAfterTheFocusMoved();
+    void ruleRewritingTheFieldKeepsRefusedText();
     void dateFieldReadsAsTyped();
     void memoAndComboWriteText();
     void lookupComboWritesKey();
@@ -419,8 +420,8 @@ void TstDbControls::dateAndTimeEdits()
 // A work record typed into a small window: the date field is labelled by its buddy, the duration by its
 // label property, the others by buddies.
 struct EntryWindow {
-    QWidget window;
     Dataset ds;
+    QWidget window; // goes first: its handlers may still reach the dataset
     DBEdit *date, *hours, *km;
     DBTimeEdit *time;
     QLineEdit *other;
@@ -621,6 +622,29 @@ void TstDbControls::refusedEntryIsReportedAfterTheFocusMoved()
     QTest::mouseClick(save, Qt::LeftButton);
     QCOMPARE(posted, 1);
     QCOMPARE(Db::scalar(db, "SELECT Datum FROM Std").toString(), QString("2026-02-28 08:00:00"));
+}
+
+// A window still running its rules on editingFinished (also after a refusal): a rule that writes the value
+// the field already had keeps the refused text and its message; a rule that changes the value shows it.
+void TstDbControls::ruleRewritingTheFieldKeepsRefusedText()
+{
+    EntryWindow w(db);
+    connect(w.date, &QLineEdit::editingFinished, &w.window, [&] {
+        w.ds.Edit();
+        w.ds.setValue("Datum", w.ds.value("Datum"));
+    });
+    QVERIFY(QTest::qWaitForWindowActive(&w.window));
+    w.date->setFocus();
+    w.date->selectAll();
+    QTest::keyClicks(w.date, "31.02.");
+    QTest::keyClick(w.date, Qt::Key_Tab);
+    QTRY_COMPARE(prompts->shown.size(), 1);
+    QCOMPARE(w.date->text(), QString("31.02."));
+    QVERIFY(w.date->hasFocus());
+
+    w.ds.setValue("Datum", "2026-02-04 08:00:00");
+    QCOMPARE(w.date->text(), QString("04.02.2026 08:00"));
+    QVERIFY(!w.date->hasPendingInput());
 }
 
 // The dialogs' date field: read as typed, never moved to another day; the calendar chooses too.

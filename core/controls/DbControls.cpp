@@ -299,7 +299,7 @@ void DbControl::onValueChanged(int field)
     const FieldDef *d = fieldDef();
     // Look-up and calculated fields follow other fields.
     if (d && (field == fieldIndex() || d->origin != FieldOrigin::Data))
-        refresh();
+        fieldChanged();
 }
 
 QString DbControl::writeField() const
@@ -494,12 +494,21 @@ void DBEdit::refresh()
     QLineEdit::setReadOnly(!canModify());
     updateEnabled();
     QString t;
+    m_shown = QVariant();
     if (hasRow()) {
-        const QVariant v = fieldValue();
-        t = hasFocus() && canModify() ? editText(v) : displayText(v);
+        m_shown = fieldValue();
+        t = hasFocus() && canModify() ? editText(m_shown) : displayText(m_shown);
     }
     if (t != text())
         setText(t);
+}
+
+void DBEdit::fieldChanged()
+{
+    // A rule that writes the value it already had (or writes other fields) leaves typed text alone.
+    if (hasPendingInput() && fieldValue() == m_shown)
+        return;
+    refresh();
 }
 
 void DBEdit::focusInEvent(QFocusEvent *e)

@@ -98,8 +98,10 @@ protected:
     // Puts the dataset into edit (from browse) and writes `v` into the write field. On failure the error is
     // shown, the control redisplayed, false returned.
     bool write(const QVariant &v);
-    // Puts the dataset into edit without writing (typing that does not parse yet).
+    // Puts the dataset into edit without writing (typing that is read later).
     bool beginEdit();
+    // The field (or one a look-up or calculated field follows) was written by someone else.
+    virtual void fieldChanged() { refresh(); }
     bool writing() const { return m_writing; }
     // Enables the widget while there is a row; leaves an explicit disable by the window alone.
     void updateEnabled();
@@ -147,12 +149,14 @@ protected:
     QString fallbackLabel() const override;
     void focusInEvent(QFocusEvent *e) override;
     void focusOutEvent(QFocusEvent *e) override;
+    void fieldChanged() override;
 
     QString m_displayFormat;
 
 private:
     bool writesAsTyped() const;
     bool m_required = false;
+    QVariant m_shown; // the field's value the text was made from
 };
 
 // A date field typed as dd.mm.yyyy (two-digit years allowed), optionally with a time; empty text stores null.
