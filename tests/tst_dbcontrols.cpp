@@ -10,6 +10,7 @@
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QToolButton>
 #include <QtTest>
 #include <ctime>
@@ -68,6 +69,7 @@ private slots:
     void refusedEntryIsReportedAfterTheFocusMoved();
     void ruleRewritingTheFieldKeepsRefusedText();
     void dateFieldReadsAsTyped();
+    void refusedFieldOnAnotherPageComesBack();
     void memoAndComboWriteText();
     void lookupComboWritesKey();
     void navigatorButtonsFollowState();
@@ -703,6 +705,32 @@ void TstDbControls::dateFieldReadsAsTyped()
     field->setAllowEmpty(true);
     QVERIFY(CommitEntries(&window));
     QVERIFY(!field->date().isValid());
+}
+
+// A refused field on a page the user switched away from: its page comes back with it.
+void TstDbControls::refusedFieldOnAnotherPageComesBack()
+{
+    QTabWidget tabs;
+    auto *first = new QLineEdit;
+    auto *page = new QWidget;
+    auto *field = new TimeField(page);
+    field->setLabel("Beginn");
+    tabs.addTab(first, "Leistung");
+    tabs.addTab(page, "Zeiten");
+    tabs.setCurrentIndex(1);
+    tabs.show();
+    QVERIFY(QTest::qWaitForWindowActive(&tabs));
+    field->setFocus();
+    QTest::keyClicks(field, "8:");
+    tabs.setCurrentIndex(0);
+    QTRY_COMPARE(prompts->shown.size(), 1);
+    QVERIFY(prompts->last().startsWith("Beginn: '8:'"));
+    QCOMPARE(tabs.currentIndex(), 1);
+    QVERIFY(field->hasFocus());
+    QVERIFY(!CommitEntries(&tabs));
+    QTest::keyClicks(field, "8:15");
+    QVERIFY(CommitEntries(&tabs));
+    QCOMPARE(field->time(), QTime(8, 15));
 }
 
 void TstDbControls::memoAndComboWriteText()
