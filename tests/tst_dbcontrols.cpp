@@ -5,8 +5,12 @@
 #include "core/data/Prompter.h"
 #include "support/TestFolder.h"
 
+#include <QCalendarWidget>
 #include <QElapsedTimer>
+#include <QGridLayout>
 #include <QHeaderView>
+#include <QPushButton>
+#include <QTabWidget>
 #include <QToolButton>
 #include <QtTest>
 #include <ctime>
@@ -60,6 +64,12 @@ private slots:
     void controlsDisabledWhileClosedOrEmpty();
     void checkBoxWritesZeroOne();
     void dateAndTimeEdits();
+    void typedEntry_data();
+    void typedEntry();
+    void refusedEntryIsReportedAfterTheFocusMoved();
+    void ruleRewritingTheFieldKeepsRefusedText();
+    void dateFieldReadsAsTyped();
+    void refusedFieldOnAnotherPageComesBack();
     void memoAndComboWriteText();
     void lookupComboWritesKey();
     void navigatorButtonsFollowState();
@@ -262,6 +272,9 @@ void TstDbControls::editNumberFieldFormatsAndRefusesBadText()
     QCOMPARE(price.text(), QString("1234,5")); // plain form to edit
     price.selectAll();
     QTest::keyClicks(&price, "2,75");
+    QCOMPARE(ds.state(), Dataset::State::Edit);
+    QCOMPARE(ds.value("kmpreis").toDouble(), 1234.5); // read once the user is done
+    QTest::keyClick(&price, Qt::Key_Return);
     QCOMPARE(ds.value("kmpreis").toDouble(), 2.75);
 
     price.selectAll();
@@ -270,9 +283,11 @@ void TstDbControls::editNumberFieldFormatsAndRefusesBadText()
     QVERIFY(!price.commit());
     QCOMPARE(prompts->shown.size(), 1);
     QCOMPARE(prompts->shown[0].kind, MsgKind::Error);
-    QVERIFY(prompts->last().contains("zwei"));
+    QCOMPARE(prompts->last(), QString("Preis: 'zwei' ist keine Zahl.")); // the field's display label
     QCOMPARE(ds.value("kmpreis").toDouble(), 2.75);
-    QCOMPARE(price.text(), QString("2,75")); // the field's value again
+    QCOMPARE(price.text(), QString("zwei")); // kept to be mended
+    price.selectAll();
+    QTest::keyClicks(&price, "2,75");
 
     other.setFocus();
     QCOMPARE(price.text(), QString("2,75"));
@@ -373,21 +388,349 @@ void TstDbControls::dateAndTimeEdits()
 
     from.selectAll();
     QTest::keyClicks(&from, "2.7.26");
+    QVERIFY(from.commit());
     QCOMPARE(ds.value("von").toString(), QString("2026-07-02 08:30:00")); // time kept
+    QCOMPARE(from.text(), QString("02.07.2026 08:30")); // as it was read
     fromTime.selectAll();
     QTest::keyClicks(&fromTime, "9:15");
+    QVERIFY(fromTime.commit());
     QCOMPARE(ds.value("von").toString(), QString("2026-07-02 09:15:00")); // date kept
     QTest::keyClicks(&edited, "7:45");
+    QVERIFY(edited.commit());
     QCOMPARE(ds.value("bearbeitet").toString(), QString("1899-12-30 07:45:00")); // time of day
     to.selectAll();
     QTest::keyClick(&to, Qt::Key_Backspace);
+    QVERIFY(to.commit());
     QVERIFY(ds.value("bis").isNull());
     QTest::keyClicks(&to, "31.2.2026");
     QVERIFY(!to.commit());
     QVERIFY(prompts->last().contains("kein gültiges Datum"));
+    QVERIFY(ds.value("bis").isNull());
+    QCOMPARE(to.text(), QString("31.2.2026"));
+    to.setRequired(true);
+    to.selectAll();
+    QTest::keyClick(&to, Qt::Key_Backspace);
+    QVERIFY(!to.commit());
+    QCOMPARE(prompts->last(), QString("bis: Bitte ein Datum eingeben.")); // no label: the field's name
+    to.setRequired(false);
+    QVERIFY(to.commit());
     ds.Post();
     QCOMPARE(Db::scalar(db, "SELECT von FROM Urlaub").toString(), QString("2026-07-02 09:15:00"));
     QVERIFY(Db::scalar(db, "SELECT bis FROM Urlaub").isNull());
+}
+
+// A work record typed into a small window: the date field is labelled by its buddy, the duration by its
+// label property, the others by buddies.
+struct EntryWindow {
+    Dataset ds;
+    QWidget window; // goes first: its handlers may still reach the dataset
+    DBEdit *date, *hours, *km;
+    DBTimeEdit *time;
+    QLineEdit *other;
+
+    explicit EntryWindow(QSqlDatabase db) : ds(db)
+    {
+        exec(db, "INSERT INTO Std (Datum, DauerReal, km, von) VALUES "
+                 "('2026-02-03 08:00:00', 1.5, 12, '1899-12-30 07:45:00')");
+        ds.setTableName("Std");
+        ds.Open();
+        auto *g = new QGridLayout(&window);
+        date = new DBEdit(&window);
+        time = new DBTimeEdit(&window);
+        hours = new DBEdit(&window);
+        km = new DBEdit(&window);
+        other = new QLineEdit(&window);
+        auto caption = [&](const char *text, QWidget *buddy, int row) {
+            auto *l = new QLabel(QString::fromUtf8(text), &window);
+            if (buddy)
+                l->setBuddy(buddy);
+            g->addWidget(l, row, 0);
+        };
+        caption("&Datum Beginn:", date, 0);
+        caption("Von", time, 1);
+        caption("Dauer", nullptr, 2);
+        caption("gefahrene KM", km, 3);
+        hours->setLabel("Dauer (real)");
+        const QList<QWidget *> edits{date, time, hours, km, other};
+        for (int i = 0; i < edits.size(); ++i)
+            g->addWidget(edits[i], i, 1);
+        date->setDataSource(&ds, "Datum");
+        time->setDataSource(&ds, "von");
+        hours->setDataSource(&ds, "DauerReal");
+        km->setDataSource(&ds, "km");
+        window.show();
+    }
+
+    DBEdit *edit(const QString &field) const
+    {
+        return field == "Datum" ? date : field == "von" ? time : field == "DauerReal" ? hours : km;
+    }
+
+    QVariantList row() const
+    {
+        QVariantList out;
+        for (int i = 0; i < ds.FieldCount(); ++i)
+            out << ds.value(ds.fieldDef(i).name);
+        return out;
+    }
+};
+
+void TstDbControls::typedEntry_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("required");
+    QTest::addColumn<QVariant>("stored"); // accepted: the field's value after
+    QTest::addColumn<QString>("message"); // refused: the message; empty when accepted
+
+    const QVariant null;
+    const QString year = QString::number(QDate::currentDate().year());
+    auto ok = [&](const char *name, const char *field, const char *typed, const QVariant &stored) {
+        QTest::newRow(name) << field << QString::fromUtf8(typed) << false << stored << QString();
+    };
+    auto no = [&](const char *name, const char *field, const char *typed, const char *message, bool required = false) {
+        QTest::newRow(name) << field << QString::fromUtf8(typed) << required << QVariant() << QString::fromUtf8(message);
+    };
+    // A date-time field typed as in the work-record window.
+    ok("date and time", "Datum", "03.02.2026 09:15", "2026-02-03 09:15:00");
+    ok("short date", "Datum", "4.2.26", "2026-02-04 00:00:00");
+    ok("no year", "Datum", "5.3.", QVariant(year + "-03-05 00:00:00"));
+    ok("time alone keeps the day", "Datum", "10:30", "2026-02-03 10:30:00");
+    ok("empty date", "Datum", "", null);
+    no("31.02.", "Datum", "31.02.",
+       qPrintable("Datum Beginn: '31.02.' ist kein gültiges Datum – der Februar " + year + " hat " +
+                  QString::number(QDate(QDate::currentDate().year(), 2, 1).daysInMonth()) + " Tage."));
+    no("31.02. with time", "Datum", "31.02.2026 08:00",
+       "Datum Beginn: '31.02.2026 08:00' ist kein gültiges Datum – der Februar 2026 hat 28 Tage.");
+    no("25:70 in a date", "Datum", "25:70",
+       "Datum Beginn: '25:70' ist keine gültige Uhrzeit – die Stunden gehen von 0 bis 23, die Minuten von 0 bis 59.");
+    no("abc date", "Datum", "abc", "Datum Beginn: 'abc' ist kein Datum – bitte als TT.MM.JJJJ eingeben, z. B. 03.02.2026.");
+    no("day alone", "Datum", "3.",
+       "Datum Beginn: '3.' ist kein vollständiges Datum – bitte Tag und Monat eingeben, z. B. 3.2. oder 03.02.2026.");
+    no("hour alone", "Datum", "8:",
+       "Datum Beginn: '8:' ist keine vollständige Uhrzeit – die Minuten bitte zweistellig eingeben, z. B. 08:05.");
+    no("empty required date", "Datum", "", "Datum Beginn: Bitte ein Datum eingeben.", true);
+    // A time of day.
+    ok("time", "von", "8:05", "1899-12-30 08:05:00");
+    ok("time digits", "von", "2145", "1899-12-30 21:45:00");
+    ok("time hours", "von", "22", "1899-12-30 22:00:00");
+    ok("empty time", "von", "", null);
+    no("25:70", "von", "25:70",
+       "Von: '25:70' ist keine gültige Uhrzeit – die Stunden gehen von 0 bis 23, die Minuten von 0 bis 59.");
+    no("8:", "von", "8:", "Von: '8:' ist keine vollständige Uhrzeit – die Minuten bitte zweistellig eingeben, z. B. 08:05.");
+    no("abc time", "von", "abc", "Von: 'abc' ist keine Uhrzeit – bitte als hh:mm eingeben, z. B. 08:05.");
+    no("date in a time", "von", "31.02.", "Von: '31.02.' ist keine Uhrzeit – bitte als hh:mm eingeben, z. B. 08:05.");
+    // Numbers with the decimal comma.
+    ok("decimal comma", "DauerReal", "2,75", 2.75);
+    ok("grouped", "DauerReal", "1.234,5", 1234.5);
+    ok("empty number", "DauerReal", "", QVariant());
+    no("decimal point", "DauerReal", "12.5",
+       "Dauer (real): '12.5' ist keine gültige Zahl – das Dezimalzeichen ist das Komma (12,5).");
+    no("comma without digits", "DauerReal", "3,",
+       "Dauer (real): '3,' ist keine vollständige Zahl – nach dem Komma fehlen die Ziffern.");
+    no("abc number", "DauerReal", "abc", "Dauer (real): 'abc' ist keine Zahl.");
+    no("empty required number", "DauerReal", " ", "Dauer (real): Bitte eine Zahl eingeben.", true);
+    ok("whole number", "km", "46", qlonglong(46));
+    ok("thousands", "km", "1.000", qlonglong(1000));
+    no("fraction in a whole number", "km", "1,5", "gefahrene KM: '1,5' ist keine ganze Zahl.");
+}
+
+// Typed text is read when the user leaves the field: accepted text is stored as typed and announced; refused
+// text stays with the focus, a message names the label, and the row keeps every value it had.
+void TstDbControls::typedEntry()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(bool, required);
+    QFETCH(QVariant, stored);
+    QFETCH(QString, message);
+
+    EntryWindow w(db);
+    QVERIFY(QTest::qWaitForWindowActive(&w.window));
+    DBEdit *edit = w.edit(field);
+    edit->setRequired(required);
+    QSignalSpy accepted(edit, &EntryEdit::valueAccepted);
+    const QVariantList before = w.row();
+
+    edit->setFocus();
+    edit->selectAll();
+    if (typed.isEmpty())
+        QTest::keyClick(edit, Qt::Key_Delete);
+    else
+        QTest::keyClicks(edit, typed);
+    QCOMPARE(w.row(), before); // nothing written while typing
+    QTest::keyClick(edit, Qt::Key_Tab);
+
+    if (message.isEmpty()) {
+        QVariantList after = before;
+        after[w.ds.FieldIndex(field)] = stored;
+        QCOMPARE(w.row(), after);
+        QCOMPARE(accepted.size(), 1);
+        QVERIFY(!edit->hasFocus());
+        QVERIFY(prompts->shown.isEmpty());
+        return;
+    }
+    QTRY_COMPARE(prompts->shown.size(), 1);
+    QCOMPARE(prompts->last(), message);
+    QCOMPARE(w.row(), before);
+    QCOMPARE(edit->text(), typed);
+    QVERIFY(edit->hasFocus());
+    QCOMPARE(accepted.size(), 0);
+    // Return reads it again: refused again, and the row still as it was.
+    QTest::keyClick(edit, Qt::Key_Return);
+    QCOMPARE(prompts->shown.size(), 2);
+    QCOMPARE(w.row(), before);
+}
+
+// Leaving a refused field with a click on a button: the message comes once the click is done, the click of a
+// button that commits (a dialog's OK, "Speichern") reports it itself, and only once.
+void TstDbControls::refusedEntryIsReportedAfterTheFocusMoved()
+{
+    EntryWindow w(db);
+    auto *save = new QPushButton("Speichern", &w.window);
+    save->show();
+    int posted = 0;
+    connect(save, &QPushButton::clicked, &w.window, [&] {
+        if (CommitControls(&w.ds)) {
+            w.ds.Post();
+            ++posted;
+        }
+    });
+    QVERIFY(QTest::qWaitForWindowActive(&w.window));
+    w.date->setFocus();
+    w.date->selectAll();
+    QTest::keyClicks(w.date, "31.02.");
+    QTest::mouseClick(save, Qt::LeftButton);
+    QCOMPARE(posted, 0);
+    QCOMPARE(prompts->shown.size(), 1);
+    QVERIFY(prompts->last().startsWith("Datum Beginn: '31.02.'"));
+    QVERIFY(w.date->hasFocus());
+    QTest::qWait(20); // the report queued by leaving the field does not come twice
+    QCOMPARE(prompts->shown.size(), 1);
+
+    // Leaving for another field.
+    w.other->setFocus();
+    QTRY_VERIFY(w.date->hasFocus());
+    QCOMPARE(prompts->shown.size(), 2);
+
+    // Another program taking the focus is not leaving the field.
+    QFocusEvent away(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+    QCoreApplication::sendEvent(w.date, &away);
+    QTest::qWait(20);
+    QCOMPARE(prompts->shown.size(), 2);
+
+    w.date->selectAll();
+    QTest::keyClicks(w.date, "28.02.2026 08:00");
+    QTest::mouseClick(save, Qt::LeftButton);
+    QCOMPARE(posted, 1);
+    QCOMPARE(Db::scalar(db, "SELECT Datum FROM Std").toString(), QString("2026-02-28 08:00:00"));
+}
+
+// A window still running its rules on editingFinished (also after a refusal): a rule that writes the value
+// the field already had keeps the refused text and its message; a rule that changes the value shows it.
+void TstDbControls::ruleRewritingTheFieldKeepsRefusedText()
+{
+    EntryWindow w(db);
+    connect(w.date, &QLineEdit::editingFinished, &w.window, [&] {
+        w.ds.Edit();
+        w.ds.setValue("Datum", w.ds.value("Datum"));
+    });
+    QVERIFY(QTest::qWaitForWindowActive(&w.window));
+    w.date->setFocus();
+    w.date->selectAll();
+    QTest::keyClicks(w.date, "31.02.");
+    QTest::keyClick(w.date, Qt::Key_Tab);
+    QTRY_COMPARE(prompts->shown.size(), 1);
+    QCOMPARE(w.date->text(), QString("31.02."));
+    QVERIFY(w.date->hasFocus());
+
+    w.ds.setValue("Datum", "2026-02-04 08:00:00");
+    QCOMPARE(w.date->text(), QString("04.02.2026 08:00"));
+    QVERIFY(!w.date->hasPendingInput());
+}
+
+// The dialogs' date field: read as typed, never moved to another day; the calendar chooses too.
+void TstDbControls::dateFieldReadsAsTyped()
+{
+    QWidget window;
+    auto *label = new QLabel("Datum", &window);
+    auto *field = new DateField(&window);
+    auto *other = new QLineEdit(&window);
+    label->setBuddy(field);
+    auto *g = new QGridLayout(&window);
+    g->addWidget(label, 0, 0);
+    g->addWidget(field, 0, 1);
+    g->addWidget(other, 1, 1);
+    field->setDate(QDate(2026, 2, 17));
+    QCOMPARE(field->text(), QString("17.02.2026"));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QSignalSpy changed(field, &DateField::dateChanged);
+    QSignalSpy accepted(field, &EntryEdit::valueAccepted);
+
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, "31.02.2026");
+    QVERIFY(!CommitEntries(&window));
+    QCOMPARE(prompts->last(), QString("Datum: '31.02.2026' ist kein gültiges Datum – der Februar 2026 hat 28 Tage."));
+    QCOMPARE(field->date(), QDate(2026, 2, 17));
+    QCOMPARE(field->text(), QString("31.02.2026"));
+    QCOMPARE(changed.size(), 0);
+
+    field->selectAll();
+    QTest::keyClicks(field, "3.2.26");
+    QTest::keyClick(field, Qt::Key_Return);
+    QCOMPARE(field->date(), QDate(2026, 2, 3));
+    QCOMPARE(field->text(), QString("03.02.2026"));
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(accepted.size(), 1);
+
+    field->setCalendarPopup(true);
+    QTest::keyClick(field, Qt::Key_F4);
+    auto *cal = field->findChild<QCalendarWidget *>("calendar");
+    QVERIFY(cal);
+    QCOMPARE(cal->selectedDate(), QDate(2026, 2, 3));
+    QCOMPARE(cal->firstDayOfWeek(), Qt::Monday);
+    emit cal->clicked(QDate(2026, 2, 20));
+    QCOMPARE(field->date(), QDate(2026, 2, 20));
+    QCOMPARE(field->text(), QString("20.02.2026"));
+    QCOMPARE(accepted.size(), 2);
+
+    field->setDate(QDate());
+    QVERIFY(CommitEntries(&window)); // nothing typed
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_Space);
+    QVERIFY(!CommitEntries(&window));
+    QCOMPARE(prompts->last(), QString("Datum: Bitte ein Datum eingeben."));
+    field->setAllowEmpty(true);
+    QVERIFY(CommitEntries(&window));
+    QVERIFY(!field->date().isValid());
+}
+
+// A refused field on a page the user switched away from: its page comes back with it.
+void TstDbControls::refusedFieldOnAnotherPageComesBack()
+{
+    QTabWidget tabs;
+    auto *first = new QLineEdit;
+    auto *page = new QWidget;
+    auto *field = new TimeField(page);
+    field->setLabel("Beginn");
+    tabs.addTab(first, "Leistung");
+    tabs.addTab(page, "Zeiten");
+    tabs.setCurrentIndex(1);
+    tabs.show();
+    QVERIFY(QTest::qWaitForWindowActive(&tabs));
+    field->setFocus();
+    QTest::keyClicks(field, "8:");
+    tabs.setCurrentIndex(0);
+    QTRY_COMPARE(prompts->shown.size(), 1);
+    QVERIFY(prompts->last().startsWith("Beginn: '8:'"));
+    QCOMPARE(tabs.currentIndex(), 1);
+    QVERIFY(field->hasFocus());
+    QVERIFY(!CommitEntries(&tabs));
+    QTest::keyClicks(field, "8:15");
+    QVERIFY(CommitEntries(&tabs));
+    QCOMPARE(field->time(), QTime(8, 15));
 }
 
 void TstDbControls::memoAndComboWriteText()
@@ -513,10 +856,14 @@ void TstDbControls::navigatorPostRefusesPendingBadText()
     QTest::keyClicks(&km, "1,5"); // not a whole number
     nav.trigger(DBNavigator::Post);
     QCOMPARE(ds.state(), Dataset::State::Edit); // not posted
-    QVERIFY(prompts->last().contains("1,5"));
+    QCOMPARE(prompts->last(), QString("km: '1,5' ist keine ganze Zahl."));
+    QCOMPARE(km.text(), QString("1,5"));
+    km.selectAll();
+    QTest::keyClicks(&km, "2");
     nav.trigger(DBNavigator::Post);
     QCOMPARE(ds.state(), Dataset::State::Browse);
     QCOMPARE(Db::scalar(db, "SELECT NAME1 FROM Adr WHERE KDNR = 10001").toString(), QString("Meierx"));
+    QCOMPARE(Db::scalar(db, "SELECT km FROM Adr WHERE KDNR = 10001").toInt(), 2);
 }
 
 void TstDbControls::gridShowsRowsAndFormats()

@@ -1,17 +1,21 @@
 #include "core/data/Data.h"
+#include "core/data/Prompter.h"
 #include "core/controls/DbControls.h"
 #include "core/controls/DbGrid.h"
 #include "core/app/Feiertage.h"
 #include "core/app/Gettime.h"
 #include "core/app/Kalender.h"
+#include "core/controls/QtPrompter.h"
 #include "support/TestFolder.h"
 #include "support/WindowSize.h"
 
 #include <QCalendarWidget>
 #include <QLabel>
 #include <QMdiArea>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTimeEdit>
+#include <QTimer>
 #include <QtTest>
 
 using namespace lb;
@@ -45,8 +49,11 @@ private slots:
     void calendarChoice();
     void calendarPresetStays();
     void timeDialog();
+    void timeDialogTyping_data();
+    void timeDialogTyping();
     void holidayWindow();
     void holidayNamesShowWhole();
+    void refusalShownOnceOverTheDialog();
 };
 
 void TstDialogs::calendarChoice_data()
@@ -128,6 +135,73 @@ void TstDialogs::timeDialog()
     QCOMPARE(dlg.result(), int(QDialog::Rejected));
 }
 
+// Times are read as typed, as a whole; OK stays in the dialog while a time is refused.
+void TstDialogs::timeDialogTyping_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("byReturn"); // else a click on OK
+    QTest::addColumn<QTime>("expected"); // invalid: refused
+    QTest::addColumn<QString>("message");
+    QTest::newRow("21:45") << "21:45" << false << QTime(21, 45) << "";
+    QTest::newRow("22:00") << "22:00" << false << QTime(22, 0) << "";
+    QTest::newRow("22:00 by Return") << "22:00" << true << QTime(22, 0) << "";
+    QTest::newRow("8:05") << "8:05" << false << QTime(8, 5) << "";
+    QTest::newRow("0805") << "0805" << true << QTime(8, 5) << "";
+    QTest::newRow("25:70") << "25:70" << false << QTime()
+                           << "Von: '25:70' ist keine gültige Uhrzeit – die Stunden gehen von 0 bis 23, die Minuten von 0 "
+                              "bis 59.";
+    QTest::newRow("8: by Return") << "8:" << true << QTime()
+                                  << "Von: '8:' ist keine vollständige Uhrzeit – die Minuten bitte zweistellig eingeben, z. B. "
+                                     "08:05.";
+    QTest::newRow("abc") << "abc" << false << QTime()
+                         << "Von: 'abc' ist keine Uhrzeit – bitte als hh:mm eingeben, z. B. 08:05.";
+    QTest::newRow("empty") << "" << false << QTime() << "Von: Bitte eine Uhrzeit eingeben.";
+}
+
+void TstDialogs::timeDialogTyping()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, byReturn);
+    QFETCH(QTime, expected);
+    QFETCH(QString, message);
+    ScriptedPrompter prompts;
+    TFgettime dlg;
+    dlg.zeitvon->setTime(QTime(20, 0));
+    dlg.zeitbis->setTime(QTime(23, 0));
+    QCOMPARE(dlg.zeitvon->text(), QStringLiteral("20:00"));
+    QVERIFY(!dlg.kalender->isDateEditEnabled()); // the calendar's own typing would bypass the rules
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dlg));
+    dlg.zeitvon->setFocus();
+    dlg.zeitvon->selectAll();
+    if (typed.isEmpty())
+        QTest::keyClick(dlg.zeitvon, Qt::Key_Delete);
+    else
+        QTest::keyClicks(dlg.zeitvon, typed);
+    if (byReturn)
+        QTest::keyClick(dlg.zeitvon, Qt::Key_Return);
+    else
+        QTest::mouseClick(dlg.Button1, Qt::LeftButton);
+
+    if (expected.isValid()) {
+        QVERIFY(!dlg.isVisible());
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+        QCOMPARE(dlg.zeitvon->time(), expected);
+        QCOMPARE(dlg.zeitbis->time(), QTime(23, 0));
+        QVERIFY(prompts.shown.isEmpty());
+        return;
+    }
+    QCOMPARE(prompts.messages(), QStringList{message});
+    QVERIFY(dlg.isVisible());
+    QCOMPARE(dlg.zeitvon->time(), QTime(20, 0));
+    QCOMPARE(dlg.zeitvon->text(), typed);
+    QVERIFY(dlg.zeitvon->hasFocus());
+    QTest::qWait(20); // leaving the field for the button does not report it a second time
+    QCOMPARE(prompts.shown.size(), 1);
+    dlg.Button2->click();
+    QCOMPARE(dlg.result(), int(QDialog::Rejected));
+}
+
 void TstDialogs::holidayWindow()
 {
     DataModule module;
@@ -176,6 +250,39 @@ void TstDialogs::holidayNamesShowWhole()
         const QString cut = lbtest::columnCut(FFeiertage->DBGrid1, c);
         QVERIFY2(cut.isEmpty(), qPrintable(cut));
     }
+}
+
+// With real message boxes (their own event loop): a click on OK with a refused time says it once, over
+// the dialog, and leaves the focus in the field.
+void TstDialogs::refusalShownOnceOverTheDialog()
+{
+    installQtPrompter();
+    TFgettime dlg;
+    dlg.zeitvon->setTime(QTime(20, 0));
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dlg));
+    dlg.zeitvon->setFocus();
+    dlg.zeitvon->selectAll();
+    QTest::keyClicks(dlg.zeitvon, "25:70");
+    QStringList shown;
+    QList<QWidget *> owners;
+    QTimer answer;
+    connect(&answer, &QTimer::timeout, &dlg, [&] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            shown << box->text();
+            owners << box->parentWidget();
+            box->accept();
+        }
+    });
+    answer.start(10);
+    QTest::mouseClick(dlg.Button1, Qt::LeftButton);
+    QTest::qWait(100);
+    QCOMPARE(shown.size(), 1);
+    QVERIFY(shown[0].startsWith("Von: '25:70'"));
+    QCOMPARE(owners[0], &dlg);
+    QVERIFY(dlg.isVisible());
+    QCOMPARE(dlg.focusWidget(), dlg.zeitvon); // focused again once the dialog is active again
+    QCOMPARE(dlg.zeitvon->text(), QStringLiteral("25:70"));
 }
 
 QTEST_MAIN(TstDialogs)

@@ -2,6 +2,7 @@
 #include "core/data/Prompter.h"
 
 #include <QAbstractButton>
+#include <QDialog>
 #include <QApplication>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -152,6 +153,47 @@ private slots:
         QCOMPARE(seenIcon, icon);
         QCOMPARE(seenTitle, QStringLiteral("Leistungsbogen"));
         QCOMPARE(got, answer);
+    }
+
+    // The box belongs to the window the user works in, so the window it comes from stays on top (a preview
+    // saying that no printer is installed must not end up behind the main window).
+    void ownedByTheActiveWindow()
+    {
+        QWidget mainWindow;
+        setPrompterParent(&mainWindow);
+        mainWindow.show();
+        QWidget preview;
+        preview.show();
+        preview.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&preview));
+
+        QWidget *owner = nullptr;
+        auto answer = [&](QMessageBox *box) {
+            owner = box->parentWidget();
+            box->buttons().first()->click();
+        };
+        whenShown<QMessageBox>(this, answer);
+        prompter().warning(QStringLiteral("Es ist kein Drucker installiert."));
+        QCOMPARE(owner, &preview);
+
+        // A modal dialog open: it owns the question.
+        QDialog dialog(&preview);
+        dialog.setModal(true);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        whenShown<QMessageBox>(this, answer);
+        prompter().askYesNo(QStringLiteral("Frage?"));
+        QCOMPARE(owner, &dialog);
+        dialog.hide();
+
+        // No window of the program active: the parent set at start-up.
+        preview.hide();
+        mainWindow.hide();
+        QTRY_VERIFY(!QApplication::activeWindow());
+        whenShown<QMessageBox>(this, answer);
+        prompter().information(QStringLiteral("Fertig."));
+        QCOMPARE(owner, &mainWindow);
+        setPrompterParent(nullptr);
     }
 
     void passwordInput()

@@ -19,4 +19,10 @@ TFgettime::TFgettime(QWidget *owner) : QDialog(owner)
     setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
 }
 
+void TFgettime::accept()
+{
+    if (CommitEntries(this))
+        QDialog::accept();
+}
+
 } // namespace lb

@@ -1,13 +1,15 @@
 #pragma once
 // The shared time-span dialog: the work-record window presets start, end and day, runs it modally
-// and reads them back on OK.
+// and reads them back on OK. The times are typed entry (TimeField): OK first reads what is typed and
+// stays open on a refused time.
+#include "core/controls/EntryEdit.h"
+
 #include <QPointer>
 #include <QDialog>
 
 class QCalendarWidget;
 class QLabel;
 class QPushButton;
-class QTimeEdit;
 
 namespace lb {
 
@@ -16,12 +18,14 @@ class TFgettime : public QDialog {
 public:
     explicit TFgettime(QWidget *owner = nullptr);
 
-    QTimeEdit *zeitvon;
-    QTimeEdit *zeitbis;
+    TimeField *zeitvon;
+    TimeField *zeitbis;
     QCalendarWidget *kalender;
     QLabel *hinweis; // "Zeiten vollständig eingeben!", hidden until a caller shows it
     QPushButton *Button1;
     QPushButton *Button2;
+
+    void accept() override;
 };
 
 // Created at start-up and kept for the whole run; a caller that finds it unset creates it.

@@ -2,6 +2,7 @@
 
 #include "core/data/Db.h"
 #include "core/data/DisplayFormat.h"
+#include "core/data/EntryParser.h"
 #include "core/data/Prompter.h"
 
 #include <QFocusEvent>
@@ -26,19 +27,33 @@ bool isNumberKind(FieldKind k)
 
 QString timeText(const QTime &t)
 {
-    return FormatDateTime(QDateTime(TimeBaseDate(), t), t.second() ? QStringLiteral("hh:nn:ss") : QStringLiteral("hh:nn"));
+    return TimeEntryText(t);
 }
 
 QString dateText(const QDateTime &dt)
 {
     if (dt.time() == QTime(0, 0))
-        return FormatDateTime(dt, QStringLiteral("dd/mm/yyyy"));
-    return FormatDateTime(dt, QStringLiteral("dd/mm/yyyy ")) + timeText(dt.time());
+        return DateEntryText(dt.date());
+    return DateEntryText(dt.date()) + QLatin1Char(' ') + timeText(dt.time());
 }
 
-QString refused(const FieldDef &def, const QString &text, const char *what)
+bool isTextKind(FieldKind k)
 {
-    return QStringLiteral("'%1' ist %2 für das Feld \"%3\".").arg(text, QString::fromUtf8(what), def.name);
+    return k == FieldKind::String || k == FieldKind::Memo || k == FieldKind::Other;
+}
+
+// What empty text in a required field of this kind is told.
+QString emptyReason(FieldKind k)
+{
+    switch (k) {
+    case FieldKind::DateTime:
+        return QStringLiteral("Bitte ein Datum eingeben.");
+    case FieldKind::Integer:
+    case FieldKind::Float:
+        return QStringLiteral("Bitte eine Zahl eingeben.");
+    default:
+        return QStringLiteral("Bitte einen Wert eingeben.");
+    }
 }
 
 } // namespace
@@ -131,65 +146,75 @@ QString FieldEditText(const FieldDef &def, const QVariant &value)
     }
 }
 
-bool ParseFieldText(const FieldDef &def, const QString &text, QVariant *value, QString *error)
+QString FieldLabel(const FieldDef &def)
 {
-    const QString t = text.trimmed();
-    if (def.kind == FieldKind::String || def.kind == FieldKind::Memo || def.kind == FieldKind::Other) {
+    return def.displayLabel.isEmpty() ? def.name : def.displayLabel;
+}
+
+bool ParseFieldText(const FieldDef &def, const QString &text, QVariant *value, QString *error, const QVariant &current)
+{
+    QString reason;
+    if (ReadFieldText(def, text, value, &reason, current))
+        return true;
+    if (error)
+        *error = FieldLabel(def) + QStringLiteral(": ") + reason;
+    return false;
+}
+
+bool ReadFieldText(const FieldDef &def, const QString &text, QVariant *value, QString *reason, const QVariant &current)
+{
+    if (isTextKind(def.kind)) {
         *value = text.isEmpty() ? QVariant() : QVariant(text);
         return true;
     }
+    const QString t = text.trimmed();
     if (t.isEmpty()) {
         *value = QVariant();
         return true;
     }
     switch (def.kind) {
     case FieldKind::Integer: {
-        static const QRegularExpression re(QStringLiteral("^[+-]?\\d+$"));
-        bool ok = false;
-        const qlonglong n = re.match(t).hasMatch() ? t.toLongLong(&ok) : 0;
-        if (!ok || n > INT32_MAX || n < INT32_MIN) {
-            *error = refused(def, text, "kein gültiger ganzzahliger Wert");
+        qint32 n = 0;
+        if (!ParseIntegerEntry(t, &n, reason))
             return false;
-        }
-        *value = n;
+        *value = qlonglong(n);
         return true;
     }
     case FieldKind::Float: {
         double d = 0;
-        if (!ParseGermanNumber(t, &d)) {
-            *error = refused(def, text, "kein gültiger Gleitkommawert");
+        if (!ParseNumberEntry(t, &d, reason))
             return false;
-        }
         *value = d;
         return true;
     }
     case FieldKind::Bool: {
         double d = 0;
         const QString l = t.toLower();
-        if (ParseGermanNumber(t, &d))
+        if (ParseNumberEntry(t, &d, nullptr))
             *value = d != 0.0 ? 1 : 0;
         else if (l == QLatin1String("ja") || l == QLatin1String("wahr") || l == QLatin1String("true"))
             *value = 1;
         else if (l == QLatin1String("nein") || l == QLatin1String("falsch") || l == QLatin1String("false"))
             *value = 0;
         else {
-            *error = refused(def, text, "kein gültiger Wahrheitswert");
+            *reason = QStringLiteral("'%1' ist kein Wahrheitswert – bitte ja oder nein eingeben.").arg(t);
             return false;
         }
         return true;
     }
     case FieldKind::DateTime: {
-        QDateTime dt = ParseGermanDate(t);
-        if (!dt.isValid()) {
-            const QTime time = ParseGermanTime(t);
-            if (time.isValid())
-                dt = QDateTime(TimeBaseDate(), time);
-        }
-        if (!dt.isValid()) {
-            *error = refused(def, text, "kein gültiges Datum");
+        DateTimeEntry e;
+        if (!ParseDateTimeEntry(t, &e, reason))
             return false;
+        if (!e.date.isValid()) {
+            // A time alone belongs to the day the field holds; with none, it is not a date.
+            const QDateTime held = DbDate::fromDb(current);
+            if (!held.isValid())
+                return ParseDateEntry(t, nullptr, reason);
+            e.date = held.date();
         }
-        *value = DbDate::toDb(dt); // the stored form suits date fields and text columns holding dates
+        // The stored form suits date fields and text columns holding dates.
+        *value = DbDate::toDb(QDateTime(e.date, e.time.isValid() ? e.time : QTime(0, 0)));
         return true;
     }
     default:
@@ -274,7 +299,7 @@ void DbControl::onValueChanged(int field)
     const FieldDef *d = fieldDef();
     // Look-up and calculated fields follow other fields.
     if (d && (field == fieldIndex() || d->origin != FieldOrigin::Data))
-        refresh();
+        fieldChanged();
 }
 
 QString DbControl::writeField() const
@@ -374,11 +399,7 @@ void DbControl::updateEnabled()
 // ---------------------------------------------------------------------------------------------
 // DBEdit
 
-DBEdit::DBEdit(QWidget *parent) : QLineEdit(parent), DbControl(this)
-{
-    connect(this, &QLineEdit::textEdited, this, &DBEdit::onTextEdited);
-    connect(this, &QLineEdit::editingFinished, this, [this] { commit(); });
-}
+DBEdit::DBEdit(QWidget *parent) : EntryEdit(parent), DbControl(this) {}
 
 void DBEdit::setReadOnly(bool on)
 {
@@ -405,73 +426,95 @@ QString DBEdit::displayText(const QVariant &value) const
     return FieldDisplayText(*d, value, m_displayFormat);
 }
 
-QString DBEdit::refusal(const QString &text, const char *what) const
+QString DBEdit::fallbackLabel() const
 {
     const FieldDef *d = fieldDef();
-    return d ? refused(*d, text, what) : QStringLiteral("'%1' ist %2.").arg(text, QString::fromUtf8(what));
+    return d ? FieldLabel(*d) : dataField();
 }
 
-bool DBEdit::parseText(const QString &text, QVariant *value, QString *error) const
+bool DBEdit::writesAsTyped() const
+{
+    const FieldDef *d = fieldDef();
+    return !d || isTextKind(d->kind);
+}
+
+bool DBEdit::refuseEmpty(const QString &text, const QString &reasonIfRequired, QString *reason) const
+{
+    if (!m_required || !text.trimmed().isEmpty())
+        return false;
+    *reason = reasonIfRequired;
+    return true;
+}
+
+bool DBEdit::parseText(const QString &text, QVariant *value, QString *reason) const
 {
     const FieldDef *d = fieldDef();
     if (!d) {
         *value = text;
         return true;
     }
-    return ParseFieldText(*d, text, value, error);
+    if (!isTextKind(d->kind) && refuseEmpty(text, emptyReason(d->kind), reason))
+        return false;
+    return ReadFieldText(*d, text, value, reason, fieldValue());
+}
+
+bool DBEdit::take(const QString &text, QString *reason)
+{
+    if (!canModify()) {
+        refresh(); // the row went away or became read-only meanwhile
+        reason->clear();
+        return false;
+    }
+    QVariant v;
+    if (!parseText(text, &v, reason))
+        return false;
+    if (!write(v)) { // shown, and the field's value is on screen again
+        reason->clear();
+        return false;
+    }
+    return true;
+}
+
+void DBEdit::typed(const QString &text)
+{
+    if (!canModify())
+        return;
+    if (writesAsTyped())
+        write(text.isEmpty() ? QVariant() : QVariant(text));
+    else
+        beginEdit(); // dates, times, numbers: nothing is written until the text is read as a whole
 }
 
 void DBEdit::refresh()
 {
-    m_pending = false;
+    discardPending();
     const FieldDef *d = fieldDef();
     const bool isText = d && (d->kind == FieldKind::String || d->kind == FieldKind::Memo);
     setMaxLength(isText && d->width > 0 ? d->width : 32767);
     QLineEdit::setReadOnly(!canModify());
     updateEnabled();
     QString t;
+    m_shown = QVariant();
     if (hasRow()) {
-        const QVariant v = fieldValue();
-        t = hasFocus() && canModify() ? editText(v) : displayText(v);
+        m_shown = fieldValue();
+        t = hasFocus() && canModify() ? editText(m_shown) : displayText(m_shown);
     }
     if (t != text())
         setText(t);
 }
 
-void DBEdit::onTextEdited(const QString &text)
+void DBEdit::fieldChanged()
 {
-    if (!canModify())
+    // A rule that writes the value it already had (or writes other fields) leaves typed text alone.
+    if (hasPendingInput() && fieldValue() == m_shown)
         return;
-    QVariant v;
-    QString error;
-    if (parseText(text, &v, &error)) {
-        m_pending = false;
-        write(v);
-    } else {
-        // Not a value yet ("-", "12.3."): keep it until the user is done.
-        m_pending = beginEdit();
-    }
-}
-
-bool DBEdit::commit()
-{
-    if (!m_pending)
-        return true;
-    m_pending = false;
-    QVariant v;
-    QString error;
-    if (!parseText(text(), &v, &error)) {
-        ShowError(DbError(error));
-        refresh();
-        return false;
-    }
-    return write(v);
+    refresh();
 }
 
 void DBEdit::focusInEvent(QFocusEvent *e)
 {
-    QLineEdit::focusInEvent(e);
-    if (!m_pending && canModify()) {
+    EntryEdit::focusInEvent(e);
+    if (!hasPendingInput() && canModify()) {
         const QString t = editText(fieldValue());
         if (t != text()) {
             setText(t);
@@ -483,8 +526,8 @@ void DBEdit::focusInEvent(QFocusEvent *e)
 
 void DBEdit::focusOutEvent(QFocusEvent *e)
 {
-    QLineEdit::focusOutEvent(e); // editingFinished commits
-    if (e->reason() != Qt::PopupFocusReason && !m_pending)
+    EntryEdit::focusOutEvent(e); // reads typed text
+    if (e->reason() != Qt::PopupFocusReason && !hasPendingInput())
         refresh();
 }
 
@@ -502,18 +545,21 @@ QString DBDateEdit::editText(const QVariant &value) const
     return dt.isValid() ? dateText(dt) : value.toString();
 }
 
-bool DBDateEdit::parseText(const QString &text, QVariant *value, QString *error) const
+bool DBDateEdit::parseText(const QString &text, QVariant *value, QString *reason) const
 {
+    if (refuseEmpty(text, QStringLiteral("Bitte ein Datum eingeben."), reason))
+        return false;
     if (text.trimmed().isEmpty()) {
         *value = QVariant();
         return true;
     }
-    QDateTime dt = ParseGermanDate(text);
-    if (!dt.isValid()) {
-        *error = refusal(text, "kein gültiges Datum");
+    DateTimeEntry e;
+    if (!ParseDateTimeEntry(text, &e, reason))
         return false;
-    }
-    if (m_keepTime && !text.contains(QLatin1Char(':'))) {
+    if (!e.date.isValid()) // a time alone is no date
+        return ParseDateEntry(text, nullptr, reason);
+    QDateTime dt(e.date, e.time.isValid() ? e.time : QTime(0, 0));
+    if (m_keepTime && !e.time.isValid()) {
         const QDateTime old = DbDate::fromDb(fieldValue());
         if (old.isValid())
             dt.setTime(old.time());
@@ -533,17 +579,17 @@ QString DBTimeEdit::editText(const QVariant &value) const
     return dt.isValid() ? timeText(dt.time()) : value.toString();
 }
 
-bool DBTimeEdit::parseText(const QString &text, QVariant *value, QString *error) const
+bool DBTimeEdit::parseText(const QString &text, QVariant *value, QString *reason) const
 {
+    if (refuseEmpty(text, QStringLiteral("Bitte eine Uhrzeit eingeben."), reason))
+        return false;
     if (text.trimmed().isEmpty()) {
         *value = QVariant();
         return true;
     }
-    const QTime t = ParseGermanTime(text);
-    if (!t.isValid()) {
-        *error = refusal(text, "keine gültige Uhrzeit");
+    QTime t;
+    if (!ParseTimeEntry(text, &t, reason))
         return false;
-    }
     QDate date = TimeBaseDate();
     if (m_keepDate) {
         const QDateTime old = DbDate::fromDb(fieldValue());

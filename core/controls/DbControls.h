@@ -4,11 +4,15 @@
 // A control shows the field of the current row (formatted with the field's display mask when it is not being
 // edited), is disabled and empty while the dataset is closed or has no row (a control the window disabled
 // itself while there was a row stays disabled), and follows the dataset's signals unless its controls are
-// disabled. Typing writes the field at once (a dataset in browse is put into edit
-// first), so a Post from anywhere sees what is on the screen. Text that does not fit the field yet ("-" in a
-// number field) stays pending until the control loses focus or commit() is called; then it is refused with a
-// message and the field's value is shown again. Errors of the dataset never leave a slot: they are shown
-// through ShowError.
+// disabled. Errors of the dataset never leave a slot: they are shown through ShowError.
+//
+// DBEdit reads typed text as EntryEdit describes (core/controls/EntryEdit.h): text fields are written as they
+// are typed, so a Post from anywhere sees them; dates, times and numbers are read as a whole once the user is
+// done (Return, leaving the field, CommitControls) and only then written, so a half-typed "3" never becomes
+// 03:00 and a refused "31.02." leaves the row as it was. The first key puts a dataset in browse into edit.
+// Windows run their rules on `valueAccepted()`. Messages name the control's label (EntryEdit::label: the
+// `label` property, else the buddy QLabel's text, else the field's display label, else its name).
+#include "core/controls/EntryEdit.h"
 #include "core/data/Dataset.h"
 
 #include <QCheckBox>
@@ -34,8 +38,16 @@ QString FieldDisplayText(const FieldDef &def, const QVariant &value, const QStri
 // Text to edit a value: plain German numbers, dates as dd.mm.yyyy with " hh:mm" when a time is set,
 // times of day as hh:mm.
 QString FieldEditText(const FieldDef &def, const QVariant &value);
-// Typed text to a value of the field's kind; empty text is null. False with a German message otherwise.
-bool ParseFieldText(const FieldDef &def, const QString &text, QVariant *value, QString *error);
+// The field's name as users see it: its display label, else its name.
+QString FieldLabel(const FieldDef &def);
+// Typed text to a value of the field's kind, read as core/data/EntryParser.h describes; empty text is null.
+// A time alone in a date-time field keeps the date of `current` (refused when that is null). False with the
+// reason, headed by FieldLabel.
+bool ParseFieldText(const FieldDef &def, const QString &text, QVariant *value, QString *error,
+                    const QVariant &current = {});
+// The same, with the reason alone: the caller heads it with its own label.
+bool ReadFieldText(const FieldDef &def, const QString &text, QVariant *value, QString *reason,
+                   const QVariant &current = {});
 
 // Drops every connection of the list.
 void DisconnectAll(QList<QMetaObject::Connection> &connections);
@@ -86,8 +98,10 @@ protected:
     // Puts the dataset into edit (from browse) and writes `v` into the write field. On failure the error is
     // shown, the control redisplayed, false returned.
     bool write(const QVariant &v);
-    // Puts the dataset into edit without writing (typing that does not parse yet).
+    // Puts the dataset into edit without writing (typing that is read later).
     bool beginEdit();
+    // The field (or one a look-up or calculated field follows) was written by someone else.
+    virtual void fieldChanged() { refresh(); }
     bool writing() const { return m_writing; }
     // Enables the widget while there is a row; leaves an explicit disable by the window alone.
     void updateEnabled();
@@ -106,35 +120,46 @@ private:
     EnableWatch *m_enable; // owned by the widget
 };
 
-class DBEdit : public QLineEdit, public DbControl {
+class DBEdit : public EntryEdit, public DbControl {
     Q_OBJECT
+    Q_PROPERTY(bool required READ isRequired WRITE setRequired)
 public:
     explicit DBEdit(QWidget *parent = nullptr);
     void setReadOnly(bool on);
     bool isReadOnly() const { return linkReadOnly(); }
     // Display mask used while the control is not being edited; empty: the field's display mask.
     void setDisplayFormat(const QString &mask);
-    bool commit() override;
+    // Empty text in a date, time or number field is refused instead of stored as null.
+    void setRequired(bool on) { m_required = on; }
+    bool isRequired() const { return m_required; }
+    bool commit() override { return EntryEdit::commit(); }
     void refresh() override;
 
 protected:
     virtual QString editText(const QVariant &value) const;
     // With a display mask the formatted value, else the edit text.
     QString displayText(const QVariant &value) const;
-    virtual bool parseText(const QString &text, QVariant *value, QString *error) const;
-    // "'<text>' ist <what> für das Feld "<name>"."
-    QString refusal(const QString &text, const char *what) const;
+    // Typed text to the value to write; false with the reason (no label in front).
+    virtual bool parseText(const QString &text, QVariant *value, QString *reason) const;
+    // Empty text and the field is required: the reason.
+    bool refuseEmpty(const QString &text, const QString &reasonIfRequired, QString *reason) const;
+    bool take(const QString &text, QString *reason) override;
+    void showTaken() override { refresh(); }
+    void typed(const QString &text) override;
+    QString fallbackLabel() const override;
     void focusInEvent(QFocusEvent *e) override;
     void focusOutEvent(QFocusEvent *e) override;
+    void fieldChanged() override;
 
     QString m_displayFormat;
 
 private:
-    void onTextEdited(const QString &text);
-    bool m_pending = false;
+    bool writesAsTyped() const;
+    bool m_required = false;
+    QVariant m_shown; // the field's value the text was made from
 };
 
-// A date field typed as dd.mm.yyyy (two-digit years allowed); empty text stores null.
+// A date field typed as dd.mm.yyyy (two-digit years allowed), optionally with a time; empty text stores null.
 class DBDateEdit : public DBEdit {
     Q_OBJECT
 public:
@@ -144,7 +169,7 @@ public:
 
 protected:
     QString editText(const QVariant &value) const override;
-    bool parseText(const QString &text, QVariant *value, QString *error) const override;
+    bool parseText(const QString &text, QVariant *value, QString *reason) const override;
 
 private:
     bool m_keepTime = false;
@@ -159,7 +184,7 @@ public:
 
 protected:
     QString editText(const QVariant &value) const override;
-    bool parseText(const QString &text, QVariant *value, QString *error) const override;
+    bool parseText(const QString &text, QVariant *value, QString *reason) const override;
 
 private:
     bool m_keepDate = false;

@@ -2,7 +2,7 @@
 
 #include "core/data/Prompter.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -16,6 +16,21 @@ namespace lb {
 namespace {
 
 QPointer<QWidget> g_parent;
+
+// The window the user works in owns the dialog, so it stays on top of that window instead of raising
+// another one (the main window, say) above it: the active modal dialog, else the active window (a popup
+// stands for the window it belongs to), else the parent set at start-up.
+QWidget *owner()
+{
+    if (QWidget *modal = QApplication::activeModalWidget())
+        return modal;
+    QWidget *active = QApplication::activeWindow();
+    if (active && active->windowType() == Qt::Popup)
+        active = active->parentWidget() ? active->parentWidget()->window() : nullptr;
+    if (active && active->isVisible())
+        return active;
+    return g_parent;
+}
 
 QString title()
 {
@@ -86,7 +101,7 @@ class QtPrompter : public Prompter {
 public:
     void message(MsgKind kind, const QString &text) override
     {
-        QMessageBox box(iconOf(kind), title(), text, QMessageBox::Ok, g_parent);
+        QMessageBox box(iconOf(kind), title(), text, QMessageBox::Ok, owner());
         germanButtons(box);
         box.exec();
     }
@@ -103,7 +118,7 @@ public:
 
     bool askText(const QString &caption, const QString &prompt, QString &value, bool password) override
     {
-        QInputDialog dlg(g_parent);
+        QInputDialog dlg(owner());
         dlg.setInputMode(QInputDialog::TextInput);
         dlg.setWindowTitle(caption);
         dlg.setLabelText(prompt);
@@ -119,24 +134,24 @@ public:
 
     bool askOpenFile(const QString &caption, const QString &filter, QString &path) override
     {
-        return chosen(QFileDialog::getOpenFileName(g_parent, caption, path, qtFilter(filter)), path);
+        return chosen(QFileDialog::getOpenFileName(owner(), caption, path, qtFilter(filter)), path);
     }
 
     bool askSaveFile(const QString &caption, const QString &filter, QString &path) override
     {
-        return chosen(QFileDialog::getSaveFileName(g_parent, caption, path, qtFilter(filter)), path);
+        return chosen(QFileDialog::getSaveFileName(owner(), caption, path, qtFilter(filter)), path);
     }
 
     bool askFolder(const QString &caption, QString &path) override
     {
-        return chosen(QFileDialog::getExistingDirectory(g_parent, caption, path), path);
+        return chosen(QFileDialog::getExistingDirectory(owner(), caption, path), path);
     }
 
 private:
     static Answer ask(const QString &text, bool warning, QMessageBox::StandardButtons buttons,
                       QMessageBox::StandardButton escape)
     {
-        QMessageBox box(warning ? QMessageBox::Warning : QMessageBox::Question, title(), text, buttons, g_parent);
+        QMessageBox box(warning ? QMessageBox::Warning : QMessageBox::Question, title(), text, buttons, owner());
         box.setDefaultButton(QMessageBox::Yes);
         box.setEscapeButton(escape);
         germanButtons(box);

@@ -7,7 +7,8 @@ namespace lb {
 
 // Makes the Qt-dialog prompter the program's default (a ScriptedPrompter still takes precedence).
 void installQtPrompter();
-// Parent window for its dialogs.
+// Parent of its dialogs when no window of the program is active. While one is, the dialogs belong to the
+// active modal dialog, else the active window, so they never raise another window above it.
 void setPrompterParent(QWidget *parent);
 
 } // namespace lb

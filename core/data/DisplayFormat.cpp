@@ -1,6 +1,7 @@
 #include "core/data/DisplayFormat.h"
 
 #include "core/data/Db.h"
+#include "core/data/EntryParser.h"
 
 #include <QRegularExpression>
 #include <QStringList>
@@ -555,36 +556,16 @@ bool ParseGermanNumber(const QString &text, double *value)
 
 QTime ParseGermanTime(const QString &text)
 {
-    static const QRegularExpression re(QStringLiteral("^(\\d{1,2})(?::(\\d{2})(?::(\\d{2}))?)?$"));
-    const auto m = re.match(text.trimmed());
-    if (!m.hasMatch())
-        return {};
-    return QTime(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    QTime t;
+    return ParseTimeEntry(text, &t, nullptr) ? t : QTime();
 }
 
 QDateTime ParseGermanDate(const QString &text)
 {
-    static const QRegularExpression re(
-        QStringLiteral("^(\\d{1,2})\\.(\\d{1,2})(?:\\.(\\d{4}|\\d{2})?)?(?:\\s+(\\S+))?$"));
-    const auto m = re.match(text.trimmed());
-    if (!m.hasMatch())
+    DateTimeEntry e;
+    if (!ParseDateTimeEntry(text, &e, nullptr) || !e.date.isValid())
         return {};
-    const QString y = m.captured(3);
-    int year = QDate::currentDate().year();
-    if (y.size() == 4)
-        year = y.toInt();
-    else if (y.size() == 2)
-        year = y.toInt() < 50 ? 2000 + y.toInt() : 1900 + y.toInt();
-    const QDate date(year, m.captured(2).toInt(), m.captured(1).toInt());
-    if (!date.isValid())
-        return {};
-    QTime time(0, 0);
-    if (m.hasCaptured(4)) {
-        time = ParseGermanTime(m.captured(4));
-        if (!time.isValid())
-            return {};
-    }
-    return QDateTime(date, time);
+    return QDateTime(e.date, e.time.isValid() ? e.time : QTime(0, 0));
 }
 
 } // namespace lb

@@ -39,11 +39,9 @@ bool IsNumberMask(const QString &mask);
 // No comma: a single point is the decimal point ("12.5"). Blanks around the text and a leading sign are allowed.
 bool ParseGermanNumber(const QString &text, double *value);
 
-// German date text "5.3.2026", "05.03.2026", "05.03.26" (two-digit years below 50 are 20xx, others 19xx),
-// "5.3." (the current year), each optionally followed by " hh:mm" or " hh:mm:ss". Invalid when not a date.
+// A German date, optionally with a time, or a time of day, read by the typed-entry rules of
+// core/data/EntryParser.h; invalid when the text is not one (or, for ParseGermanDate, has no date).
 QDateTime ParseGermanDate(const QString &text);
-
-// Time of day "7", "7:45", "07:45", "07:45:30". Invalid when not a time.
 QTime ParseGermanTime(const QString &text);
 
 // The day the stored form puts times of day on.
