@@ -1,4 +1,6 @@
 #include "records/Stdneu.h"
+
+#include "core/controls/EntryEdit.h"
 #include "ui_Stdneu.h"
 
 #include "core/data/Data.h"
@@ -16,7 +18,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -27,7 +28,6 @@
 #include <QSpinBox>
 #include <QStyle>
 #include <QStyleOptionFrame>
-#include <QTimeEdit>
 #include <QToolButton>
 
 namespace lb {
@@ -165,7 +165,7 @@ void TFStdneu::setupForm()
     });
     SafeConnect(Stunden, &QCheckBox::toggled, this, [this] { StundenClick(); });
     SafeConnect(cbMonat, &QCheckBox::toggled, this, [this] { cbMonatClick(); });
-    SafeConnect(datum, &QDateEdit::dateChanged, this, [this] { datumChange(); });
+    SafeConnect(datum, &DateField::dateChanged, this, [this] { datumChange(); });
 }
 
 void TFStdneu::FormCreate()
@@ -301,6 +301,9 @@ void TFStdneu::datumChange()
 
 void TFStdneu::Button1Click()
 {
+    // The typed date and time are read as a whole first; a refused one keeps the dialog open.
+    if (!CommitEntries(this))
+        return;
     bool ok = true;
     if (CustomerKdNr == -1) {
         prompter().warning(QStringLiteral("Bitte wählen Sie einen Kunden aus!"));

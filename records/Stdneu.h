@@ -11,16 +11,17 @@
 
 class QCheckBox;
 class QComboBox;
-class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QSpinBox;
-class QTimeEdit;
 class QToolButton;
 
 namespace lb {
+
+class DateField;
+class TimeField;
 
 class Dataset;
 
@@ -64,8 +65,8 @@ public:
 
     // Components.
     QGroupBox *Mitarbeiter;
-    QDateEdit *datum;
-    QTimeEdit *Zeit;
+    DateField *datum;
+    TimeField *Zeit;
     QComboBox *maBox;
     QSpinBox *edmin1; // the duration number with its up-down buttons
     QLineEdit *edmin; // the text part of edmin1

@@ -204,6 +204,9 @@ void Tfstd::bindFields()
     for (DBText *date : {erstellt, geaendert, Abgerechnetam})
         date->setDisplayFormat(QStringLiteral("dd/mm/yyyy"));
     intern->hide();
+    // A work record always has a start and an end.
+    EditBeginn->setRequired(true);
+    EditEnde->setRequired(true);
 
     // The usual customer names (about 40 characters) show whole.
     KundeName->setMinimumWidth(LineEditWidthFor(KundeName, QStringLiteral("Ölschläger Haustechnik GmbH & Co. KG Bremen")));
@@ -262,9 +265,10 @@ void Tfstd::connectHandlers()
     on(DBGrid1, &DBGrid::rowActivated, &Tfstd::DBGrid1DblClick);
 
     // The rules of the time and type fields.
-    SafeConnect(EditBeginn, &QLineEdit::editingFinished, this, [this] { NormalizeTimes(*std); });
-    SafeConnect(EditEnde, &QLineEdit::editingFinished, this, [this] { NormalizeTimes(*std); });
-    SafeConnect(editdauer, &QLineEdit::editingFinished, this, [this] {
+    // They run on a value the field accepted, never on typed text it refused.
+    SafeConnect(EditBeginn, &EntryEdit::valueAccepted, this, [this] { NormalizeTimes(*std); });
+    SafeConnect(EditEnde, &EntryEdit::valueAccepted, this, [this] { NormalizeTimes(*std); });
+    SafeConnect(editdauer, &EntryEdit::valueAccepted, this, [this] {
         if (editing())
             editdauerExit(*std);
     });
@@ -430,6 +434,9 @@ void Tfstd::stateChanged()
 
 bool Tfstd::changeRow(const std::function<void()> &assign, bool save)
 {
+    // Typed text not yet accepted is read first: a refused entry keeps the row as it is.
+    if (save && !CommitControls(std))
+        return false;
     return RunGuarded([&] {
         if (!editing())
             std->Edit();

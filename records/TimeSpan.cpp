@@ -1,6 +1,7 @@
 #include "records/TimeSpan.h"
 
 #include "core/app/Gettime.h"
+#include "core/controls/DbControls.h"
 #include "core/controls/Modal.h"
 #include "core/data/Dataset.h"
 #include "core/data/Db.h"
@@ -19,6 +20,9 @@ const QString kDatumEnde = QStringLiteral("DatumEnde");
 
 bool bttimeClick(Dataset &std)
 {
+    // Text typed into the record's fields is read (or refused) before the dialog saves the row.
+    if (!CommitControls(&std))
+        return false;
     if (!Fgettime)
         Fgettime = new TFgettime(nullptr);
     if (std.state() == Dataset::State::Edit || std.state() == Dataset::State::Insert)

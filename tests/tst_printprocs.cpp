@@ -5,6 +5,7 @@
 #include "core/data/Prompter.h"
 #include "core/data/Ptools.h"
 #include "core/app/WindowRegistry.h"
+#include "core/controls/EntryEdit.h"
 #include "reports/PrevForm.h"
 #include "reports/PrintProcedures.h"
 #include "records/Stdneu.h"

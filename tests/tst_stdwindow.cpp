@@ -138,6 +138,8 @@ private slots:
     void fieldsKeepWidthsWhileEditing_data();
     void fieldsKeepWidthsWhileEditing();
     void fieldsKeepWidthsAcrossLockStates();
+    void typedStart_data();
+    void typedStart();
 };
 
 void TstStdwindow::lockStates_data()
@@ -674,6 +676,65 @@ void TstStdwindow::fieldsKeepWidthsAcrossLockStates()
     auto *closing = part<QWidget>(w, "Abbox");
     QVERIFY(closing->isVisible());
     QVERIFY2(closing->width() >= closing->sizeHint().width(), qPrintable(QString::number(closing->width())));
+}
+
+void TstStdwindow::typedStart_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<QString>("wantStart"); // stored, when accepted
+    QTest::newRow("no such day") << QStringLiteral("31.02.") << false << QString();
+    QTest::newRow("no such day with time") << QStringLiteral("31.02.2026 08:00") << false << QString();
+    QTest::newRow("no such time") << QStringLiteral("03.05.2024 25:70") << false << QString();
+    QTest::newRow("letters") << QStringLiteral("abc") << false << QString();
+    QTest::newRow("empty") << QString() << false << QString();
+    QTest::newRow("half typed") << QStringLiteral("3.") << false << QString();
+    QTest::newRow("valid") << QStringLiteral("02.05.2024 08:00") << true << QStringLiteral("2024-05-02 08:00:00");
+}
+
+// "Datum Beginn" of an own, open record (1: 2 May 2024 09:00-10:30). A refused entry keeps the typed text
+// and the focus, names the field's label, and no rule recomputes anything: the record stays as it was, also
+// after "Speichern". A valid entry is taken and the rules run on it.
+void TstStdwindow::typedStart()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, accepted);
+    QFETCH(QString, wantStart);
+    WindowEnv env;
+    QPointer<Tfstd> w = Tfstd::ShowRecord(1);
+    QVERIFY(w);
+    w->window()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w->window()));
+    const QVariant startBefore = env.stored("Datum", 1);
+    const double workedBefore = env.stored("DauerReal", 1).toDouble();
+    DBEdit *start = w->EditBeginn;
+    start->setFocus();
+    start->selectAll();
+    QTest::keyClick(start, Qt::Key_Backspace);
+    QTest::keyClicks(start, typed);
+    env.prompter.clear();
+    // Leaving the field the way a user does.
+    QTest::keyClick(start, Qt::Key_Tab);
+    QCoreApplication::processEvents();
+    if (!accepted) {
+        QCOMPARE(env.prompter.shown.size(), 1);
+        QVERIFY2(env.prompter.last().startsWith(QStringLiteral("Datum Beginn")), qPrintable(env.prompter.last()));
+        QCOMPARE(start->text(), typed);
+        QCOMPARE(w->std->FieldByName(QStringLiteral("Datum")).AsDateTime(), DbDate::fromDb(startBefore));
+        QCOMPARE(w->std->FieldByName(QStringLiteral("DauerReal")).AsFloat(), workedBefore);
+        // "Speichern" stores nothing of it either.
+        env.prompter.clear();
+        w->btspeichern->click();
+        QCOMPARE(env.stored("Datum", 1), startBefore);
+        QCOMPARE(env.stored("DauerReal", 1).toDouble(), workedBefore);
+    } else {
+        QVERIFY2(env.prompter.shown.isEmpty(), qPrintable(env.prompter.messages().join(QLatin1Char('|'))));
+        w->btspeichern->click();
+        QCOMPARE(env.stored("Datum", 1).toString(), wantStart);
+        QCOMPARE(env.stored("DauerReal", 1).toDouble(), 2.5); // 08:00 to 10:30
+    }
+    if (w && w->std->state() != Dataset::State::Browse)
+        w->std->Cancel();
 }
 
 QTEST_MAIN(TstStdwindow)
