@@ -1,5 +1,7 @@
 #include "reports/Stundenberichte.h"
 
+#include "core/controls/EntryEdit.h"
+
 #include "core/data/Data.h"
 #include "core/data/Dataset.h"
 #include "core/data/DisplayFormat.h"
@@ -486,6 +488,9 @@ std::unique_ptr<TbeStdDesign> TFstddesignfilter::BuildReport()
 
 void TFstddesignfilter::Button1Click()
 {
+    // The typed dates are read as a whole first; a refused one keeps the dialog as it is.
+    if (!CommitEntries(this))
+        return;
     std::unique_ptr<TbeStdDesign> report = BuildReport();
     if (AusgabeGroup->checkedId() == 1)
         report->bericht->Print();

@@ -11,7 +11,6 @@
 class QButtonGroup;
 class QComboBox;
 class QCheckBox;
-class QDateEdit;
 class QGroupBox;
 class QLineEdit;
 class QPushButton;
@@ -19,6 +18,8 @@ class QRadioButton;
 class QSpinBox;
 
 namespace lb {
+
+class DateField;
 
 class Dataset;
 
@@ -115,7 +116,7 @@ public:
     QRadioButton *AlleMitarbeiter, *einma;
     QComboBox *maBox;
     QLineEdit *Titel;
-    QDateEdit *von, *bis;
+    DateField *von, *bis;
     QSpinBox *Jahr1; // the year edit `Jahr` with its up-down
     QCheckBox *alleDaten;
     QPushButton *Button1, *Button2;

@@ -4,6 +4,7 @@
 #include "core/data/Db.h"
 #include "core/data/Prompter.h"
 #include "core/data/QueryTemplate.h"
+#include "core/controls/EntryEdit.h"
 #include "reports/Projektabrechnung.h"
 #include "reports/engine/ReportOutput.h"
 #include "reports/Stundenberichte.h"
