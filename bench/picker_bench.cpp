@@ -1,8 +1,12 @@
 // Opening the pickers on a generated database until they are ready to type in, and answering a search.
-//   picker_bench [--db FILE] [--sql DIR] [--rounds N]
+//   picker_bench [--db FILE] [--sql DIR] [--rounds N] [--pg SERVER-URI]
 // Without --db a database with 5,000 customers, 20,000 projects and 10,000 work records is generated in a
 // temporary folder. --sql is the folder of the query templates (default: the built program folder's sql/).
+// --pg copies that SQLite database into a new database on the PostgreSQL server (given as the URI of a
+// database there, e.g. $LB_TEST_PG) and measures on PostgreSQL; the copy is dropped at the end unless
+// --keep is given (to look at query plans).
 // Run with QT_QPA_PLATFORM=offscreen on a machine without a display.
+#include "CopyToPostgres.h"
 #include "Generator.h"
 
 #include "core/data/Dataset.h"
@@ -101,7 +105,10 @@ int main(int argc, char **argv)
                               QStringLiteral("dir"));
     QCommandLineOption roundsOpt(QStringLiteral("rounds"), QStringLiteral("runs per figure (20)"), QStringLiteral("n"),
                                  QStringLiteral("20"));
-    p.addOptions({dbOpt, sqlOpt, roundsOpt});
+    QCommandLineOption pgOpt(QStringLiteral("pg"), QStringLiteral("measure on a copy on this PostgreSQL server"),
+                             QStringLiteral("uri"));
+    QCommandLineOption keepOpt(QStringLiteral("keep"), QStringLiteral("keep the PostgreSQL copy"));
+    p.addOptions({dbOpt, sqlOpt, roundsOpt, pgOpt, keepOpt});
     p.process(app);
     const int rounds = std::max(1, p.value(roundsOpt).toInt());
 
@@ -144,6 +151,40 @@ int main(int argc, char **argv)
     } else if (!lb::Db::openSqlite(QStringLiteral("LBconnection"), dbFile, &err)) {
         out() << err << '\n';
         return 1;
+    }
+    // The copy is made from the SQLite file; the pickers then work on the server.
+    const QString pgServer = p.value(pgOpt);
+    const QString pgName = QStringLiteral("lbbench_%1").arg(QCoreApplication::applicationPid());
+    struct DropCopy {
+        QString server, name;
+        ~DropCopy()
+        {
+            if (!server.isEmpty()) {
+                QSqlDatabase::database(QStringLiteral("LBconnection"), false).close();
+                lb::bench::dropServerDatabase(server, name);
+            }
+        }
+    } dropCopy;
+    if (!pgServer.isEmpty()) {
+        QElapsedTimer t;
+        t.start();
+        QString uri;
+        if (!p.isSet(keepOpt))
+            dropCopy = {pgServer, pgName};
+        const QString fromConn = QStringLiteral("bench-sqlite");
+        bool copied = false;
+        {
+            copied = lb::Db::openSqlite(fromConn, dbFile, &err) &&
+                     lb::bench::copyToPostgres(QSqlDatabase::database(fromConn), pgServer, pgName,
+                                               QStringLiteral("LBconnection"), &uri, &err);
+            QSqlDatabase::database(fromConn, false).close();
+        }
+        QSqlDatabase::removeDatabase(fromConn);
+        if (!copied) {
+            out() << err << '\n';
+            return 1;
+        }
+        out() << "copied to PostgreSQL " << uri << " in " << t.elapsed() << " ms\n";
     }
     // Errors would otherwise wait for a click.
     lb::ScriptedPrompter prompts;

@@ -3,6 +3,7 @@
 #include "core/controls/Modal.h"
 #include "core/controls/SafeConnect.h"
 #include "core/data/Dataset.h"
+#include "core/data/Db.h"
 #include "core/data/QueryTemplate.h"
 #include "ui_Adressliste.h"
 
@@ -39,19 +40,6 @@ QString likePrefix(const QString &typed)
     return p + QLatin1Char('%');
 }
 
-QString withUmlautCase(QString s, bool upper)
-{
-    static const QString lower = QStringLiteral("\u00E4\u00F6\u00FC");
-    static const QString capital = QStringLiteral("\u00C4\u00D6\u00DC");
-    const QString &from = upper ? lower : capital;
-    const QString &to = upper ? capital : lower;
-    for (QChar &c : s) {
-        const int i = from.indexOf(c);
-        if (i >= 0)
-            c = to.at(i);
-    }
-    return s;
-}
 } // namespace
 
 TFAdressliste::TFAdressliste(QWidget *parent)
@@ -120,21 +108,12 @@ QString TFAdressliste::LetterCondition(int tabIndex)
     return QStringLiteral("(substr(upper(Name1), 1, 1) in (%1) or upper(Name1) = '%2')").arg(firsts, QString(next));
 }
 
-QString TFAdressliste::SearchCondition(const QString &typed, QVariantMap *params)
+QString TFAdressliste::SearchCondition(const QSqlDatabase &db, const QString &typed, QVariantMap *params)
 {
-    // LIKE ignores the case of ASCII letters on both engines; umlauts are matched in both cases
-    // by trying the text with its umlauts as typed, upper-cased and lower-cased.
-    QStringList patterns;
-    for (const QString &variant : {typed, withUmlautCase(typed, true), withUmlautCase(typed, false)})
-        if (!patterns.contains(variant))
-            patterns << variant;
-    QStringList conds;
-    for (int i = 0; i < patterns.size(); ++i) {
-        const QString name = QStringLiteral("suche%1").arg(i);
-        params->insert(name, likePrefix(patterns[i]));
-        conds << QStringLiteral("Name1 like :%1 escape '!'").arg(name);
-    }
-    return QLatin1Char('(') + conds.join(QStringLiteral(" or ")) + QLatin1Char(')');
+    // Both sides in lower case, umlauts included: the search ignores letter case alike on both engines.
+    params->insert(QStringLiteral("suche"), likePrefix(typed));
+    return QStringLiteral("(%1 like %2 escape '!')")
+        .arg(Db::caseFolded(db, QStringLiteral("Name1")), Db::caseFolded(db, QStringLiteral(":suche")));
 }
 
 void TFAdressliste::reload()
@@ -149,7 +128,10 @@ void TFAdressliste::reload()
         for (auto it = m_filterParams.constBegin(); it != m_filterParams.constEnd(); ++it)
             QAdressen->setParam(it.key(), it.value());
     }
-    sql << QStringLiteral("order by %1").arg(m_sortField);
+    // Names and places in German order; the customer number is a number.
+    const QSqlDatabase db = QAdressen->connection();
+    const bool number = m_sortField == QLatin1String("KdNr");
+    sql << QStringLiteral("order by %1").arg(Db::ascending(db, number ? m_sortField : Db::germanOrder(db, m_sortField)));
     QAdressen->Open();
 }
 
@@ -194,7 +176,7 @@ void TFAdressliste::sucheChange(const QString &text)
     if (text.isEmpty())
         return;
     QVariantMap params;
-    const QString cond = SearchCondition(text, &params);
+    const QString cond = SearchCondition(QAdressen->connection(), text, &params);
     setFilter(cond, params);
 }
 

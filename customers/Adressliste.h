@@ -5,6 +5,7 @@
 #include "core/controls/TabStrip.h"
 #include "core/app/Pickers.h"
 
+#include <QSqlDatabase>
 #include <QStringList>
 #include <QVariantMap>
 
@@ -58,7 +59,7 @@ public:
 
     // Letter-tab and search conditions over the template's columns; values go into `params`.
     static QString LetterCondition(int tabIndex);
-    static QString SearchCondition(const QString &typed, QVariantMap *params);
+    static QString SearchCondition(const QSqlDatabase &db, const QString &typed, QVariantMap *params);
 
 protected:
     void okClicked() override { Button1Click(); }

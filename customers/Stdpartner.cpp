@@ -2,6 +2,7 @@
 
 #include "core/controls/SafeConnect.h"
 #include "core/data/Dataset.h"
+#include "core/data/Db.h"
 #include "ui_Stdpartner.h"
 
 namespace lb {
@@ -24,7 +25,9 @@ void TFStdpartner::LoadForCustomer(int kdNr)
     PartnerSQL->SQL() = QStringList{
         QStringLiteral("select trim(coalesce(VORNAME, '') || ' ' || coalesce(NAME, '')) as Partner"),
         QStringLiteral("from U_Adr_Personen"), QStringLiteral("where ADR_KDNr = %1").arg(kdNr),
-        QStringLiteral("order by NAME, VORNAME")};
+        QStringLiteral("order by %1, %2")
+            .arg(Db::germanOrder(PartnerSQL->connection(), QStringLiteral("NAME")),
+                 Db::germanOrder(PartnerSQL->connection(), QStringLiteral("VORNAME")))};
     PartnerSQL->Open();
 }
 

@@ -3,6 +3,7 @@
 #include "core/controls/Modal.h"
 #include "core/controls/SafeConnect.h"
 #include "core/data/Dataset.h"
+#include "core/data/Db.h"
 #include "core/data/QueryTemplate.h"
 #include "ui_Projektliste.h"
 
@@ -83,7 +84,10 @@ void TFProjektliste::LoadProjectList(const QString &sort)
     QStringList lines{QStringLiteral("where adrkdnr = %1").arg(CustomerKdNr)};
     if (control->currentIndex() == 0)
         lines << QStringLiteral("and projekt.abgerechnet=false");
-    lines << QStringLiteral("order by %1").arg(order);
+    // Titles in German order.
+    const QSqlDatabase db = QProjekte->connection();
+    lines << QStringLiteral("order by %1")
+                 .arg(order == QLatin1String("Titel") ? Db::ascending(db, Db::germanOrder(db, order)) : order);
     LoadTemplate(*QProjekte, QString::fromLatin1(TemplateFile), lines);
     m_sort = order;
     StatusPanel0->setText(order);

@@ -152,7 +152,8 @@ void TFStdneu::setupForm()
     QMA->setObjectName(QStringLiteral("QMA"));
     QMA->SQL() << QStringLiteral("SELECT id, trim(COALESCE(Vorname, '') || ' ' || COALESCE(Name, '')) AS MName, Name, "
                                  "Kuerzel FROM System_MA")
-               << QStringLiteral("WHERE aktiv = 1") << QStringLiteral("ORDER BY Name");
+               << QStringLiteral("WHERE aktiv = 1")
+               << QStringLiteral("ORDER BY %1").arg(Db::germanOrder(workDb(), QStringLiteral("Name")));
 
     // Handlers run guarded (the pickers and the employee list read the database); cancelling only closes.
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);

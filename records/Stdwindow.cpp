@@ -55,7 +55,8 @@ Tfstd::Tfstd(QWidget *parent, const QString &filter) : QWidget(parent)
     System_MA = new Dataset(db, this);
     System_MA->setObjectName(QStringLiteral("System_MA"));
     System_MA->setSql(QStringLiteral("SELECT id, trim(COALESCE(Vorname, '') || ' ' || COALESCE(Name, '')) AS MName, Name, "
-                                     "Kuerzel, nrkreisvon, nrkreisbis FROM System_MA\nWHERE aktiv = 1\nORDER BY Name"));
+                                     "Kuerzel, nrkreisvon, nrkreisbis FROM System_MA\nWHERE aktiv = 1\nORDER BY %1")
+                          .arg(Db::germanOrder(db, QStringLiteral("Name"))));
     Query = new Dataset(db, this);
     Query->setObjectName(QStringLiteral("Query"));
 

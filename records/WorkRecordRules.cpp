@@ -145,7 +145,7 @@ QString WorkRecordCustomerSql()
 
 QString WorkRecordHourTypeSql(int kdnr)
 {
-    return QStringLiteral("SELECT * FROM U_Std_Typen\nWHERE adrkdnr = 0 OR adrkdnr = %1\nORDER BY Bezeichnung").arg(kdnr);
+    return QStringLiteral("SELECT * FROM U_Std_Typen\nWHERE adrkdnr = 0 OR adrkdnr = %1\nORDER BY Bezeichnung COLLATE deutsch").arg(kdnr);
 }
 
 void AddWorkRecordRuleFields(Dataset &std, Dataset *customers, Dataset *uadr, Dataset *hourTypes)

@@ -4,6 +4,7 @@
 
 #include "core/data/Data.h"
 #include "core/data/Dataset.h"
+#include "core/data/Db.h"
 #include "core/data/DisplayFormat.h"
 #include "core/controls/Modal.h"
 #include "core/data/QueryTemplate.h"
@@ -192,7 +193,8 @@ void TbeProjektHW::OpenProject(int projektId)
     Projekthardware->Close();
     Projekthardware->SQL() = QStringList{QStringLiteral("select * from projekt_hardware"),
                                          QStringLiteral("where projektid=%1").arg(projektId),
-                                         QStringLiteral("order by hardware, id")};
+                                         QStringLiteral("order by %1, id")
+                                             .arg(Db::germanOrder(Projekthardware->connection(), QStringLiteral("hardware")))};
     Projekthardware->Open();
 }
 
@@ -407,7 +409,9 @@ TFstddesignfilter::TFstddesignfilter(QWidget *owner, QSqlDatabase db) : QDialog(
     QMA->setObjectName(QStringLiteral("QMA"));
     QMA->SQL() << QStringLiteral("select id, TRIM(COALESCE(Vorname, '') || ' ' || COALESCE(Name, '')) as MName, Name, "
                                  "Kuerzel from System_MA")
-               << QStringLiteral("where aktiv=true") << QStringLiteral("order by Name, Vorname, id");
+               << QStringLiteral("where aktiv=true")
+               << QStringLiteral("order by %1, %2, id")
+                      .arg(Db::germanOrder(m_db, QStringLiteral("Name")), Db::germanOrder(m_db, QStringLiteral("Vorname")));
 
     FormCreate();
     connect(maBox, &QComboBox::currentIndexChanged, this, [this] { maBoxChange(); });

@@ -9,6 +9,7 @@
 #include "customers/Stdpartner.h"
 #include "customers/TodoListe.h"
 #include "projects/Projektliste.h"
+#include "support/GermanNames.h"
 #include "support/ModalRunner.h"
 #include "support/TestFolder.h"
 
@@ -114,6 +115,8 @@ private slots:
     void customerPick_data();
     void customerPick();
     void customerMissingTemplate();
+    void customerListInGermanOrder_data();
+    void customerListInGermanOrder();
 
     void contactPick_data();
     void contactPick();
@@ -370,7 +373,8 @@ void TstPickers::customerFilterAndSortInterplay()
     QCOMPARE(dlg.control->tabText(26), QStringLiteral("Z"));
     QCOMPARE(dlg.QAdressen->RecordCount(), customers().size() - 1);
     const QStringList byName = texts(column(dlg.QAdressen, QStringLiteral("Name1")));
-    QCOMPARE(byName.first(), QStringLiteral("50 Jahre"));
+    // German order: punctuation before digits before letters.
+    QCOMPARE(byName.mid(0, 4), (QStringList{"[Klammer]", "50 Jahre", "50% Rabatt", "A_B"}));
 
     // Entering the search field empties it without touching the list.
     QFocusEvent focusIn(QEvent::FocusIn, Qt::TabFocusReason);
@@ -405,6 +409,42 @@ void TstPickers::customerFilterAndSortInterplay()
     // "--" removes the filter.
     dlg.control->setCurrentIndex(0);
     QCOMPARE(dlg.QAdressen->RecordCount(), customers().size() - 1);
+    QVERIFY(prompts->shown.isEmpty());
+}
+
+void TstPickers::customerListInGermanOrder_data()
+{
+    QTest::addColumn<Dialect>("dialect");
+    QTest::newRow("SQLite") << Dialect::SQLite;
+    QTest::newRow("PostgreSQL") << Dialect::PostgreSQL;
+}
+
+// Names and places as a telephone book lists them, and a typed umlaut finds both letter cases, alike
+// on both engines.
+void TstPickers::customerListInGermanOrder()
+{
+    QFETCH(Dialect, dialect);
+    LBTEST_NEED_SERVER(dialect);
+    cleanup(); // a folder on the engine with these names only
+    tf = new lbtest::TestFolder(true, dialect);
+    QVERIFY2(tf->ok(), qPrintable(tf->error()));
+    tf->openWork(QStringLiteral("LBconnection"));
+    prompts = new ScriptedPrompter;
+    const QStringList &names = lbtest::germanOrderedNames();
+    for (int i : lbtest::germanNamesStoringOrder())
+        exec(QStringLiteral("insert into Adr (KDNR, NAME1, ORT) values (?, ?, ?)"),
+             {100 + i, names.at(i), names.at(names.size() - 1 - i)});
+
+    TFAdressliste dlg;
+    dlg.show();
+    QCOMPARE(texts(column(dlg.QAdressen, QStringLiteral("Name1"))), names);
+    emit dlg.DBGrid2->titleClicked(QStringLiteral("Ort"));
+    QCOMPARE(texts(column(dlg.QAdressen, QStringLiteral("Ort"))), names);
+    emit dlg.DBGrid2->titleClicked(QStringLiteral("Name1"));
+    dlg.suche->setText(QStringLiteral("MÜLLER"));
+    QCOMPARE(texts(column(dlg.QAdressen, QStringLiteral("Name1"))), (QStringList{"müller", "Müller"}));
+    dlg.suche->setText(QStringLiteral("ölh"));
+    QCOMPARE(texts(column(dlg.QAdressen, QStringLiteral("Name1"))), QStringList{"Ölhandel Lange"});
     QVERIFY(prompts->shown.isEmpty());
 }
 
@@ -490,7 +530,7 @@ void TstPickers::customerPick_data()
     QTest::newRow("OK on a row") << -1 << "" << 6 << "ok" << true << 6 << "Cramer";
     QTest::newRow("double click") << -1 << "" << 9 << "dblclick" << true << 9 << "O'Neill";
     QTest::newRow("preset selects") << 11 << "" << 0 << "ok" << true << 11 << "Übel";
-    QTest::newRow("first row without preset") << -1 << "" << 0 << "ok" << true << 15 << "50 Jahre";
+    QTest::newRow("first row without preset") << -1 << "" << 0 << "ok" << true << 20 << "[Klammer]";
     QTest::newRow("OK on empty list") << -1 << "xyz" << 0 << "ok" << true << 0 << "";
     QTest::newRow("Cancel") << -1 << "" << 6 << "cancel" << false << -1 << "";
 }

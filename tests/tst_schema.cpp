@@ -368,7 +368,8 @@ void TstSchema::postgresSeedsAndIndexesMatch_data()
 }
 
 // The PostgreSQL script cuts into whole statements, has the same seed rows and indexes as the SQLite
-// one, and moves a counter seeded with explicit ids on after them.
+// one, and moves a counter seeded with explicit ids on after them. Only PostgreSQL has the indexes on
+// expressions that serve name lists and the name search: SQLite's would need the program's functions.
 void TstSchema::postgresSeedsAndIndexesMatch()
 {
     QFETCH(QString, which);
@@ -376,7 +377,8 @@ void TstSchema::postgresSeedsAndIndexesMatch()
     // Each statement is cut where it ends: a ';' at a line end inside one would split it.
     static const QRegularExpression whole(
         QStringLiteral("^(CREATE EXTENSION IF NOT EXISTS citext;|CREATE TABLE \\w+ \\(\n.*\n\\);|CREATE INDEX \\w+ ON \\w+ "
-                       "\\([\\w\", ]+\\);|INSERT INTO \\w+ \\([\\w, ]+\\) VALUES\n.*;|SELECT setval\\(.*\\);)$"),
+                       "\\([\\w\", ]+\\);|INSERT INTO \\w+ \\([\\w, ]+\\) VALUES\n.*;|SELECT setval\\(.*\\);|"
+                       "CREATE INDEX \\w+ ON \\w+ \\(lower\\(\\w+::text\\) text_pattern_ops\\);|DO \\$\\$\n.*\nEND \\$\\$;)$"),
         QRegularExpression::DotMatchesEverythingOption);
     for (const QString &st : pg)
         QVERIFY2(whole.match(st).hasMatch(), qPrintable(st));
@@ -384,7 +386,9 @@ void TstSchema::postgresSeedsAndIndexesMatch()
     QVERIFY(!lite.isEmpty());
     for (const char *prefix : {"INSERT INTO", "CREATE INDEX"}) {
         const QRegularExpression re(QStringLiteral("^") + QLatin1String(prefix));
-        QCOMPARE(pg.filter(re), lite.filter(re));
+        QStringList pgOnes = pg.filter(re);
+        pgOnes.removeIf([](const QString &st) { return st.contains(QLatin1String("text_pattern_ops")); });
+        QCOMPARE(pgOnes, lite.filter(re));
     }
     const auto tables = pgTables(pg);
     static const QRegularExpression insert(QStringLiteral("^INSERT INTO (\\w+) \\((\\w+)"));

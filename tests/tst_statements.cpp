@@ -9,6 +9,7 @@
 #include "reports/engine/ReportOutput.h"
 #include "reports/Stundenberichte.h"
 #include "tst_reportengine/Golden.h"
+#include "support/GermanNames.h"
 #include "support/WorkRecordFixture.h"
 
 #include <QApplication>
@@ -107,6 +108,8 @@ private slots:
     void employeeHoursAndProjectList();
     void queriesRunOnBothDialects_data();
     void queriesRunOnBothDialects();
+    void openHoursInGermanOrder_data();
+    void openHoursInGermanOrder();
 
 private:
     std::unique_ptr<wrfixture::WindowEnvBase> env;
@@ -516,6 +519,64 @@ void TstStatements::queriesRunOnBothDialects()
         db.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("dialects"));
+}
+
+void TstStatements::openHoursInGermanOrder_data()
+{
+    queriesRunOnBothDialects_data();
+}
+
+// Employees and their customers as a telephone book lists them, on both engines: byte order (and the
+// order of PostgreSQL's plain text) would put Özkan after Peters and the umlauts after z.
+void TstStatements::openHoursInGermanOrder()
+{
+    QFETCH(Dialect, dialect);
+    LBTEST_NEED_SERVER(dialect);
+    TestFolder folder(true, dialect);
+    QVERIFY2(folder.ok(), qPrintable(folder.error()));
+    const QStringList employees{"Becker", "Özkan", "Peters"};
+    const QStringList &names = germanOrderedNames();
+    QList<QPair<QString, QString>> expected; // employee, customer
+    for (const QString &e : employees)
+        for (int i = 0; i < names.size(); ++i)
+            if (employees.at(i % 3) == e)
+                expected.append({e, names.at(i)});
+    {
+        QSqlDatabase db = folder.openWork(QStringLiteral("german"));
+        QVERIFY(db.isOpen());
+        for (int e = 0; e < employees.size(); ++e)
+            QVERIFY(Db::exec(db, QStringLiteral("INSERT INTO System_MA (id, Name, Kuerzel, Aktiv) VALUES (?, ?, ?, 1)"),
+                             {10 + e, employees.at(e), QStringLiteral("K%1").arg(e)}));
+        for (int i : germanNamesStoringOrder()) {
+            QVERIFY(Db::exec(db, QStringLiteral("INSERT INTO Adr (KDNR, NAME1, MA) VALUES (?, ?, ?)"),
+                             {20001 + i, names.at(i), QStringLiteral("K%1").arg(i % 3)}));
+            addRec(db, {7001 + i, 20001 + i, 0, 10 + i % 3, 2, "2024-01-15 08:00:00", "2024-01-15 09:00:00", 1, 1});
+        }
+
+        TbeOffeneStunden open(db);
+        const QString pdf = pdfOf(*open.bericht, file(QStringLiteral("offen-%1.pdf").arg(int(dialect))));
+        QList<QPair<QString, QString>> listed;
+        for (open.query->First(); !open.query->Eof(); open.query->Next())
+            listed.append({open.query->value(QStringLiteral("Name")).toString(),
+                           open.query->value(QStringLiteral("Kunde")).toString()});
+        QCOMPARE(listed, expected);
+        // The printed pages: one per employee, the customers in list order.
+        QCOMPARE(pdfPages(pdf), employees.size());
+        for (int page = 1; page <= employees.size(); ++page) {
+            const QString text = pdfText(pdf, page);
+            QVERIFY2(text.contains(employees.at(page - 1)), qPrintable(text));
+            qsizetype at = 0;
+            for (const auto &[employee, customer] : std::as_const(expected)) {
+                if (employee != employees.at(page - 1))
+                    continue;
+                const qsizetype found = text.indexOf(customer, at);
+                QVERIFY2(found >= at, qPrintable(customer + QLatin1String(" fehlt oder steht zu früh:\n") + text));
+                at = found + customer.size();
+            }
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("german"));
 }
 
 QTEST_MAIN(TstStatements)

@@ -107,10 +107,12 @@ void TData::setUpDatasets()
     AdrProjektstunden->setMaster(Adr, QStringLiteral("KDNR"), QStringLiteral("Adrkdnr"));
     AdrProjektstunden->AfterInsert = std::bind(&TData::AdrProjektstundenAfterInsert, this, _1);
 
+    // These are set up before the connection opens: names sort in German order through the marked form
+    // "COLLATE deutsch", which the dataset resolves for its connection (Db::resolveGermanOrder).
     TDma = make(QStringLiteral("TDma"));
     TDma->setSql(QStringLiteral("SELECT id, %1 AS MAname, Kuerzel FROM System_MA").arg(QLatin1String(kMaName)));
     TDmaaktiv = make(QStringLiteral("TDmaaktiv"));
-    TDmaaktiv->setSql(QStringLiteral("SELECT id, %1 AS MAname, Kuerzel FROM System_MA WHERE Aktiv = 1 ORDER BY Name")
+    TDmaaktiv->setSql(QStringLiteral("SELECT id, %1 AS MAname, Kuerzel FROM System_MA WHERE Aktiv = 1 ORDER BY Name COLLATE deutsch")
                           .arg(QLatin1String(kMaName)));
     TDStatus = make(QStringLiteral("TDStatus"));
     TDStatus->setTableName(QStringLiteral("U_TDstatus"));
@@ -143,7 +145,7 @@ void TData::setUpDatasets()
     Query = make(QStringLiteral("Query"));
 
     MATimeA = make(QStringLiteral("MATimeA"));
-    MATimeA->setSql(QStringLiteral("SELECT * FROM System_MA ORDER BY Name"));
+    MATimeA->setSql(QStringLiteral("SELECT * FROM System_MA ORDER BY Name COLLATE deutsch"));
     MATimeA->setFilter(QStringLiteral("aktiv=true"));
     MATimeA->setFiltered(true);
     MATimeB = make(QStringLiteral("MATimeB"));
@@ -158,7 +160,8 @@ void TData::setUpDatasets()
     Feiertage->setTableName(QStringLiteral("Feiertage"));
 
     qMa = make(QStringLiteral("qMa"));
-    qMa->setSql(QStringLiteral("SELECT id, %1 AS Name FROM System_MA WHERE Aktiv = 1 ORDER BY Name").arg(QLatin1String(kMaName)));
+    qMa->setSql(QStringLiteral("SELECT id, %1 AS Name FROM System_MA WHERE Aktiv = 1 ORDER BY System_MA.Name COLLATE deutsch, "
+                                "System_MA.Vorname COLLATE deutsch").arg(QLatin1String(kMaName)));
     System_MA = make(QStringLiteral("System_MA"));
     System_MA->setTableName(QStringLiteral("System_MA"));
     System_MA->addLookupField(QStringLiteral("Vertretername"), QStringLiteral("Vertreter"), qMa, QStringLiteral("id"),

@@ -288,7 +288,7 @@ void Dataset::checkActive(const char *what) const
 
 QString Dataset::prepared(const QString &sql) const
 {
-    return Db::translate(sql);
+    return Db::resolveGermanOrder(m_db, Db::translate(sql));
 }
 
 void Dataset::loadFieldDefs()
@@ -406,8 +406,13 @@ QString Dataset::baseWhere(QVariantList &params) const
 QString Dataset::orderBy() const
 {
     QStringList parts;
-    for (const QString &f : splitNames(m_index))
-        parts << Db::ascending(m_db, Db::identifier(m_db, f));
+    for (const QString &f : splitNames(m_index)) {
+        // Text (names) in German order.
+        const int i = FieldIndex(f);
+        const bool text = i >= 0 && (m_defs[i].kind == FieldKind::String || m_defs[i].kind == FieldKind::Memo);
+        const QString col = Db::identifier(m_db, f);
+        parts << Db::ascending(m_db, text ? Db::germanOrder(m_db, col) : col);
+    }
     parts << Db::identifier(m_db, m_keyField);
     return QStringLiteral(" ORDER BY ") + parts.join(QStringLiteral(", "));
 }
@@ -1126,11 +1131,12 @@ bool Dataset::Locate(const QString &fields, const QVariantList &values, int opti
                     w.replace(QLatin1Char('\\'), QLatin1String("\\\\"))
                         .replace(QLatin1Char('%'), QLatin1String("\\%"))
                         .replace(QLatin1Char('_'), QLatin1String("\\_"));
-                    conds << (ci ? QStringLiteral("lower(%1) LIKE lower(?) ESCAPE '\\'").arg(col)
+                    conds << (ci ? QStringLiteral("%1 LIKE %2 ESCAPE '\\'").arg(Db::caseFolded(m_db, col), Db::caseFolded(m_db, QStringLiteral("?")))
                                  : Db::exactEquals(m_db, QStringLiteral("substr(%1, 1, %2)").arg(col).arg(want.toString().size())));
                     params << (ci ? QVariant(w + QLatin1Char('%')) : want);
                 } else {
-                    conds << (ci ? QStringLiteral("lower(%1) = lower(?)").arg(col) : Db::exactEquals(m_db, col));
+                    conds << (ci ? Db::caseFolded(m_db, col) + QStringLiteral(" = ") + Db::caseFolded(m_db, QStringLiteral("?"))
+                                 : Db::exactEquals(m_db, col));
                     params << want;
                 }
             } else {

@@ -2,6 +2,7 @@
 
 #include "core/data/DbError.h"
 
+#include <QCollator>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHash>
@@ -18,9 +19,12 @@
 #include <QTimeZone>
 #include <QUrl>
 
+#include <algorithm>
 #include <atomic>
 #include <dlfcn.h>
+#include <sqlite3.h>
 #include <sys/vfs.h>
+#include <type_traits>
 
 namespace lb {
 
@@ -199,6 +203,160 @@ void installBusyHandler(const QSqlDatabase &db, int timeoutMs)
     // Without it Qt's busy timeout (set as a connect option) stays in force.
     if (sqlite && setter)
         setter(sqlite, waitForWriter, reinterpret_cast<void *>(intptr_t(timeoutMs)));
+}
+
+// ---- German order and case folding -----------------------------------------------------------
+
+// SQLite: the collation that Db::germanOrder names and the function Db::caseFolded calls, registered on
+// every connection. No schema object may use them: other tools opening the file do not know them.
+const char *const kGermanCollation = "deutsch";
+const char *const kLowerFunction = "lb_lower";
+// PostgreSQL: ICU's German collation, shipped with every server built with ICU.
+const char *const kPgGermanCollation = "de-x-icu";
+
+// The SQLite functions used here, from the library the driver uses.
+struct SqliteApi {
+    decltype(&sqlite3_create_collation_v2) createCollation = nullptr;
+    decltype(&sqlite3_create_function_v2) createFunction = nullptr;
+    decltype(&sqlite3_value_type) valueType = nullptr;
+    decltype(&sqlite3_value_text16) valueText16 = nullptr;
+    decltype(&sqlite3_value_bytes16) valueBytes16 = nullptr;
+    decltype(&sqlite3_result_text16) resultText16 = nullptr;
+    decltype(&sqlite3_result_null) resultNull = nullptr;
+    bool ok() const
+    {
+        return createCollation && createFunction && valueType && valueText16 && valueBytes16 && resultText16 &&
+               resultNull;
+    }
+};
+
+const SqliteApi &sqliteApi(const QSqlDriver *driver)
+{
+    static const SqliteApi api = [driver] {
+        SqliteApi a;
+        const auto get = [driver](auto &f, const char *name) {
+            f = reinterpret_cast<std::remove_reference_t<decltype(f)>>(driverSymbol(driver, name));
+        };
+        get(a.createCollation, "sqlite3_create_collation_v2");
+        get(a.createFunction, "sqlite3_create_function_v2");
+        get(a.valueType, "sqlite3_value_type");
+        get(a.valueText16, "sqlite3_value_text16");
+        get(a.valueBytes16, "sqlite3_value_bytes16");
+        get(a.resultText16, "sqlite3_result_text16");
+        get(a.resultNull, "sqlite3_result_null");
+        return a;
+    }();
+    return api;
+}
+
+std::atomic<const SqliteApi *> g_sqliteApi{nullptr}; // set before the first function is registered
+
+int compareGerman(void *collator, int bytes1, const void *s1, int bytes2, const void *s2)
+{
+    return static_cast<const QCollator *>(collator)->compare(QStringView(static_cast<const QChar *>(s1), bytes1 / 2),
+                                                             QStringView(static_cast<const QChar *>(s2), bytes2 / 2));
+}
+
+void destroyCollator(void *collator)
+{
+    delete static_cast<QCollator *>(collator);
+}
+
+// lower() folds ASCII letters only; this folds every letter, as PostgreSQL's lower() does.
+void lowerText(sqlite3_context *context, int, sqlite3_value **argv)
+{
+    const SqliteApi &api = *g_sqliteApi.load();
+    if (api.valueType(argv[0]) == SQLITE_NULL) {
+        api.resultNull(context);
+        return;
+    }
+    const auto *text = static_cast<const QChar *>(api.valueText16(argv[0]));
+    const int bytes = api.valueBytes16(argv[0]);
+    const QString lower = QStringView(text, bytes / 2).toString().toLower();
+    api.resultText16(context, lower.utf16(), int(lower.size() * 2), SQLITE_TRANSIENT);
+}
+
+struct GermanState {
+    const void *handle = nullptr; // SQLite: the connection the functions were registered on
+    bool available = false;
+};
+
+QMutex g_germanMutex;
+
+QHash<QString, GermanState> &germanStates()
+{
+    static QHash<QString, GermanState> s;
+    return s;
+}
+
+void noteGerman(const QSqlDatabase &db, GermanState state)
+{
+    QMutexLocker lock(&g_germanMutex);
+    germanStates().insert(db.connectionName(), state);
+}
+
+void *sqliteHandle(const QSqlDatabase &db)
+{
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<void *const *>(handle.constData());
+}
+
+// Registers the German collation and the case folding on a SQLite connection.
+void installGermanFunctions(const QSqlDatabase &db)
+{
+    GermanState state;
+    state.handle = sqliteHandle(db);
+    const SqliteApi &api = sqliteApi(db.driver());
+    if (state.handle && api.ok()) {
+        g_sqliteApi.store(&api);
+        auto *sqlite = static_cast<sqlite3 *>(const_cast<void *>(state.handle));
+        // One collator per connection: a connection is used by one thread at a time, a QCollator is not
+        // meant to be shared between threads.
+        auto *collator = new QCollator(QLocale(QLocale::German, QLocale::Germany));
+        collator->compare(u"a", u"b"); // sets it up now, not inside a statement
+        const bool collation = api.createCollation(sqlite, kGermanCollation, SQLITE_UTF16, collator, compareGerman,
+                                                   destroyCollator) == SQLITE_OK;
+        if (!collation)
+            delete collator; // not taken over
+        state.available = collation && api.createFunction(sqlite, kLowerFunction, 1, SQLITE_UTF16 | SQLITE_DETERMINISTIC,
+                                                          nullptr, lowerText, nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    noteGerman(db, state);
+}
+
+// Whether the server knows ICU's German collation; left open when it cannot be asked now.
+void noteGermanCollation(QSqlDatabase db)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT 1 FROM pg_collation WHERE collname = ? AND pg_collation_is_visible(oid)"));
+    q.addBindValue(QString::fromLatin1(kPgGermanCollation));
+    if (!q.exec())
+        return;
+    GermanState state;
+    state.available = q.next();
+    noteGerman(db, state);
+}
+
+bool hasGermanOrder(const QSqlDatabase &db)
+{
+    const bool pg = Db::dialect(db) == Dialect::PostgreSQL;
+    {
+        QMutexLocker lock(&g_germanMutex);
+        const auto it = germanStates().constFind(db.connectionName());
+        if (it != germanStates().constEnd() && (pg || it->handle == sqliteHandle(db)))
+            return it->available;
+    }
+    // A connection this file did not open.
+    if (!db.isOpen())
+        return false;
+    if (pg)
+        noteGermanCollation(db);
+    else
+        installGermanFunctions(db);
+    QMutexLocker lock(&g_germanMutex);
+    return germanStates().value(db.connectionName()).available;
 }
 
 // ---- PostgreSQL ------------------------------------------------------------------------------
@@ -435,6 +593,7 @@ bool openPostgres(const QString &name, const QString &dbPath, QString *error)
         db = QSqlDatabase();
         return fail(QStringLiteral("Die PostgreSQL-Datenbank \"%1\" kann nicht verwendet werden: %2").arg(dbPath.trimmed(), err));
     }
+    noteGermanCollation(db);
     updateState(db, [](ConnState &s) {
         s.lost = false;
         s.txActive = false;
@@ -582,6 +741,7 @@ bool Db::openSqlite(const QString &name, const QString &file, QString *error, bo
         err = db.lastError().text();
     } else {
         installBusyHandler(db, busyTimeoutMs);
+        installGermanFunctions(db);
         if (!exec(db, QStringLiteral("PRAGMA journal_mode=WAL"), {}, &err) ||
             !exec(db, QStringLiteral("PRAGMA foreign_keys=OFF"), {}, &err) ||
             !exec(db, QStringLiteral("PRAGMA synchronous=NORMAL"), {}, &err) ||
@@ -673,6 +833,93 @@ QString Db::identifier(const QSqlDatabase &db, const QString &name)
 QString Db::ascending(const QSqlDatabase &db, const QString &expr)
 {
     return dialect(db) == Dialect::PostgreSQL ? expr + QStringLiteral(" NULLS FIRST") : expr;
+}
+
+QString Db::germanOrder(const QSqlDatabase &db, const QString &expr)
+{
+    if (!hasGermanOrder(db))
+        return expr;
+    if (dialect(db) == Dialect::PostgreSQL)
+        return QStringLiteral("(%1)::text COLLATE \"%2\"").arg(expr, QLatin1String(kPgGermanCollation));
+    static const QRegularExpression name(QStringLiteral("^[\\w.]+$|^\"[^\"]*\"$"));
+    return (name.match(expr).hasMatch() ? expr : QLatin1Char('(') + expr + QLatin1Char(')')) + QStringLiteral(" COLLATE ") +
+           QLatin1String(kGermanCollation);
+}
+
+namespace {
+// Where the operand ending at `end` (exclusive) begins: a name (qualified, perhaps quoted) or a
+// parenthesised expression, perhaps a function call; -1 when there is none.
+qsizetype operandStart(const QString &sql, qsizetype end)
+{
+    const auto isNameChar = [](QChar c) {
+        return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('.') || c == QLatin1Char('"');
+    };
+    qsizetype i = end;
+    if (i > 0 && sql.at(i - 1) == QLatin1Char(')')) {
+        int depth = 0;
+        bool quoted = false;
+        while (i > 0) {
+            const QChar c = sql.at(--i);
+            if (c == QLatin1Char('\''))
+                quoted = !quoted;
+            else if (!quoted && c == QLatin1Char(')'))
+                ++depth;
+            else if (!quoted && c == QLatin1Char('(') && --depth == 0)
+                break;
+        }
+        if (depth != 0)
+            return -1;
+    }
+    while (i > 0 && isNameChar(sql.at(i - 1)))
+        --i;
+    return i < end ? i : -1;
+}
+} // namespace
+
+QString Db::resolveGermanOrder(const QSqlDatabase &db, const QString &sql)
+{
+    if (!sql.contains(QLatin1String(kGermanCollation), Qt::CaseInsensitive))
+        return sql;
+    // The mark is how SQLite spells it.
+    if (dialect(db) == Dialect::SQLite && hasGermanOrder(db))
+        return sql;
+    static const QRegularExpression mark(QStringLiteral("\\s+COLLATE\\s+%1\\b").arg(QLatin1String(kGermanCollation)),
+                                         QRegularExpression::CaseInsensitiveOption);
+    // Quoted strings are left alone.
+    QList<QPair<qsizetype, qsizetype>> strings;
+    for (qsizetype i = 0, open = -1; i < sql.size(); ++i) {
+        if (sql.at(i) != QLatin1Char('\''))
+            continue;
+        if (open < 0) {
+            open = i;
+        } else {
+            strings.append({open, i});
+            open = -1;
+        }
+    }
+    const auto inString = [&strings](qsizetype pos) {
+        return std::any_of(strings.cbegin(), strings.cend(), [pos](const auto &r) { return pos > r.first && pos < r.second; });
+    };
+    QString out;
+    qsizetype done = 0;
+    for (auto it = mark.globalMatch(sql); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const qsizetype begin = operandStart(sql, m.capturedStart());
+        if (inString(m.capturedStart()) || begin < done)
+            continue;
+        out += QStringView(sql).mid(done, begin - done);
+        out += germanOrder(db, sql.mid(begin, m.capturedStart() - begin));
+        done = m.capturedEnd();
+    }
+    out += QStringView(sql).mid(done);
+    return out;
+}
+
+QString Db::caseFolded(const QSqlDatabase &db, const QString &expr)
+{
+    if (dialect(db) == Dialect::PostgreSQL)
+        return QStringLiteral("lower((%1)::text)").arg(expr);
+    return QStringLiteral("%1(%2)").arg(hasGermanOrder(db) ? QLatin1String(kLowerFunction) : QLatin1String("lower"), expr);
 }
 
 const Db::Column *Db::TableInfo::column(const QString &name) const

@@ -93,6 +93,24 @@ QString identifier(const QSqlDatabase &db, const QString &name);
 // would put them last.
 QString ascending(const QSqlDatabase &db, const QString &expr);
 
+// --- names: German order and search without letter case -------------------------------------------
+
+// A sort key that orders names as a German telephone book does (DIN 5007: Ä with A, Ö with O, Ü with U,
+// ß as ss, letter case only between otherwise equal names), alike on both engines: SQLite compares
+// with a collation openSqlite registers on each connection, PostgreSQL with ICU's "de-x-icu". A server
+// without ICU sorts `expr` in its own order. `expr` must be a column (or expression) of the FROM list:
+// PostgreSQL does not read a result column's alias inside an expression.
+QString germanOrder(const QSqlDatabase &db, const QString &expr);
+// SQL written before its connection is known (query templates, datasets set up before the connection
+// opens) marks a German sort key the way SQLite spells it: "<operand> COLLATE deutsch", the operand a
+// column name, qualified or not, or a parenthesised expression. This replaces each mark by
+// germanOrder(db, operand); Dataset runs every statement through it.
+QString resolveGermanOrder(const QSqlDatabase &db, const QString &sql);
+// `expr` in lower case, umlauts and other letters included, alike on both engines (SQLite's lower()
+// and NOCASE fold ASCII letters only). A search without letter case compares both sides folded:
+// caseFolded(db, "Name1") + " LIKE " + caseFolded(db, "?").
+QString caseFolded(const QSqlDatabase &db, const QString &expr);
+
 // --- catalogue: what a table holds, in the program's terms ------------------------------------------
 
 struct Column {
