@@ -5,6 +5,7 @@
 #include "core/data/IniFile.h"
 #include "core/data/Prompter.h"
 #include "core/data/Ptools.h"
+#include "customers/CustomerRules.h"
 
 namespace lb {
 
@@ -277,6 +278,7 @@ void TData::ADOTable1AfterInsert(Dataset &ds)
             // Read whole: a number beyond 32 bits must not turn into 0 or a negative one.
             qint64 n = Adresssql->IsEmpty() ? 0 : Adresssql->value(QStringLiteral("kdnr")).toLongLong();
             Adresssql->Close();
+            n = std::max(n, HighestUsedCustomerNumber(ds.connection()));
             if (n < 10000)
                 n = 10000;
             Field kdnr = ds[QStringLiteral("KDNR")];
