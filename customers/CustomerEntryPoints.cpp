@@ -1,7 +1,9 @@
-// Entry points of the customer subsystem that other subsystems call (declared in core/app/Globals.h).
+// Entry points of the customer subsystem that other subsystems call (declared in core/app/Globals.h),
+// and the openers of its windows.
 #include "core/app/Globals.h"
-#include "core/data/Data.h"
-#include "core/data/Dataset.h"
+#include "core/app/WindowRegistry.h"
+#include "customers/Adrwindow.h"
+#include "customers/Mitarbeiter.h"
 
 namespace lb {
 
@@ -10,10 +12,18 @@ QPointer<TFAdr> FAdr;
 
 int OpenCustomerKdNr()
 {
-    // The customer window shows the module's customer table; its current row is the window's customer.
-    if (FAdr.isNull() || !Data || !Data->Adr->Active() || Data->Adr->IsEmpty())
-        return -1;
-    return Data->Adr->value(QStringLiteral("KDNR")).toInt();
+    return FAdr.isNull() ? -1 : FAdr->CurrentKdNr();
+}
+
+void RegisterCustomerWindows()
+{
+    // The main window's commands (after their rights checks): one window each, shown again when open.
+    RegisterWindowOpener(QLatin1String(WindowName::Customers), [] { TFAdr::Open(); });
+    RegisterWindowOpener(QLatin1String(WindowName::Employees), [] {
+        if (!FMitarbeiter)
+            FMitarbeiter = new TFMitarbeiter;
+        ShowChildWindow(FMitarbeiter);
+    });
 }
 
 } // namespace lb

@@ -1,7 +1,5 @@
 #include "customers/Mitarbeiter.h"
 
-#include "core/app/Globals.h"
-#include "core/app/WindowRegistry.h"
 #include "core/controls/DbControls.h"
 #include "core/controls/DbGrid.h"
 #include "core/controls/SafeConnect.h"
@@ -172,16 +170,6 @@ bool TFMitarbeiter::eventFilter(QObject *watched, QEvent *event)
     if (watched == edKuerzel && event->type() == QEvent::FocusIn)
         RunGuarded([this] { edKuerzelEnter(); });
     return QWidget::eventFilter(watched, event);
-}
-
-void RegisterCustomerWindows()
-{
-    // The main window's command "Mitarbeiter" (after its rights check): one window, shown again when open.
-    RegisterWindowOpener(QLatin1String(WindowName::Employees), [] {
-        if (!FMitarbeiter)
-            FMitarbeiter = new TFMitarbeiter;
-        ShowChildWindow(FMitarbeiter);
-    });
 }
 
 } // namespace lb

@@ -6,6 +6,7 @@
 #include "core/data/Prompter.h"
 #include "core/data/Ptools.h"
 #include "core/data/SchemaCheck.h"
+#include "customers/CustomerRules.h"
 
 namespace lb {
 
@@ -289,6 +290,7 @@ void TData::ADOTable1AfterInsert(Dataset &ds)
             // Read whole: a number beyond 32 bits must not turn into 0 or a negative one.
             qint64 n = Adresssql->IsEmpty() ? 0 : Adresssql->value(QStringLiteral("kdnr")).toLongLong();
             Adresssql->Close();
+            n = std::max(n, HighestUsedCustomerNumber(ds.connection()));
             if (n < 10000)
                 n = 10000;
             Field kdnr = ds[QStringLiteral("KDNR")];

@@ -1,0 +1,268 @@
+#include "customers/CustomerRules.h"
+
+#include "core/data/Codec.h"
+#include "core/data/Db.h"
+#include "core/data/DbError.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace lb {
+
+namespace {
+
+QVariant scalarOrThrow(QSqlDatabase db, const QString &sql, const QVariantList &params, const QString &what)
+{
+    QString err;
+    QSqlQuery q(db);
+    if (!Db::exec(db, sql, params, &err, &q))
+        throw DbError(QStringLiteral("%1: %2").arg(what, err));
+    return q.next() ? RowValues(q).value(0) : QVariant();
+}
+
+void execOrThrow(QSqlDatabase db, const QString &sql, const QVariantList &params, const QString &what)
+{
+    QString err;
+    if (!Db::exec(db, sql, params, &err))
+        throw DbError(QStringLiteral("%1: %2").arg(what, err));
+}
+
+QString timeText(const QTime &t)
+{
+    return t.toString(QStringLiteral("HH:mm"));
+}
+
+} // namespace
+
+// --- customer numbers --------------------------------------------------------------------------------
+
+qint64 HighestUsedCustomerNumber(QSqlDatabase db)
+{
+    // Each column has an index of its own (or leads one): every maximum is a single index look-up.
+    static const char *const columns[][2] = {
+        {"Adr", "KDNR"},           {"U_Adr_Personen", "ADR_KDNr"},     {"u_Adr_Verlauf", "Adr_Kdnr"},
+        {"U_Adr_stdaufschlag", "adrkdnr"}, {"U_adr_Stdrabatt", "adrkdnr"}, {"U_Adr_Projektstunden", "Adrkdnr"},
+        {"U_Std_Typen", "AdrKdNr"}, {"Std", "adrkdnr"},                {"Projekt", "adrKdnr"},
+        {"ToDo", "ID_Kunde"},
+    };
+    QStringList parts;
+    for (const auto &c : columns)
+        parts << QStringLiteral("SELECT MAX(%1) AS n FROM %2").arg(QLatin1String(c[1]), QLatin1String(c[0]));
+    const QVariant n = scalarOrThrow(
+        db, QStringLiteral("SELECT MAX(n) FROM (%1) used_numbers").arg(parts.join(QStringLiteral(" UNION ALL "))), {},
+        QStringLiteral("Die vergebenen Kundennummern konnten nicht gelesen werden"));
+    return n.isNull() ? 0 : n.toLongLong();
+}
+
+// --- deleting a customer -----------------------------------------------------------------------------
+
+void DeleteCustomerAndContacts(QSqlDatabase db, qint64 kdnr)
+{
+    Db::inWriteTransaction(db, QStringLiteral("Adr"), [&] {
+        execOrThrow(db, QStringLiteral("DELETE FROM U_Adr_Personen WHERE ADR_KDNr = ?"), {kdnr},
+                    QStringLiteral("Die Ansprechpartner konnten nicht gelöscht werden"));
+        execOrThrow(db, QStringLiteral("DELETE FROM Adr WHERE KDNR = ?"), {kdnr},
+                    QStringLiteral("Die Adresse konnte nicht gelöscht werden"));
+    });
+}
+
+// --- default surcharge windows -----------------------------------------------------------------------
+
+QString SurchargeFieldLabel(SurchargeField field)
+{
+    switch (field) {
+    case SurchargeField::Begin: return QStringLiteral("Geschäftszeit");
+    case SurchargeField::End: return QStringLiteral("bis");
+    case SurchargeField::EveningEnd: return QStringLiteral("Abend-Ende");
+    case SurchargeField::Evening: return QStringLiteral("Abend");
+    case SurchargeField::Night: return QStringLiteral("Nacht & Samstag");
+    case SurchargeField::Sunday: return QStringLiteral("Sonntag");
+    }
+    return {};
+}
+
+bool ParseMaskedTime(const QString &text, QTime *time)
+{
+    // The mask shows a missing digit as '_'; only the optional first hour digit may be missing.
+    static const QRegularExpression re(QStringLiteral("^(\\d{1,2}):(\\d{2})$"));
+    QString t = text;
+    t.replace(QLatin1Char('_'), QLatin1Char(' '));
+    const QRegularExpressionMatch m = re.match(t.trimmed());
+    if (!m.hasMatch())
+        return false;
+    const QTime parsed(m.captured(1).toInt(), m.captured(2).toInt());
+    if (!parsed.isValid())
+        return false;
+    *time = parsed;
+    return true;
+}
+
+bool ParseDecimalComma(const QString &text, double *value)
+{
+    static const QRegularExpression re(QStringLiteral("^[+-]?(\\d+(,\\d*)?|,\\d+)$"));
+    const QString t = text.trimmed();
+    if (!re.match(t).hasMatch())
+        return false;
+    bool ok = false;
+    const double d = QString(t).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
+    if (ok)
+        *value = d;
+    return ok;
+}
+
+bool ReadSurchargeTerms(const SurchargeInput &in, SurchargeTerms *out, SurchargeField *badField, QString *message)
+{
+    SurchargeTerms t;
+    const auto refuse = [&](SurchargeField f, const QString &text) {
+        *badField = f;
+        *message = text;
+        return false;
+    };
+    const struct {
+        SurchargeField field;
+        const QString &text;
+        QTime *time;
+    } times[] = {{SurchargeField::Begin, in.begin, &t.begin},
+                 {SurchargeField::End, in.end, &t.end},
+                 {SurchargeField::EveningEnd, in.eveningEnd, &t.eveningEnd}};
+    for (const auto &x : times)
+        if (!ParseMaskedTime(x.text, x.time))
+            return refuse(x.field, QStringLiteral("\"%1\" ist keine gültige Uhrzeit für das Feld \"%2\". Bitte eine "
+                                                  "vollständige Uhrzeit zwischen 00:00 und 23:59 eingeben.")
+                                       .arg(x.text, SurchargeFieldLabel(x.field)));
+    // Windows out of order would overlap or leave gaps, and the calculation would price hours wrongly.
+    if (t.end < t.begin)
+        return refuse(SurchargeField::End,
+                      QStringLiteral("Die Zeit im Feld \"bis\" (%1) liegt vor der \"Geschäftszeit\" (%2).")
+                          .arg(timeText(t.end), timeText(t.begin)));
+    if (t.eveningEnd < t.end)
+        return refuse(SurchargeField::EveningEnd,
+                      QStringLiteral("Das \"Abend-Ende\" (%1) liegt vor dem Ende der Geschäftszeit im Feld \"bis\" (%2).")
+                          .arg(timeText(t.eveningEnd), timeText(t.end)));
+    const struct {
+        SurchargeField field;
+        const QString &text;
+        double *value;
+    } factors[] = {{SurchargeField::Evening, in.evening, &t.evening},
+                   {SurchargeField::Night, in.night, &t.night},
+                   {SurchargeField::Sunday, in.sunday, &t.sunday}};
+    for (const auto &x : factors)
+        if (!ParseDecimalComma(x.text, x.value))
+            return refuse(x.field, QStringLiteral("\"%1\" ist keine gültige Zahl für das Feld \"%2\". Bitte mit "
+                                                  "Dezimalkomma eingeben, z. B. 1,25.")
+                                       .arg(x.text, SurchargeFieldLabel(x.field)));
+    *out = t;
+    return true;
+}
+
+QList<SurchargeWindow> DefaultSurchargeWindows(const SurchargeTerms &t)
+{
+    const QTime midnight(0, 0), dayEnd(23, 59);
+    QList<SurchargeWindow> rows;
+    for (int day = 2; day <= 6; ++day)
+        rows << SurchargeWindow{day, midnight, t.begin, t.night} << SurchargeWindow{day, t.begin, t.end, 1.0}
+             << SurchargeWindow{day, t.end, t.eveningEnd, t.evening} << SurchargeWindow{day, t.eveningEnd, dayEnd, t.night};
+    rows << SurchargeWindow{7, midnight, dayEnd, t.night} << SurchargeWindow{1, midnight, dayEnd, t.sunday};
+    return rows;
+}
+
+void StoreSurchargeWindows(QSqlDatabase db, qint64 kdnr, const QList<SurchargeWindow> &windows)
+{
+    Db::inWriteTransaction(db, QStringLiteral("U_Adr_stdaufschlag"), [&] {
+        for (const SurchargeWindow &w : windows)
+            execOrThrow(db, QStringLiteral("INSERT INTO U_Adr_stdaufschlag (adrkdnr, Tag, von, bis, Faktor) VALUES (?, ?, ?, ?, ?)"),
+                        {kdnr, w.day, DbDate::timeToDb(w.from), DbDate::timeToDb(w.to), w.factor},
+                        QStringLiteral("Die Aufschläge konnten nicht gespeichert werden"));
+    });
+}
+
+void DeleteSurchargeWindows(QSqlDatabase db, qint64 kdnr)
+{
+    Db::inWriteTransaction(db, QStringLiteral("U_Adr_stdaufschlag"), [&] {
+        execOrThrow(db, QStringLiteral("DELETE FROM U_Adr_stdaufschlag WHERE adrkdnr = ?"), {kdnr},
+                    QStringLiteral("Die Aufschläge konnten nicht gelöscht werden"));
+    });
+}
+
+qint64 CountSurchargeWindows(QSqlDatabase db, qint64 kdnr)
+{
+    return scalarOrThrow(db, QStringLiteral("SELECT COUNT(*) FROM U_Adr_stdaufschlag WHERE adrkdnr = ?"), {kdnr},
+                         QStringLiteral("Die Aufschläge konnten nicht gelesen werden"))
+        .toLongLong();
+}
+
+// --- hour types --------------------------------------------------------------------------------------
+
+HourTypeUse CountHourTypeUse(QSqlDatabase db, qint64 typeId)
+{
+    const QString what = QStringLiteral("Die Verwendung des Stunden-Typs konnte nicht geprüft werden");
+    HourTypeUse use;
+    use.workRecords = scalarOrThrow(db, QStringLiteral("SELECT COUNT(*) FROM Std WHERE Typ = ?"), {typeId}, what).toLongLong();
+    use.archived = scalarOrThrow(db, QStringLiteral("SELECT COUNT(*) FROM StdArchiv WHERE Typ = ?"), {typeId}, what).toLongLong();
+    return use;
+}
+
+QString HourTypeInUseMessage(const QString &name, const HourTypeUse &use)
+{
+    QStringList users;
+    if (use.workRecords > 0)
+        users << (use.workRecords == 1 ? QStringLiteral("1 Leistungsbogen")
+                                       : QStringLiteral("%1 Leistungsbögen").arg(use.workRecords));
+    if (use.archived > 0)
+        users << (use.archived == 1 ? QStringLiteral("1 archivierten Stundeneintrag")
+                                    : QStringLiteral("%1 archivierten Stundeneinträgen").arg(use.archived));
+    return QStringLiteral("Der Stunden-Typ \"%1\" kann nicht gelöscht werden: er wird noch von %2 verwendet, die sonst "
+                          "ohne Typ-Bezeichnung und Abrechnungs-Kennzeichen blieben.")
+        .arg(name, users.join(QStringLiteral(" und ")));
+}
+
+HourTypeUse DeleteHourTypeIfUnused(QSqlDatabase db, qint64 typeId)
+{
+    HourTypeUse use;
+    // Locking the work records keeps new ones from taking the type between the count and the delete.
+    Db::inWriteTransaction(db, QStringLiteral("Std"), [&] {
+        use = CountHourTypeUse(db, typeId);
+        if (!use.used())
+            execOrThrow(db, QStringLiteral("DELETE FROM U_Std_Typen WHERE id = ?"), {typeId},
+                        QStringLiteral("Der Stunden-Typ konnte nicht gelöscht werden"));
+    });
+    return use;
+}
+
+// --- item files --------------------------------------------------------------------------------------
+
+bool ReadItemFile(const QString &path, QStringList *items, QString *error)
+{
+    QFile f(path);
+    if (!f.exists()) {
+        *error = QStringLiteral("Die Datei %1 fehlt.").arg(QFileInfo(path).absoluteFilePath());
+        return false;
+    }
+    if (!f.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("Die Datei %1 kann nicht gelesen werden: %2").arg(path, f.errorString());
+        return false;
+    }
+    // Item lists are a few lines; a huge file is no item list.
+    constexpr qint64 limit = 1 << 20;
+    if (f.size() > limit) {
+        *error = QStringLiteral("Die Datei %1 ist zu groß für eine Liste (über 1 MB).").arg(path);
+        return false;
+    }
+    const QByteArray data = f.readAll();
+    if (f.error() != QFileDevice::NoError) {
+        *error = QStringLiteral("Die Datei %1 kann nicht gelesen werden: %2").arg(path, f.errorString());
+        return false;
+    }
+    const QString text = data.startsWith("\xEF\xBB\xBF") ? QString::fromUtf8(data.mid(3)) : FromWin1252(data);
+    QStringList result;
+    for (const QString &line : text.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")))) {
+        const QString item = line.trimmed();
+        if (!item.isEmpty())
+            result << item;
+    }
+    *items = result;
+    return true;
+}
+
+} // namespace lb

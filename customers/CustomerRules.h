@@ -1,0 +1,93 @@
+#pragma once
+// Customer rules that need no window: the floor of new customer numbers, deleting a customer with its
+// contacts, the default surcharge windows ("Standard"), the use check of hour types, and the item files
+// of the customer window. Failures throw DbError.
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QTime>
+
+namespace lb {
+
+// --- customer numbers ----------------------------------------------------------------------------
+
+// The highest customer number stored anywhere: in the customer table and in every table that refers to
+// customers (contacts, history, surcharge windows, discount tiers, contingents, hour types, work records,
+// projects, to-do items); 0 when there is none. Deleting a customer leaves its records under its number,
+// so a new number must lie above this one, or the new customer would inherit them.
+qint64 HighestUsedCustomerNumber(QSqlDatabase db);
+
+// --- deleting a customer ---------------------------------------------------------------------------
+
+// Deletes the contacts of customer `kdnr`, then the customer, in one write transaction: both or neither.
+// Everything else stays under the number (communication entries, history, billing terms, projects, work
+// records, to-do items).
+void DeleteCustomerAndContacts(QSqlDatabase db, qint64 kdnr);
+
+// --- default surcharge windows ---------------------------------------------------------------------
+
+// The six values of the dialog "Aufschläge einstellen", as typed: times as the mask shows them ("08:00",
+// " 8:00", "1_:00"), factors as German decimals ("1,25").
+struct SurchargeInput {
+    QString begin, end, eveningEnd; // "Geschäftszeit", "bis", "Abend-Ende"
+    QString evening, night, sunday; // "Abend", "Nacht & Samstag", "Sonntag"
+};
+enum class SurchargeField { Begin, End, EveningEnd, Evening, Night, Sunday };
+// The label of a field as the dialog shows it.
+QString SurchargeFieldLabel(SurchargeField field);
+
+struct SurchargeTerms {
+    QTime begin, end, eveningEnd;
+    double evening = 0, night = 0, sunday = 0;
+};
+// Reads all six values before anything is stored: complete times of day in the order begin <= end <=
+// evening end, factors with a decimal comma ("1.50" is no number here). False at the first bad value, with
+// its field and a message naming it.
+bool ReadSurchargeTerms(const SurchargeInput &in, SurchargeTerms *out, SurchargeField *badField, QString *message);
+
+// A time of day typed through the mask "90:00": one or two hour digits (a leading blank or '_' allowed),
+// two minute digits. False for an incomplete or impossible time.
+bool ParseMaskedTime(const QString &text, QTime *time);
+// A decimal number with a comma as the decimal separator ("2", "1,25", "-0,5"); no grouping, no point.
+bool ParseDecimalComma(const QString &text, double *value);
+
+struct SurchargeWindow {
+    int day = 0; // 1 = Sunday ... 7 = Saturday
+    QTime from, to;
+    double factor = 1;
+    bool operator==(const SurchargeWindow &) const = default;
+};
+// The 22 windows of "Standard": Monday to Friday four each (night, business hours, evening, night), then
+// Saturday and Sunday whole days.
+QList<SurchargeWindow> DefaultSurchargeWindows(const SurchargeTerms &terms);
+// Adds `windows` to the surcharge windows of `kdnr` in one write transaction: all or none.
+void StoreSurchargeWindows(QSqlDatabase db, qint64 kdnr, const QList<SurchargeWindow> &windows);
+// Deletes every surcharge window of `kdnr` in one write transaction.
+void DeleteSurchargeWindows(QSqlDatabase db, qint64 kdnr);
+qint64 CountSurchargeWindows(QSqlDatabase db, qint64 kdnr);
+
+// --- hour types ----------------------------------------------------------------------------------
+
+// Work records and archived hours that carry an hour type: deleting the type would leave them without
+// its name and billing flags.
+struct HourTypeUse {
+    qint64 workRecords = 0;
+    qint64 archived = 0;
+    bool used() const { return workRecords > 0 || archived > 0; }
+};
+HourTypeUse CountHourTypeUse(QSqlDatabase db, qint64 typeId);
+// The refusal for a type in use: its name and how many records use it.
+QString HourTypeInUseMessage(const QString &name, const HourTypeUse &use);
+// Deletes hour type `typeId` unless it is in use; the count and the delete run in one write transaction, so
+// no work record can take the type in between. Returns the use found: nothing was deleted when used().
+HourTypeUse DeleteHourTypeIfUnused(QSqlDatabase db, qint64 typeId);
+
+// --- item files -------------------------------------------------------------------------------------
+
+// One item a line ("design.txt", "notiztyp.txt"): Windows-1252 text, or UTF-8 after a byte-order mark;
+// blanks around an item dropped, empty lines skipped. False with `error` (German) when the file is missing
+// or cannot be read.
+bool ReadItemFile(const QString &path, QStringList *items, QString *error);
+
+} // namespace lb
