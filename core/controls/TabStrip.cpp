@@ -111,7 +111,9 @@ void TabStrip::relayout()
         const int thickness = top ? cell.height() : cell.width();
         const int n = count();
         int perLine = qMax(1, length / (top ? cell.width() : cell.height()));
-        m_lines = ceilDiv(n, perLine);
+        // Before the first real size the strip may be a few pixels long: never more lines than it shows,
+        // or the margins would ask the window for a band of one tab per line.
+        m_lines = qMin(ceilDiv(n, perLine), MaxLines);
         // As few tabs per line as the lines allow, so the last line is not left nearly empty.
         perLine = ceilDiv(n, m_lines);
         m_perLine = perLine;
