@@ -1,5 +1,6 @@
 // The project window: showing a project with the access check, the edit rule, a closed project and its
 // undo, deleting, closing, creating a project through the new-project dialog, and its work-record list.
+#include "core/app/Kalender.h"
 #include "core/data/SData.h"
 #include "projects/Projekt.h"
 #include "records/Stdneu.h"
@@ -7,6 +8,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -143,6 +145,8 @@ private slots:
     void createCancelled();
     void createPresetsLeader_data();
     void createPresetsLeader();
+    void restrictedUserSeesNoProjectBehindTheDialog();
+    void datePick();
     void workRecordList();
 };
 
@@ -503,6 +507,59 @@ void TstProjekt::createPresetsLeader()
     QCOMPARE(CreateProjectFor(kdnr), ProjectCreation::Cancelled);
     QCOMPARE(shownLeader, leader);
     QCOMPARE(customerEnabled, kdnr == -1);
+}
+
+// A window opened without a project shows none to a user whose access is restricted.
+void TstProjekt::restrictedUserSeesNoProjectBehindTheDialog()
+{
+    WindowEnv env;
+    env.logOn({71}, QStringLiteral("AB"));
+    QString behind = QStringLiteral("nicht geprüft");
+    wrfixture::Runner runner([&](QDialog &d) {
+        behind = Fprojekt->EditTitel->text() + Fprojekt->sKundeName->text();
+        QVERIFY(Fprojekt->Projekt->IsEmpty());
+        QCOMPARE(Fprojekt->DBGrid2->model()->rowCount(), 0);
+        newProjectDialog(QStringLiteral("Anbau"))(d);
+    });
+    QCOMPARE(CreateProjectFor(10020), ProjectCreation::Created);
+    QCOMPARE(behind, QString());
+    QCOMPARE(Fprojekt->EditTitel->text(), QStringLiteral("Anbau"));
+    // Its own new project is shown; another one only when Sicherheit lets the user in.
+    // The refusal closes the window, which asks about the new project left in edit.
+    QVERIFY(!ShowProjectById(Netzwerk));
+    QCOMPARE(env.prompter.messages(),
+             (QStringList{QStringLiteral("Sie haben keine Berechtigung, dieses Projekt zu öffnen"),
+                          QStringLiteral("Dieses Projekt ist noch nicht gespeichert. Soll er jetzt gespeichert werden?")}));
+    QVERIFY(!Fprojekt);
+}
+
+// The date button works on the date edit that has the focus and writes the chosen day into its field.
+void TstProjekt::datePick()
+{
+    WindowEnv env;
+    QVERIFY(ShowProjectById(Netzwerk));
+    TFprojekt *w = Fprojekt;
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    QVERIFY(!w->getdatum->isEnabled());
+    w->EditEnde->setFocus();
+    QVERIFY(w->getdatum->isEnabled());
+    QDate preset;
+    wrfixture::Runner runner([&](QDialog &d) {
+        auto &cal = dynamic_cast<TKalenderform &>(d);
+        preset = cal.Kalender->selectedDate();
+        cal.Kalender->setSelectedDate(QDate(2024, 4, 15));
+        wrfixture::click(d, "BTOK");
+    });
+    w->getdatum->click();
+    QCOMPARE(preset, QDate(2024, 3, 31)); // the calendar starts at Ende
+    QCOMPARE(w->Projekt->state(), Dataset::State::Edit);
+    QCOMPARE(w->Projekt->FieldByName("Ende").AsDateTime(), WallClock(QDate(2024, 4, 15)));
+    QCOMPARE(DbDate::fromDb(w->Projekt->FieldByName("Beginn").Value()), WallClock(QDate(2024, 3, 1)));
+    w->Speichern1->trigger();
+    QCOMPARE(DbDate::fromDb(env.project("Ende", Netzwerk)), WallClock(QDate(2024, 4, 15)));
+    w->EditNr->setFocus();
+    QVERIFY(!w->getdatum->isEnabled());
 }
 
 void TstProjekt::workRecordList()
