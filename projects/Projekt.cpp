@@ -299,7 +299,7 @@ void TFprojekt::connectHandlers()
     DBNavigator1->BeforeAction = [this](DBNavigator::Button b) {
         if (b != DBNavigator::Post)
             return true;
-        Speichern1Click();
+        RunGuarded([this] { Speichern1Click(); });
         return false;
     };
 
@@ -324,7 +324,6 @@ void TFprojekt::FormCreate(int projectId)
         m_maximise = screen->geometry().width() < 1100;
 
     // Elements of rights the user lacks stay hidden.
-    Administration1->menuAction()->setVisible(false);
     const Session &s = session();
     const bool import = s.hasRight(Right::ImportProject);
     stdImport->setVisible(import);
