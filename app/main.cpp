@@ -48,6 +48,7 @@ int main(int argc, char **argv)
         lb::installQtPrompter();
     lb::RegisterCustomerWindows();
     lb::RegisterReportWindows();
+    lb::RegisterProjectWindows();
     Modules modules;
 
     lb::Finfo = new lb::TFinfo(nullptr);

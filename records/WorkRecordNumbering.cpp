@@ -14,7 +14,7 @@
 
 namespace lb {
 
-qint64 DrawWorkRecordNumber(QSqlDatabase db, int employeeId)
+EmployeeNumberRange ReadEmployeeNumberRange(QSqlDatabase db, int employeeId)
 {
     QSqlQuery q(db);
     QString err;
@@ -25,8 +25,13 @@ qint64 DrawWorkRecordNumber(QSqlDatabase db, int employeeId)
         throw DbError(QStringLiteral("Für den Mitarbeiter %1 ist kein Nummernkreis eingetragen. Bitte tragen Sie ihn im "
                                      "Fenster \"Mitarbeiter bearbeiten\" ein.")
                           .arg(q.isValid() ? q.value(2).toString() : QString::number(employeeId)));
-    return Db::drawNumber(db, QStringLiteral("Std"), QStringLiteral("Nr"), q.value(0).toLongLong(),
-                          q.value(1).toLongLong());
+    return {q.value(0).toLongLong(), q.value(1).toLongLong()};
+}
+
+qint64 DrawWorkRecordNumber(QSqlDatabase db, int employeeId)
+{
+    const EmployeeNumberRange range = ReadEmployeeNumberRange(db, employeeId);
+    return Db::drawNumber(db, QStringLiteral("Std"), QStringLiteral("Nr"), range.from, range.to);
 }
 
 void AppendNewWorkRecord(Dataset &std, const NewWorkRecord &rec)

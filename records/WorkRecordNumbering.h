@@ -8,6 +8,14 @@ namespace lb {
 
 class Dataset;
 
+// The number range (System_MA.NrKreisvon to NrKreisbis) of the active employee `employeeId`, from which
+// that employee's work records and the projects the employee leads take their numbers. Throws DbError
+// when the employee has no range (or is not an active employee) or it cannot be read.
+struct EmployeeNumberRange {
+    qint64 from = 0, to = 0;
+};
+EmployeeNumberRange ReadEmployeeNumberRange(QSqlDatabase db, int employeeId);
+
 // The next free number in the number range of employee `employeeId` (System_MA.NrKreisvon to
 // NrKreisbis): the highest work-record number in that range plus one (1 when there is none), at least the
 // range's start; numbers outside the range play no part. Runs inside a WriteTransaction on `db` that

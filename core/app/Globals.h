@@ -25,6 +25,7 @@ extern QPointer<TFprojekt> Fprojekt;
 // start-up calls them once.
 void RegisterCustomerWindows();
 void RegisterReportWindows();
+void RegisterProjectWindows();
 
 // --- work records (records) ------------------------------------------------------------------------
 
@@ -50,6 +51,44 @@ struct HoursReportChoice {
 // Runs the new-record dialog (owner `owner`) as "Stunden-Bericht drucken"; presetKdNr -1 presets no
 // customer. True on OK with `out` filled; after Cancel `out` is left as it was.
 bool ChooseHoursReport(int presetKdNr, HoursReportChoice *out, QWidget *owner = nullptr);
+
+// What the new-record dialog returns in its new-project role ("Projekt anlegen").
+struct NewProjectChoice {
+    int customerKdNr = -1; // Adr.KDNR
+    int leaderId = 0;      // System_MA.id of the project leader
+    QDate date;            // the project's begin
+    QString title;
+    bool monthly = false;  // "Monatsabrechnung" ticked
+};
+// Runs the new-record dialog (owner `owner`) as "Projekt anlegen". presetKdNr -1 presets nothing (the
+// leader is the logged-on user); otherwise that customer, with its responsible employee as leader (the
+// first of the list when that one is not an active employee). True on OK with `out` filled.
+bool ChooseNewProject(int presetKdNr, NewProjectChoice *out, QWidget *owner = nullptr);
+
+// --- projects (projects) ---------------------------------------------------------------------------
+
+namespace WindowName {
+inline constexpr char Project[] = "TFprojekt"; // the project window on its current project
+}
+
+// Shows a project in the project window (created on first use): the project manager by id, the
+// customer window by number (the first project with that number). The access check comes first: a user
+// whose access is restricted (right 71) and who may not open it gets the refusal and the window closes,
+// without the project ever showing. False when the project is not shown (refused, not found, or the
+// shown project's pending edits could not be saved). The callers check their own rights.
+bool ShowProjectById(int projectId);
+bool ShowProjectByNr(int nr);
+
+// Shows the project window (created on first use) and creates a project in it, customer `kdNr` preset
+// (-1: none).
+enum class ProjectCreation {
+    Created,   // saved, left in edit state in the window
+    Cancelled, // the dialog was cancelled: the window closed
+    Refused,   // nothing stored (title missing or used, no number, an error): the window as it was
+};
+ProjectCreation CreateProjectFor(int kdNr);
+// Closes the project window when it is open; false when it stays open (the user cancelled the save question).
+bool CloseProjectWindow();
 
 // --- customers (customers) -------------------------------------------------------------------------
 

@@ -1,0 +1,147 @@
+#pragma once
+// The project window "Projekt bearbeiten": one project with its data and description, the list of its
+// work records and its consumables. It exists at most once, held in `Fprojekt` (core/app/Globals.h);
+// other windows show a project in it through ShowProjectById/ShowProjectByNr and create one through
+// CreateProjectFor. The project's rules live in projects/ProjectRules.h.
+#include "core/app/Globals.h"
+#include "core/controls/DbControls.h"
+#include "core/controls/DbGrid.h"
+
+#include <QWidget>
+
+class QAction;
+class QGroupBox;
+class QLabel;
+class QMenu;
+class QMenuBar;
+class QPushButton;
+class QStatusBar;
+class QTabWidget;
+class QToolButton;
+
+namespace lb {
+
+class ProjectRefused;
+
+class TFprojekt : public QWidget {
+    Q_OBJECT
+public:
+    // `projectId` > 0: the window opens on that project (so nothing else shows first); otherwise on the
+    // table's first project, or, for a user whose access is restricted, on none.
+    explicit TFprojekt(QWidget *parent = nullptr, int projectId = 0);
+
+    // Shows the project with Nr (byNr) or id `value` in the shared window, after the access check; see
+    // ShowProjectById in core/app/Globals.h. Null when it is not shown.
+    static TFprojekt *ShowProject(bool byNr, int value);
+    // The shared window, created and shown when there is none.
+    static TFprojekt *SharedWindow();
+
+    static constexpr const char *WorkRecordTemplate = "lb-prstunden.txt";
+
+    // True once the window has accepted its close (it is deleted at the next event-loop turn).
+    bool isClosing() const { return m_closing; }
+
+    // --- fields ----------------------------------------------------------------------------------
+    QString WorkRecordSort;       // ORDER BY of the work-record list, one of ProjectWorkRecordSorts (empty: no list)
+    int SelectedWorkRecordId = 0; // Std.id the list returns to after a reload
+    int SurchargeProjectId = 0;   // project whose surcharge pieces were computed last
+    bool AutoPostOnClose = false; // closing saves pending edits without asking
+    bool ProjectCreated = false;  // the last CreateProject saved a project
+
+    // --- data components -------------------------------------------------------------------------
+    Dataset *Projekt, *System_MA, *UAdr, *Query, *PrStundenSQL, *hardware;
+
+    // --- components ----------------------------------------------------------------------------
+    QMenuBar *MainMenu1;
+    QMenu *Projekt1, *Neu1, *Administration1, *Leistungsbogen1;
+    QMenu *MenuNeu, *Abschlussmenu, *Wartungmenu, *Summemenu, *DruckSTD, *Listemenu, *Toolmenu;
+    QAction *Anlegen1, *Importieren1, *Anlegen2, *Importieren2, *Speichern1, *Loeschen2, *Drucken1, *Exportieren1,
+        *Kundewechseln1, *NchsterMonat1, *Abschliessen2, *Abrechnungrckgngig1, *Projektstundenarchivieren1,
+        *Projektstundenloeschen1, *Projektarchivieren1, *Projektnettoeintragen1, *Neu2, *Oeffnen1, *Drucken2,
+        *Gesamtzeit1, *Importieren3, *Abschliessen1, *abschliessenR, *Projektstundenarchivieren2,
+        *Projektstundenloeschen2, *Recnr1, *Summenberechnen1, *Detailsanzeigen1, *Projektstundensummieren1,
+        *Aufschlagskalkulation1, *MenuItem2, *MenuItem1, *Oeffnen2, *ABeintragen1, *ABLoeschen1, *NurSymbole1,
+        *Beschriftungoben1, *Beschriftungrechts1;
+    QWidget *ToolBar1;
+    QToolButton *neu, *loeschen, *btAbschluss, *btwartung, *BTBericht, *ExportBT;
+    DBNavigator *DBNavigator1;
+    QWidget *Panel1;
+    DBText *serstellt, *serstelltvon, *sgeaendert, *sgeaendertvon;
+    QWidget *Eingabe;
+    QGroupBox *Datenbox, *Memobox, *SumBox, *gb_sicherheit, *Wartungsvertrag;
+    DBText *sKundeName, *pID, *lstdnetto;
+    DBEdit *EditNr, *EditTitel, *DBEdit2, *DBEdit1, *editID_invisible;
+    DBDateEdit *EditBeginn, *EditEnde;
+    QPushButton *BitBtn1, *hwrefresh;
+    QToolButton *getdatum;
+    DBLookupComboBox *DBLookupComboBox1;
+    DBCheckBox *DBCheckBox1, *DBCheckBox2;
+    QLabel *lAbschluss, *sumReal, *SumAbr, *sumnetto;
+    DBMemo *MemoBeschreibung, *MemoInhalt;
+    DBGrid *DBGrid1, *DBGrid2, *Tabelle_hardware;
+    QGroupBox *Lbogen;
+    QWidget *ToolBar2;
+    QToolButton *Bogenplus, *Bogenminus, *Bogensumme, *Bogenshow, *BogenDruck, *stdImport;
+    QTabWidget *Stundencontrol;
+    QWidget *TabSheet1, *tabhw;
+    QStatusBar *Status;
+
+    // --- operations ------------------------------------------------------------------------------
+    // Runs the new-project dialog with customer KdNr preset (-1: none) and stores the project; afterwards
+    // ProjectCreated tells whether it was saved. A cancelled dialog closes the window. Throws DbError
+    // when the project cannot be numbered or stored (nothing is stored then).
+    void CreateProject(int KdNr);
+    // False with the message, and the shared window closed, when the user may not open a project with
+    // this Sicherheit text. Runs before the project is shown.
+    static bool CheckProjectAccess(const QString &sicherheit);
+    void EditNrChange();
+    void LoadProjectWorkRecords();
+    void UndoProjectClosing();
+    // Saves pending edits of the project; false when a rule refused (its message was shown) or on error.
+    bool PostProject();
+
+    // --- handlers --------------------------------------------------------------------------------
+    void FormCreate(int projectId);
+    void FormShow();
+    void FormActivate();
+    void neuClick();
+    void loeschenClick();
+    void Abrechnungrckgngig1Click();
+    void Speichern1Click();
+    void getdatumClick();
+    void NurSymbole1Click();
+    void Beschriftungoben1Click();
+    void Beschriftungrechts1Click();
+    void EditTitelChange();
+
+    // What the last CreateProject came to.
+    ProjectCreation lastCreation() const { return m_creation; }
+    // Closes the window (asking about pending edits); true when it closed.
+    bool CloseWindow();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void setupForm();       // the layout of Projekt.ui; the members point at its widgets
+    void bindFields();      // fields, look-ups, grids, drop-down menus, rights
+    void connectHandlers(); // every handler through SafeConnect
+    bool editing() const;
+    void followCurrent();
+    QVariant shownToken() const;
+    void showRefusal(const ProjectRefused &e);
+    bool positionOn(int projectId);
+    void setToolCaptions(Qt::ToolButtonStyle style, QAction *checked);
+
+    QVariant m_shownId; // the project EditNrChange ran for last (shownToken)
+    bool m_shownValid = false;
+    bool m_closing = false;
+    bool m_shown = false;
+    bool m_maximise = false;
+    QWidget *m_dateTarget = nullptr; // EditBeginn or EditEnde while one of them has the focus
+    ProjectCreation m_creation = ProjectCreation::Refused;
+};
+
+} // namespace lb
