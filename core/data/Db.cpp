@@ -1456,7 +1456,11 @@ bool WriteTransaction::commit()
                                  "gespeichert ist, lässt sich nicht sagen. Bitte prüfen Sie die Daten.");
         }
         m_error = err;
-        rollback();
+        // A COMMIT that PostgreSQL refuses has ended the transaction already; SQLite may keep it open.
+        if (Db::dialect(m_db) == Dialect::PostgreSQL)
+            release();
+        else
+            rollback();
         return false;
     }
     release();
