@@ -1264,8 +1264,11 @@ qint64 Db::drawNumber(QSqlDatabase db, const QString &table, const QString &colu
     qint64 highest = 0; // none stored counts as 0
     if (low <= high) {
         QString err;
-        const QVariant found = scalar(db, QStringLiteral("SELECT max(%2) FROM %1 WHERE %2 BETWEEN ? AND ?").arg(table, column),
-                                      {low, high}, &err);
+        // The bounds are the program's own numbers: in the text, the statement takes one round trip while
+        // the lock is held (bound values cost three on PostgreSQL: prepare, execute, deallocate).
+        const QVariant found =
+            scalar(db, QStringLiteral("SELECT max(%2) FROM %1 WHERE %2 BETWEEN %3 AND %4").arg(table, column).arg(low).arg(high),
+                   {}, &err);
         if (!err.isEmpty())
             throw DbError(QStringLiteral("Die nächste Nummer konnte nicht ermittelt werden: %1").arg(err));
         if (!found.isNull())
