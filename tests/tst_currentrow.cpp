@@ -36,6 +36,14 @@ class TstCurrentRow : public lbtest::EngineTest {
         }
     }
 
+    // Each case is done on the dataset itself and through the grid's keys.
+    static void routes()
+    {
+        QTest::addColumn<bool>("throughGrid");
+        QTest::newRow("dataset") << false;
+        QTest::newRow("grid") << true;
+    }
+
     // The grid on the dataset, for the cases done through its keys. Without it the dataset alone must
     // land right: a grid would move the dataset to the row it keeps current.
     void route(bool throughGrid)
@@ -88,12 +96,7 @@ private slots:
         tf = nullptr;
     }
 
-    void deleteLastRow_data()
-    {
-        QTest::addColumn<bool>("throughGrid");
-        QTest::newRow("dataset") << false;
-        QTest::newRow("grid") << true;
-    }
+    void deleteLastRow_data() { routes(); }
     void deleteLastRow()
     {
         QFETCH(bool, throughGrid);
@@ -112,12 +115,7 @@ private slots:
         onLastRow(1, "Neujahr");
     }
 
-    void cancelAppendedRow_data()
-    {
-        QTest::addColumn<bool>("throughGrid");
-        QTest::newRow("dataset") << false;
-        QTest::newRow("grid") << true;
-    }
+    void cancelAppendedRow_data() { routes(); }
     void cancelAppendedRow()
     {
         QFETCH(bool, throughGrid);
