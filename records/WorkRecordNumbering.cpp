@@ -18,8 +18,10 @@ EmployeeNumberRange ReadEmployeeNumberRange(QSqlDatabase db, int employeeId)
 {
     QSqlQuery q(db);
     QString err;
-    if (!Db::run(db, q, QStringLiteral("SELECT NrKreisvon, NrKreisbis, Kuerzel FROM System_MA WHERE id = ? AND Aktiv = 1"),
-                 QVariantList{employeeId}, &err))
+    // The id is a number in the text: one round trip inside the write lock instead of three.
+    if (!Db::run(db, q,
+                 QStringLiteral("SELECT NrKreisvon, NrKreisbis, Kuerzel FROM System_MA WHERE id = %1 AND Aktiv = 1").arg(employeeId),
+                 QVariantList{}, &err))
         throw DbError(QStringLiteral("Der Nummernkreis des Mitarbeiters konnte nicht gelesen werden: %1").arg(err));
     if (!q.next() || q.value(0).isNull() || q.value(1).isNull())
         throw DbError(QStringLiteral("Für den Mitarbeiter %1 ist kein Nummernkreis eingetragen. Bitte tragen Sie ihn im "

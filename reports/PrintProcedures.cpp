@@ -19,12 +19,22 @@
 
 namespace lb {
 
+namespace {
+// Invisible marks that turn the direction of the text: a name holding one can display as another
+// ("Rechnung" U+202E "fdp.exe" reads "Rechnungexe.pdf").
+bool isDirectionControl(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u == 0x061C || u == 0x200E || u == 0x200F || (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069);
+}
+} // namespace
+
 QString PdfFileName(const QString &customer, const QString &title)
 {
     static const QString forbidden = QStringLiteral("\"#*/:<>?\\|");
     QString name = customer + QLatin1Char('-') + title + QStringLiteral(".pdf");
     for (QChar &c : name)
-        if (forbidden.contains(c) || c.category() == QChar::Other_Control)
+        if (forbidden.contains(c) || c.category() == QChar::Other_Control || isDirectionControl(c))
             c = QLatin1Char('_');
     // A leading dot would hide the file ("." and ".." cannot come about: the name holds "-" and ".pdf").
     if (name.startsWith(QLatin1Char('.')))

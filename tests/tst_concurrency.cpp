@@ -1,8 +1,12 @@
 // Several programs working on one database at once: each creates customers through the customer rule
-// and work records with numbers drawn from one employee's range. Every row must be stored, every number
-// distinct, and no program may see an error.
+// and work records through the record creation, numbered from one employee's range. Every row must be
+// stored, every number distinct, and no program may see an error.
 #include "core/data/Data.h"
 #include "core/data/Db.h"
+#include "core/data/Ptools.h"
+#include "core/data/Session.h"
+#include "records/WorkRecordNumbering.h"
+#include "records/WorkRecordRules.h"
 #include "support/TestFolder.h"
 
 #include <QElapsedTimer>
@@ -16,38 +20,52 @@ using namespace lb;
 namespace {
 
 constexpr int kPrograms = 8;
-constexpr int kEach = 500;
+// Rows per program; LB_CONCURRENCY_EACH sets another for measuring how the time grows.
+int rowsEach()
+{
+    bool ok = false;
+    const int n = qEnvironmentVariableIntValue("LB_CONCURRENCY_EACH", &ok);
+    return ok && n > 0 ? n : 500;
+}
 constexpr int kRangeFrom = 100000, kRangeTo = 199999;
 
-// One program: customers through the module's rule, work records through a number draw.
-int runChild(const QString &dbPath, int count)
+// One program: customers through the module's rule, work records as the new-record dialog stores them
+// (a work-record dataset with the rules and their look-ups bound).
+int runChild(const QString &folder, const QString &dbPath, int count)
 {
     QElapsedTimer clock;
     clock.start();
+    SetProgramFolder(folder);
+    SetProgramIniName(QStringLiteral("leistungsbogen"));
+    session().Initials = QStringLiteral("MA");
     TData data;
+    Data = &data;
     data.DBPath = dbPath;
     try {
         data.Connect();
         QSqlDatabase db = data.LBconnection();
+        Dataset uadr(db), hourTypes(db), std(db);
+        uadr.setSql(WorkRecordCustomerSql());
+        hourTypes.setSql(WorkRecordHourTypeSql(0));
+        std.setTableName(QStringLiteral("Std"));
+        AddWorkRecordRuleFields(std, data.Adr, &uadr, &hourTypes);
+        BindWorkRecordRules(std);
+        uadr.Open();
+        hourTypes.Open();
+        std.Open();
         const int employee = Db::scalar(db, "SELECT id FROM System_MA WHERE Kuerzel = 'MA'").toInt();
-        const qint64 from = Db::scalar(db, "SELECT NrKreisvon FROM System_MA WHERE id = ?", {employee}).toLongLong();
-        const qint64 to = Db::scalar(db, "SELECT NrKreisbis FROM System_MA WHERE id = ?", {employee}).toLongLong();
         for (int i = 0; i < count; ++i) {
             data.Adr->Append();
             data.Adr->FieldByName("NAME1").SetAsString(QStringLiteral("Kunde %1-%2").arg(QCoreApplication::applicationPid()).arg(i));
             data.Adr->Post();
-            const int kdnr = data.Adr->FieldByName("KDNR").AsInteger();
-            Db::inWriteTransaction(db, "Std", [&] {
-                const qint64 nr = Db::drawNumber(db, "Std", "Nr", from, to);
-                QString err;
-                if (!Db::exec(db,
-                              "INSERT INTO Std (Nr, adrkdnr, Mitarbeiter, Typ, Datum, DatumEnde, DauerReal, "
-                              "DauerAbrechnung, Abrechnen, erstellt, erstelltvon) VALUES (?, ?, ?, 2, ?, ?, 1, 1, 1, ?, 'MA')",
-                              {nr, kdnr, employee, "2026-03-05 08:00:00", "2026-03-05 09:00:00", DbDate::toDb(NowWallClock())},
-                              &err))
-                    throw DbError(err);
-            });
+            NewWorkRecord rec;
+            rec.kdNr = data.Adr->FieldByName("KDNR").AsInteger();
+            rec.employeeId = employee;
+            rec.start = WallClock(QDate(2026, 3, 5), QTime(8, 0));
+            rec.hours = 1;
+            AppendNewWorkRecord(std, rec);
         }
+        std.Post();
     } catch (const DbError &e) {
         fprintf(stderr, "Fehler: %s\n", e.what());
         return 1;
@@ -84,10 +102,11 @@ private slots:
         }
         QElapsedTimer clock;
         clock.start();
+        const int each = rowsEach();
         QList<QProcess *> procs;
         for (int i = 0; i < kPrograms; ++i) {
             auto *p = new QProcess(this);
-            p->start(QCoreApplication::applicationFilePath(), {"--child", tf.workDb(), QString::number(kEach)});
+            p->start(QCoreApplication::applicationFilePath(), {"--child", tf.path(), tf.workDb(), QString::number(each)});
             procs << p;
         }
         Db::Stats total;
@@ -112,7 +131,7 @@ private slots:
         QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
 
         QSqlDatabase db = tf.openWork("check");
-        const int n = kPrograms * kEach;
+        const int n = kPrograms * each;
         const int customers = Db::scalar(db, "SELECT count(*) FROM Adr").toInt();
         const int customerNumbers = Db::scalar(db, "SELECT count(DISTINCT KDNR) FROM Adr").toInt();
         const int records = Db::scalar(db, "SELECT count(*) FROM Std").toInt();
@@ -131,6 +150,8 @@ private slots:
         QCOMPARE(recordNumbers, n);
         QCOMPARE(Db::scalar(db, "SELECT min(Nr) FROM Std").toInt(), kRangeFrom);
         QCOMPARE(Db::scalar(db, "SELECT max(Nr) FROM Std").toInt(), kRangeFrom + n - 1);
+        // Stored as the rules make them: stamped and with billed hours.
+        QCOMPARE(Db::scalar(db, "SELECT count(*) FROM Std WHERE erstelltvon IS NULL OR DauerAbrechnung IS NULL").toInt(), 0);
         // Each work record belongs to a customer that was stored.
         QCOMPARE(Db::scalar(db, "SELECT count(*) FROM Std WHERE adrkdnr NOT IN (SELECT KDNR FROM Adr)").toInt(), 0);
     }
@@ -138,9 +159,9 @@ private slots:
 
 int main(int argc, char **argv)
 {
-    if (argc == 4 && qstrcmp(argv[1], "--child") == 0) {
+    if (argc == 5 && qstrcmp(argv[1], "--child") == 0) {
         QCoreApplication app(argc, argv);
-        return runChild(QString::fromLocal8Bit(argv[2]), atoi(argv[3]));
+        return runChild(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), atoi(argv[4]));
     }
     QCoreApplication app(argc, argv);
     TstConcurrency t;

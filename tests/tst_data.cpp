@@ -149,6 +149,22 @@ private slots:
         QCOMPARE(Db::scalar(db, "SELECT NAME1 FROM Adr WHERE KDNR = ?", {expected}).toString(), QString("Neukunde"));
     }
 
+    // A new customer's details re-read once its number is committed, not while the write lock on Adr
+    // holds up every other program creating a customer.
+    void detailsFollowAfterCommit()
+    {
+        connect();
+        QObject watching;
+        QList<bool> whileLocked;
+        for (Dataset *detail : {data->Verlauf, data->AdrPersonen, data->AdrStunden, data->adrstdaufschlag})
+            QObject::connect(detail, &Dataset::rowsChanged, &watching,
+                             [&] { whileLocked << Db::inTransaction(data->LBconnection()); });
+        data->Adr->Append();
+        QCOMPARE(data->Adr->state(), Dataset::State::Edit);
+        QVERIFY(!whileLocked.isEmpty());
+        QVERIFY(!whileLocked.contains(true));
+    }
+
     void changeStampAndReRead()
     {
         QSqlDatabase db = tf->openWork("seed");

@@ -136,6 +136,14 @@ void TstPrintProcs::pdfNames_data()
     QTest::newRow("only dots") << ".." << "" << "_.-.pdf";
     QTest::newRow("empty") << "" << "" << "-.pdf";
     QTest::newRow("control characters") << "A\nB" << "C\tD" << "A_B-C_D.pdf";
+    // Invisible direction marks would let a name display as another one.
+    QTest::newRow("right-to-left override") << QStringLiteral("Rechnung\u202Efdp.exe") << "x" << "Rechnung_fdp.exe-x.pdf";
+    QTest::newRow("every direction control")
+        << QStringLiteral("a\u061Cb\u200Ec\u200Fd\u202Ae\u202Bf\u202Cg") << QStringLiteral("h\u202Di\u2066j\u2067k\u2068l\u2069m")
+        << "a_b_c_d_e_f_g-h_i_j_k_l_m.pdf";
+    // Their neighbours in Unicode stay: the hyphen U+2010 and the narrow space U+202F of "z. B.".
+    QTest::newRow("neighbours kept") << QStringLiteral("Meyer\u2010Schulz") << QStringLiteral("z.\u202FB.")
+                                     << QStringLiteral("Meyer\u2010Schulz-z.\u202FB..pdf");
 }
 
 void TstPrintProcs::pdfNames()

@@ -1511,8 +1511,11 @@ qint64 Db::drawNumber(QSqlDatabase db, const QString &table, const QString &colu
     qint64 highest = 0; // none stored counts as 0
     if (low <= high) {
         QString err;
-        const QVariant found = scalar(db, QStringLiteral("SELECT max(%2) FROM %1 WHERE %2 BETWEEN ? AND ?").arg(table, column),
-                                      {low, high}, &err);
+        // The bounds are the program's own numbers: in the text, the statement takes one round trip while
+        // the lock is held (bound values cost three on PostgreSQL: prepare, execute, deallocate).
+        const QVariant found =
+            scalar(db, QStringLiteral("SELECT max(%2) FROM %1 WHERE %2 BETWEEN %3 AND %4").arg(table, column).arg(low).arg(high),
+                   {}, &err);
         if (!err.isEmpty())
             throw DbError(QStringLiteral("Die nächste Nummer konnte nicht ermittelt werden: %1").arg(err));
         if (!found.isNull())
@@ -1703,7 +1706,11 @@ bool WriteTransaction::commit()
                                  "gespeichert ist, lässt sich nicht sagen. Bitte prüfen Sie die Daten.");
         }
         m_error = err;
-        rollback();
+        // A COMMIT that PostgreSQL refuses has ended the transaction already; SQLite may keep it open.
+        if (Db::dialect(m_db) == Dialect::PostgreSQL)
+            release();
+        else
+            rollback();
         return false;
     }
     release();
