@@ -78,10 +78,40 @@ QString questionMarks(qsizetype n)
 // ---------------------------------------------------------------------------------------------
 // KeyList
 
+void KeyList::set(qsizetype i, qint64 key)
+{
+    if (!m_isWide && (key < std::numeric_limits<qint32>::min() || key > std::numeric_limits<qint32>::max()))
+        widen();
+    if (m_isWide)
+        m_wide[size_t(i >> Shift)][i & Mask] = key;
+    else
+        m_narrow[size_t(i >> Shift)][i & Mask] = qint32(key);
+}
+
+void KeyList::widen()
+{
+    std::vector<std::unique_ptr<qint64[]>> wide;
+    for (size_t b = 0; b < m_narrow.size(); ++b) {
+        wide.emplace_back(new qint64[size_t(BlockSize)]);
+        std::copy(m_narrow[b].get(), m_narrow[b].get() + BlockSize, wide.back().get());
+        m_narrow[b].reset(); // one block at a time: the key set never needs twice its room
+    }
+    m_narrow.clear();
+    m_wide.swap(wide);
+    m_isWide = true;
+}
+
 void KeyList::push_back(qint64 key)
 {
-    if ((m_size & Mask) == 0 && size_t(m_size >> Shift) == m_blocks.size())
-        m_blocks.emplace_back(new qint64[size_t(BlockSize)]);
+    if ((m_size & Mask) == 0) {
+        const size_t blocks = m_isWide ? m_wide.size() : m_narrow.size();
+        if (size_t(m_size >> Shift) == blocks) {
+            if (m_isWide)
+                m_wide.emplace_back(new qint64[size_t(BlockSize)]);
+            else
+                m_narrow.emplace_back(new qint32[size_t(BlockSize)]);
+        }
+    }
     set(m_size++, key);
 }
 
@@ -98,33 +128,59 @@ void KeyList::erase(qsizetype pos)
     for (qsizetype i = pos; i + 1 < m_size; ++i)
         set(i, (*this)[i + 1]);
     --m_size;
-    if ((m_size & Mask) == 0 && size_t(m_size >> Shift) < m_blocks.size())
-        m_blocks.pop_back();
+    if ((m_size & Mask) == 0) {
+        if (m_isWide && size_t(m_size >> Shift) < m_wide.size())
+            m_wide.pop_back();
+        else if (!m_isWide && size_t(m_size >> Shift) < m_narrow.size())
+            m_narrow.pop_back();
+    }
 }
+
+namespace {
+template <class T> qsizetype findIn(const std::vector<std::unique_ptr<T[]>> &blocks, qsizetype size, qint64 key, int shift)
+{
+    const qsizetype blockSize = qsizetype(1) << shift;
+    for (size_t b = 0; b < blocks.size(); ++b) {
+        const T *p = blocks[b].get();
+        const qsizetype n = std::min(blockSize, size - qsizetype(b) * blockSize);
+        const T *hit = std::find(p, p + n, T(key));
+        if (hit != p + n)
+            return qsizetype(b) * blockSize + (hit - p);
+    }
+    return -1;
+}
+} // namespace
 
 qsizetype KeyList::indexOf(qint64 key) const
 {
-    for (size_t b = 0; b < m_blocks.size(); ++b) {
-        const qint64 *p = m_blocks[b].get();
-        const qsizetype n = std::min(BlockSize, m_size - qsizetype(b) * BlockSize);
-        const qint64 *hit = std::find(p, p + n, key);
-        if (hit != p + n)
-            return qsizetype(b) * BlockSize + (hit - p);
-    }
-    return -1;
+    if (m_isWide)
+        return findIn(m_wide, m_size, key, Shift);
+    if (key < std::numeric_limits<qint32>::min() || key > std::numeric_limits<qint32>::max())
+        return -1;
+    return findIn(m_narrow, m_size, key, Shift);
 }
 
 void KeyList::clear()
 {
-    m_blocks.clear();
-    m_blocks.shrink_to_fit();
+    m_narrow.clear();
+    m_narrow.shrink_to_fit();
+    m_wide.clear();
+    m_wide.shrink_to_fit();
+    m_isWide = false;
     m_size = 0;
 }
 
 void KeyList::swap(KeyList &other) noexcept
 {
-    m_blocks.swap(other.m_blocks);
+    m_narrow.swap(other.m_narrow);
+    m_wide.swap(other.m_wide);
+    std::swap(m_isWide, other.m_isWide);
     std::swap(m_size, other.m_size);
+}
+
+size_t KeyList::bytes() const
+{
+    return m_isWide ? m_wide.size() * BlockSize * sizeof(qint64) : m_narrow.size() * BlockSize * sizeof(qint32);
 }
 
 // ---------------------------------------------------------------------------------------------

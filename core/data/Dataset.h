@@ -31,27 +31,33 @@ namespace lb {
 class Dataset;
 class RowValues;
 
-// The keys of a table's rows in a dataset's order: 8 bytes a key, in blocks of 64 KiB, so a key set of
-// millions needs no single large allocation and no copy while it grows.
+// The keys of a table's rows in a dataset's order, in blocks, so a key set of millions needs no single
+// large allocation and no copy while it grows: 4 bytes a key while every key fits 32 bits, else 8.
 class KeyList {
 public:
     qsizetype size() const { return m_size; }
     bool empty() const { return m_size == 0; }
-    qint64 operator[](qsizetype i) const { return m_blocks[size_t(i >> Shift)][i & Mask]; }
-    void set(qsizetype i, qint64 key) { m_blocks[size_t(i >> Shift)][i & Mask] = key; }
+    qint64 operator[](qsizetype i) const
+    {
+        return m_isWide ? m_wide[size_t(i >> Shift)][i & Mask] : m_narrow[size_t(i >> Shift)][i & Mask];
+    }
+    void set(qsizetype i, qint64 key);
     void push_back(qint64 key);
     void insert(qsizetype pos, qint64 key);
     void erase(qsizetype pos);
     qsizetype indexOf(qint64 key) const; // -1 when not there
     void clear();
     void swap(KeyList &other) noexcept;
-    size_t bytes() const { return m_blocks.size() * BlockSize * sizeof(qint64); }
+    size_t bytes() const;
 
 private:
     static constexpr int Shift = 13;
     static constexpr qsizetype BlockSize = qsizetype(1) << Shift;
     static constexpr qsizetype Mask = BlockSize - 1;
-    std::vector<std::unique_ptr<qint64[]>> m_blocks;
+    void widen();
+    std::vector<std::unique_ptr<qint32[]>> m_narrow;
+    std::vector<std::unique_ptr<qint64[]>> m_wide;
+    bool m_isWide = false;
     qsizetype m_size = 0;
 };
 

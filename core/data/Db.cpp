@@ -14,6 +14,7 @@
 #include <QSqlRecord>
 #include <QSqlResult>
 #include <QStringList>
+#include <QStringTokenizer>
 #include <QThread>
 #include <QTimeZone>
 #include <QUrl>
@@ -1010,61 +1011,36 @@ bool takeRemaining(QSqlQuery &q, const std::function<void(qint64)> &take)
     return !q.lastError().isValid();
 }
 
-// Every row of a PostgreSQL result that holds the whole result.
-void takePostgresRows(const QSqlQuery &q, const std::function<void(qint64)> &take)
-{
-    const LibPq &pq = libPq(q.driver());
-    void *result = resultHandle(q, "PGresult*");
-    const int n = pq.ntuples(result);
-    for (int r = 0; r < n; ++r)
-        take(pq.getisnull(result, r, 0) ? 0 : std::strtoll(pq.getvalue(result, r, 0), nullptr, 10));
-}
-
 bool selectPostgresIntegers(QSqlDatabase db, const QString &sql, const QVariantList &params,
                             const std::function<void(qint64)> &take, QString *error)
 {
+    // The server joins the keys into one text: a row of its own for each of millions of keys would cost
+    // the driver some 30 bytes a key at once and a round trip per batch through a cursor. A subquery
+    // with ORDER BY is not merged into the aggregate, which takes its rows in that order.
     QSqlQuery q(db);
-    if (!libPq(db.driver()).ok() || !params.isEmpty()) {
-        // Statements with values are small key sets (details, searches): the whole result at once.
-        if (!Db::run(db, q, sql, params, error))
-            return false;
-        if (!libPq(db.driver()).ok() || !resultHandle(q, "PGresult*"))
-            return takeRemaining(q, take);
-        takePostgresRows(q, take);
+    if (!Db::run(db, q, QStringLiteral("SELECT string_agg(lb_k::text, ',') FROM (%1) lb_s(lb_k)").arg(sql), params, error))
+        return false;
+    const LibPq &pq = libPq(db.driver());
+    void *result = resultHandle(q, "pg_result*");
+    if (!pq.ok() || !result) {
+        if (!q.next())
+            return true;
+        for (const QStringView k : QStringTokenizer(q.value(0).toString(), u',', Qt::SkipEmptyParts))
+            take(k.toLongLong());
         return true;
     }
-    // A cursor hands the rows out in batches: millions of keys never sit in the driver at once.
-    static std::atomic<int> serial{0};
-    const QString cursor = QStringLiteral("lb_keys_%1").arg(++serial);
-    const bool ownTransaction = !Db::inTransaction(db);
-    if (ownTransaction && !Db::exec(db, QStringLiteral("BEGIN"), {}, error))
-        return false;
-    auto fail = [&] {
-        Db::exec(db, ownTransaction ? QStringLiteral("ROLLBACK") : QStringLiteral("CLOSE %1").arg(cursor));
-        return false;
-    };
-    if (!Db::exec(db, QStringLiteral("DECLARE %1 NO SCROLL CURSOR FOR %2").arg(cursor, sql), {}, error))
-        return fail();
-    constexpr int Batch = 100000;
-    const QString fetch = QStringLiteral("FETCH FORWARD %1 FROM %2").arg(Batch).arg(cursor);
-    for (;;) {
-        QSqlQuery batch(db);
-        if (!Db::run(db, batch, fetch, QVariantList(), error))
-            return fail();
-        if (!resultHandle(batch, "PGresult*")) {
-            if (!takeRemaining(batch, take))
-                return fail();
-            if (batch.size() < Batch)
-                break;
-            continue;
-        }
-        takePostgresRows(batch, take);
-        if (libPq(db.driver()).ntuples(resultHandle(batch, "PGresult*")) < Batch)
-            break;
+    if (pq.ntuples(result) < 1 || pq.getisnull(result, 0, 0))
+        return true; // no rows
+    const char *p = pq.getvalue(result, 0, 0);
+    while (*p) {
+        char *end = nullptr;
+        const qint64 key = std::strtoll(p, &end, 10);
+        if (end == p)
+            break; // not a number: nothing more to read
+        take(key);
+        p = *end == ',' ? end + 1 : end;
     }
-    if (!Db::exec(db, QStringLiteral("CLOSE %1").arg(cursor), {}, error))
-        return fail();
-    return !ownTransaction || Db::exec(db, QStringLiteral("COMMIT"), {}, error);
+    return true;
 }
 
 } // namespace
@@ -1123,6 +1099,11 @@ quint64 Db::changeEpoch()
 void Db::setChangeListener(std::function<void(const QSqlDatabase &, const QString &)> listener)
 {
     changeListener() = std::move(listener);
+}
+
+void *Db::libraryFunction(const QSqlDatabase &db, const char *name)
+{
+    return db.driver() ? driverSymbol(db.driver(), name) : nullptr;
 }
 
 void Db::setStatementObserver(std::function<void(const QString &, const QVariantList &, qint64)> observer)

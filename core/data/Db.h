@@ -151,9 +151,9 @@ QVariant bindable(const QVariant &v);
 // Runs inside one transaction: all or nothing.
 bool runScript(QSqlDatabase db, const QString &script, QString *error);
 
-// Runs a select whose first column is an integer (a key set of millions of rows) and hands each row's
-// value to `take`, in order, without making a QVariant of each. PostgreSQL reads a statement without
-// values in batches through a cursor, so the whole result is never held at once. Null counts as 0.
+// Runs a select of one integer column (a key set of millions of rows) and hands each row's value to
+// `take`, in order, without making a QVariant of each. PostgreSQL sends the keys as one text, so the
+// driver never holds a row for each. Null counts as 0.
 bool selectIntegers(QSqlDatabase db, const QString &sql, const QVariantList &params,
                     const std::function<void(qint64)> &take, QString *error);
 
@@ -174,6 +174,9 @@ void setChangeListener(std::function<void(const QSqlDatabase &db, const QString 
 // Benchmarks: told after every statement that ran here, with its text, the values bound to it and the
 // nanoseconds it took. None by default.
 void setStatementObserver(std::function<void(const QString &sql, const QVariantList &values, qint64 nsecs)> observer);
+// Benchmarks: a function of the database library the connection's driver uses (sqlite3_*, PQ*);
+// null when it cannot be found.
+void *libraryFunction(const QSqlDatabase &db, const char *name);
 
 // --- connection health (PostgreSQL) ---------------------------------------------------------------
 
