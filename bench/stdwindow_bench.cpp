@@ -33,13 +33,10 @@ public:
     int count = 0;
 
 protected:
-    bool eventFilter(QObject *o, QEvent *e) override
+    bool eventFilter(QObject *, QEvent *e) override
     {
-        if (e->type() == QEvent::LayoutRequest) {
+        if (e->type() == QEvent::LayoutRequest)
             ++count;
-            if (qEnvironmentVariableIsSet("LB_DEBUG_LAYOUT"))
-                qInfo("layout %s %s", o->metaObject()->className(), qPrintable(o->objectName()));
-        }
         return false;
     }
 };
@@ -162,7 +159,7 @@ int main(int argc, char **argv)
     // windows, then the shared window already open. Each against its statements run bare and against the
     // smallest statements.
     double first = 0;
-    Figures openNew, openShared, bareReplay, bareSmallest, bareSharedReplay;
+    Figures openNew, openShared, bareReplay, bareSmallest, bareSharedReplay, sharedControls;
     QList<Statement> seen;
     auto open = [&](const Record &r, Figures &into, Figures &replay) {
         QList<Statement> statements;
@@ -172,6 +169,8 @@ int main(int argc, char **argv)
             QElapsedTimer t;
             t.start();
             Tfstd *w = Tfstd::ShowRecord(r.id);
+            if (&into == &openShared)
+                sharedControls.add(elapsedMs(t)); // the controls show the record; not painted yet
             QCoreApplication::processEvents();
             ms = elapsedMs(t);
             statements = recorder.statements();
@@ -198,6 +197,7 @@ int main(int argc, char **argv)
     open(recordOf(0), openShared, bareSharedReplay); // the shared window stays open from here
     openShared.ms.clear();
     bareSharedReplay.ms.clear();
+    sharedControls.ms.clear();
     Figures bareSharedSmallest;
     for (int r = 1; r <= rounds; ++r) {
         const Record rec = recordOf(r + rounds);
@@ -257,6 +257,8 @@ int main(int argc, char **argv)
     printFigure(out, QStringLiteral("open on one record, new window, vs smallest"), openNew, bareSmallest);
     printFigure(out, QStringLiteral("open on one record, shared window, vs replay"), openShared, bareSharedReplay);
     printFigure(out, QStringLiteral("open on one record, shared window, vs smallest"), openShared, bareSharedSmallest);
+    printFigure(out, QStringLiteral("  until its controls show it (no paint) vs replay"), sharedControls, bareSharedReplay);
+    printFigure(out, QStringLiteral("  until its controls show it (no paint) vs smallest"), sharedControls, bareSharedSmallest);
     for (const auto &[name, m] : {std::pair<QString, const Moves &>{QStringLiteral("project"), inProject},
                                   std::pair<QString, const Moves &>{QStringLiteral("whole table"), inTable}}) {
         printFigure(out, QStringLiteral("next record (%1): Next()").arg(name), m.next);

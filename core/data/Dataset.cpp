@@ -664,7 +664,10 @@ QString Dataset::selectColumns() const
 void Dataset::readKeys()
 {
     QVariantList params;
-    const QString sql = keySelect(baseWhere(params));
+    const QString where = baseWhere(params);
+    if (!where.isEmpty() && readFewRows(where, params))
+        return;
+    const QString sql = keySelect(where);
     KeyList keys;
     QString err;
     if (!Db::selectIntegers(m_db, prepared(sql), params, [&keys](qint64 k) { keys.push_back(k); }, &err))
@@ -673,6 +676,33 @@ void Dataset::readKeys()
     m_cache.clear();
     m_valueIndex.clear();
     forgetLookups();
+}
+
+bool Dataset::readFewRows(const QString &where, const QVariantList &params)
+{
+    // A filtered or linked table mostly holds a few rows (a record, a project's records, a customer's
+    // contacts): one statement reads them whole; only when they are many, the keys alone follow.
+    const QString sql = QStringLiteral("SELECT %1 FROM %2%3%4 LIMIT %5")
+                            .arg(selectColumns(), Db::identifier(m_db, m_table), where, orderBy())
+                            .arg(PageSize + 1);
+    QSqlQuery q = select(sql, params, m_filtered ? m_filter : sql);
+    QVector<Row> rows;
+    const RowValues values(q);
+    while (q.next() && rows.size() <= PageSize)
+        rows << readRow(values);
+    if (rows.size() > PageSize)
+        return false;
+    KeyList keys;
+    m_cache.clear();
+    for (const Row &r : std::as_const(rows)) {
+        const qint64 key = r[m_keyIndex].toLongLong();
+        keys.push_back(key);
+        m_cache.insert(key, r);
+    }
+    m_keys.swap(keys);
+    m_valueIndex.clear();
+    forgetLookups();
+    return true;
 }
 
 void Dataset::readStatement()

@@ -258,6 +258,7 @@ private:
     QString orderBy() const;
     QString selectColumns() const;
     void readKeys();
+    bool readFewRows(const QString &where, const QVariantList &params); // false: more than a page
     void readStatement();
     // Reads what Open() left unread; const so that counts and Eof can read first.
     void readNow() const;
