@@ -1,7 +1,9 @@
 #include "bench/BenchSupport.h"
 
+#include "core/data/Data.h"
 #include "core/data/Db.h"
 #include "core/data/IniFile.h"
+#include "core/data/Session.h"
 
 #include <QDir>
 #include <QFile>
@@ -42,6 +44,43 @@ QString databasePath(const QString &argument, QString *error)
         return {};
     }
     return QFileInfo(arg).absoluteFilePath();
+}
+
+Arguments::Arguments(int defaultRounds, const QList<QCommandLineOption> &extra)
+    : m_rounds(QStringLiteral("rounds"), QStringLiteral("runs per figure (%1)").arg(defaultRounds), QStringLiteral("n"),
+               QString::number(defaultRounds))
+{
+    m_parser.addHelpOption();
+    m_parser.addPositionalArgument(QStringLiteral("database"),
+                                   QStringLiteral("ProgramIni file, postgresql://... or SQLite file"));
+    m_parser.addOption(m_rounds);
+    m_parser.addOptions(extra);
+}
+
+bool Arguments::parse(const QCoreApplication &app, QTextStream &out)
+{
+    m_parser.process(app);
+    rounds = std::max(1, m_parser.value(m_rounds).toInt());
+    QString err;
+    database = databasePath(m_parser.positionalArguments().value(0), &err);
+    if (database.isEmpty())
+        out << err << '\n';
+    return !database.isEmpty();
+}
+
+bool connectDataModule(const QString &database, QTextStream &out)
+{
+    Data = new TData;
+    Data->DBPath = database;
+    try {
+        Data->Connect();
+    } catch (const std::exception &e) {
+        out << "connect: " << e.what() << '\n';
+        return false;
+    }
+    session().Initials = QStringLiteral("BE");
+    session().Admin = true; // every right, no user database needed
+    return true;
 }
 
 double elapsedMs(const QElapsedTimer &t)
@@ -253,6 +292,13 @@ BareConnection::BareConnection(const QString &dbPath, const QSqlDatabase &progra
 BareConnection::~BareConnection()
 {
     close();
+}
+
+bool BareConnection::ready(QTextStream &out) const
+{
+    if (!ok())
+        out << "bare connection: " << m_error << '\n';
+    return ok();
 }
 
 bool BareConnection::open()

@@ -2,6 +2,8 @@
 // What the benchmarks share: the database named as the program names it, figures of repeated runs, the
 // statements the program issues, and the same statements run bare through the engine's own library
 // (sqlite3 or libpq, the one the Qt driver uses), reading every value of every row, for comparison.
+#include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QList>
 #include <QSqlDatabase>
@@ -15,6 +17,25 @@ namespace lb::bench {
 // The database a benchmark's argument names, as the program takes it: a ProgramIni file (its [db] main),
 // a PostgreSQL path (postgresql://... or service=...) or a SQLite file. Empty with a message when none.
 QString databasePath(const QString &argument, QString *error);
+
+// The command line every benchmark has: the database and --rounds N, besides `extra` options.
+class Arguments {
+public:
+    explicit Arguments(int defaultRounds, const QList<QCommandLineOption> &extra = {});
+    // False with the reason written to `out` when the database is not usable.
+    bool parse(const QCoreApplication &app, QTextStream &out);
+    QString value(const QCommandLineOption &option) const { return m_parser.value(option); }
+    QString database;
+    int rounds = 1;
+
+private:
+    QCommandLineParser m_parser;
+    QCommandLineOption m_rounds;
+};
+
+// Connects the program's main data module (lb::Data, made here) to `database`, as a benchmark user with
+// every right; false with the reason written to `out`.
+bool connectDataModule(const QString &database, QTextStream &out);
 
 double elapsedMs(const QElapsedTimer &t);
 
@@ -55,6 +76,8 @@ public:
     BareConnection &operator=(const BareConnection &) = delete;
     bool ok() const { return m_handle != nullptr; }
     QString error() const { return m_error; }
+    // ok(), else false with the reason written to `out`.
+    bool ready(QTextStream &out) const;
     // Opening and closing a connection, as a program start does; milliseconds.
     double reconnect();
     // Runs the statements (values bound, every value of every row read); milliseconds. A statement that

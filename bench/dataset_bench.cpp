@@ -8,7 +8,6 @@
 #include "core/data/Dataset.h"
 #include "core/data/Db.h"
 
-#include <QCommandLineParser>
 #include <QCoreApplication>
 
 using namespace lb;
@@ -17,31 +16,21 @@ using namespace lb::bench;
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    QCommandLineParser p;
-    p.addHelpOption();
-    p.addPositionalArgument(QStringLiteral("database"), QStringLiteral("ProgramIni, postgresql://... or SQLite file"));
-    QCommandLineOption roundsOpt(QStringLiteral("rounds"), QStringLiteral("runs per figure (5)"), QStringLiteral("n"),
-                                 QStringLiteral("5"));
-    p.addOption(roundsOpt);
-    p.process(app);
     QTextStream out(stdout);
-    QString err;
-    const QString path = databasePath(p.positionalArguments().value(0), &err);
-    if (path.isEmpty()) {
-        out << err << '\n';
+    Arguments args(5);
+    if (!args.parse(app, out))
         return 2;
-    }
-    const int rounds = std::max(1, p.value(roundsOpt).toInt());
+    const QString path = args.database;
+    const int rounds = args.rounds;
+    QString err;
     if (!Db::openDatabase(QStringLiteral("bench"), path, &err)) {
         out << err << '\n';
         return 1;
     }
     QSqlDatabase db = QSqlDatabase::database(QStringLiteral("bench"));
     BareConnection bare(path, db);
-    if (!bare.ok()) {
-        out << "bare connection: " << bare.error() << '\n';
+    if (!bare.ready(out))
         return 1;
-    }
     const QString keyScan = QStringLiteral("SELECT id FROM Std ORDER BY id");
     const qint64 rows = Db::scalar(db, QStringLiteral("SELECT COUNT(*) FROM Std")).toLongLong();
     const qint64 target = Db::scalar(db, QStringLiteral("SELECT id FROM Std ORDER BY id LIMIT 1 OFFSET ?"), {rows / 2}).toLongLong();

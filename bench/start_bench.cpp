@@ -8,7 +8,6 @@
 #include "core/data/Data.h"
 #include "core/data/Db.h"
 
-#include <QCommandLineParser>
 #include <QCoreApplication>
 
 #include <cmath>
@@ -44,21 +43,12 @@ void mainWindowStatements(TData &data)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    QCommandLineParser p;
-    p.addHelpOption();
-    p.addPositionalArgument(QStringLiteral("database"), QStringLiteral("ProgramIni, postgresql://... or SQLite file"));
-    QCommandLineOption roundsOpt(QStringLiteral("rounds"), QStringLiteral("runs per figure (10)"), QStringLiteral("n"),
-                                 QStringLiteral("10"));
-    p.addOption(roundsOpt);
-    p.process(app);
     QTextStream out(stdout);
-    QString err;
-    const QString path = databasePath(p.positionalArguments().value(0), &err);
-    if (path.isEmpty()) {
-        out << err << '\n';
+    Arguments args(10);
+    if (!args.parse(app, out))
         return 2;
-    }
-    const int rounds = std::max(1, p.value(roundsOpt).toInt());
+    const QString path = args.database;
+    const int rounds = args.rounds;
 
     Figures connect, start, bareConnect, bareStart;
     double firstConnect = 0;
@@ -92,10 +82,8 @@ int main(int argc, char **argv)
                 bare = std::make_unique<BareConnection>(path, data.LBconnection());
             data.Disconnect();
         }
-        if (!bare->ok()) {
-            out << "bare connection: " << bare->error() << '\n';
+        if (!bare->ready(out))
             return 1;
-        }
         const double open = bare->reconnect();
         const double c = bare->run(connectStatements);
         const double w = bare->run(windowStatements);

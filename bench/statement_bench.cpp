@@ -15,7 +15,6 @@
 #include "reports/engine/ReportEngine.h"
 
 #include <QApplication>
-#include <QCommandLineParser>
 
 using namespace lb;
 using namespace lb::bench;
@@ -24,40 +23,24 @@ int main(int argc, char **argv)
 {
     quietOffscreen();
     QApplication app(argc, argv);
-    QCommandLineParser p;
-    p.addHelpOption();
-    p.addPositionalArgument(QStringLiteral("database"), QStringLiteral("ProgramIni, postgresql://... or SQLite file"));
-    QCommandLineOption roundsOpt(QStringLiteral("rounds"), QStringLiteral("runs per figure (20)"), QStringLiteral("n"),
-                                 QStringLiteral("20"));
-    QCommandLineOption programOpt(QStringLiteral("program"), QStringLiteral("program folder with sql/ and txt/"),
-                                  QStringLiteral("dir"), QCoreApplication::applicationDirPath() + QStringLiteral("/../programm"));
-    p.addOptions({roundsOpt, programOpt});
-    p.process(app);
     QTextStream out(stdout);
-    QString err;
-    const QString path = databasePath(p.positionalArguments().value(0), &err);
-    if (path.isEmpty()) {
-        out << err << '\n';
+    const QCommandLineOption programOpt(QStringLiteral("program"), QStringLiteral("program folder with sql/ and txt/"),
+                                        QStringLiteral("dir"),
+                                        QCoreApplication::applicationDirPath() + QStringLiteral("/../programm"));
+    Arguments args(20, {programOpt});
+    if (!args.parse(app, out))
         return 2;
-    }
-    const int rounds = std::max(1, p.value(roundsOpt).toInt());
-    SetProgramFolder(p.value(programOpt));
+    const QString path = args.database;
+    const int rounds = args.rounds;
+    SetProgramFolder(args.value(programOpt));
 
     ScriptedPrompter prompter; // a missing logo would wait for a click
-    Data = new TData;
-    Data->DBPath = path;
-    try {
-        Data->Connect();
-    } catch (const std::exception &e) {
-        out << "connect: " << e.what() << '\n';
+    if (!connectDataModule(path, out))
         return 1;
-    }
     QSqlDatabase db = Data->LBconnection();
     BareConnection bare(path, db);
-    if (!bare.ok()) {
-        out << "bare connection: " << bare.error() << '\n';
+    if (!bare.ready(out))
         return 1;
-    }
     const int project = Db::scalar(db, QStringLiteral("SELECT ProjektID FROM Std WHERE ProjektID <> 0 "
                                                       "GROUP BY ProjektID ORDER BY COUNT(*) DESC LIMIT 1"))
                             .toInt();

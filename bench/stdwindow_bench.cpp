@@ -17,7 +17,6 @@
 #include "records/Stdwindow.h"
 
 #include <QApplication>
-#include <QCommandLineParser>
 #include <QLineEdit>
 
 using namespace lb;
@@ -115,42 +114,23 @@ int main(int argc, char **argv)
 {
     quietOffscreen();
     QApplication app(argc, argv);
-    QCommandLineParser p;
-    p.addHelpOption();
-    p.addPositionalArgument(QStringLiteral("database"), QStringLiteral("ProgramIni, postgresql://... or SQLite file"));
-    QCommandLineOption roundsOpt(QStringLiteral("rounds"), QStringLiteral("runs per figure (20)"), QStringLiteral("n"),
-                                 QStringLiteral("20"));
-    QCommandLineOption movesOpt(QStringLiteral("moves"), QStringLiteral("moves to the next record (300)"),
-                                QStringLiteral("n"), QStringLiteral("300"));
-    p.addOptions({roundsOpt, movesOpt});
-    p.process(app);
     QTextStream out(stdout);
-    QString err;
-    const QString path = databasePath(p.positionalArguments().value(0), &err);
-    if (path.isEmpty()) {
-        out << err << '\n';
+    const QCommandLineOption movesOpt(QStringLiteral("moves"), QStringLiteral("moves to the next record (300)"),
+                                      QStringLiteral("n"), QStringLiteral("300"));
+    Arguments args(20, {movesOpt});
+    if (!args.parse(app, out))
         return 2;
-    }
-    const int rounds = std::max(1, p.value(roundsOpt).toInt());
-    const int moves = std::max(1, p.value(movesOpt).toInt());
+    const QString path = args.database;
+    const int rounds = args.rounds;
+    const int moves = std::max(1, args.value(movesOpt).toInt());
 
     ScriptedPrompter prompter; // no dialogs during the run
-    Data = new TData;
-    Data->DBPath = path;
-    try {
-        Data->Connect();
-    } catch (const std::exception &e) {
-        out << "connect: " << e.what() << '\n';
+    if (!connectDataModule(path, out))
         return 1;
-    }
-    session().Initials = QStringLiteral("BE");
-    session().Admin = true; // every right, no user database needed
     QSqlDatabase db = Data->LBconnection();
     BareConnection bare(path, db);
-    if (!bare.ok()) {
-        out << "bare connection: " << bare.error() << '\n';
+    if (!bare.ready(out))
         return 1;
-    }
     const qint64 rows = Db::scalar(db, QStringLiteral("SELECT COUNT(*) FROM Std")).toLongLong();
     const int maxId = Db::scalar(db, QStringLiteral("SELECT MAX(id) FROM Std")).toInt();
     auto recordOf = [&](int round) { return recordAt(db, int(qint64(maxId) * (round % 97 + 1) / 98)); };

@@ -667,11 +667,28 @@ void Dataset::readKeys()
     const QString where = baseWhere(params);
     if (!where.isEmpty() && readFewRows(where, params))
         return;
-    const QString sql = keySelect(where);
     KeyList keys;
     QString err;
-    if (!Db::selectIntegers(m_db, prepared(sql), params, [&keys](qint64 k) { keys.push_back(k); }, &err))
-        throw DbError(QStringLiteral("%1\n%2").arg(err, m_filtered ? m_filter : sql));
+    // PostgreSQL sends a key set as one text, and its client library keeps a buffer as large as the
+    // largest text it ever received: a table in key order is read in ranges of the key instead.
+    const bool inRanges = Db::dialect(m_db) == Dialect::PostgreSQL && splitNames(m_index).isEmpty();
+    constexpr qsizetype Range = 250000;
+    for (qint64 last = 0;;) {
+        QString sql = keySelect(where);
+        QVariantList values = params;
+        if (inRanges && !keys.empty()) {
+            sql = keySelect(where + (where.isEmpty() ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ")) +
+                            Db::identifier(m_db, m_keyField) + QStringLiteral(" > ?"));
+            values << last;
+        }
+        if (inRanges)
+            sql += QStringLiteral(" LIMIT %1").arg(Range);
+        const qsizetype before = keys.size();
+        if (!Db::selectIntegers(m_db, prepared(sql), values, [&](qint64 k) { keys.push_back(k); last = k; }, &err))
+            throw DbError(QStringLiteral("%1\n%2").arg(err, m_filtered ? m_filter : sql));
+        if (!inRanges || keys.size() - before < Range)
+            break;
+    }
     m_keys.swap(keys);
     m_cache.clear();
     m_valueIndex.clear();

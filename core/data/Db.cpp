@@ -888,6 +888,7 @@ QString databaseKey(const QSqlDatabase &db)
 
 void noteChange(const QSqlDatabase &db, const QString &table)
 {
+    std::function<void(const QSqlDatabase &, const QString &)> listener;
     {
         QMutexLocker lock(&g_changeMutex);
         ChangeCounts &c = changeCounts()[databaseKey(db)];
@@ -896,15 +897,16 @@ void noteChange(const QSqlDatabase &db, const QString &table)
             ++c.every;
         else
             ++c.tables[table];
+        listener = changeListener();
     }
     ++g_changeEpoch;
-    if (changeListener())
-        changeListener()(db, table);
+    if (listener)
+        listener(db, table);
 }
 
 bool startsWithWord(const QString &sql, qsizetype at, QLatin1String word)
 {
-    return sql.mid(at, word.size()).compare(word, Qt::CaseInsensitive) == 0 &&
+    return QStringView(sql).mid(at, word.size()).compare(word, Qt::CaseInsensitive) == 0 &&
            (sql.size() == at + word.size() || !sql.at(at + word.size()).isLetterOrNumber());
 }
 
@@ -1098,6 +1100,7 @@ quint64 Db::changeEpoch()
 
 void Db::setChangeListener(std::function<void(const QSqlDatabase &, const QString &)> listener)
 {
+    QMutexLocker lock(&g_changeMutex);
     changeListener() = std::move(listener);
 }
 
