@@ -68,7 +68,7 @@ bool Arguments::parse(const QCoreApplication &app, QTextStream &out)
     return !database.isEmpty();
 }
 
-bool connectDataModule(const QString &database, QTextStream &out)
+std::unique_ptr<BareConnection> connectDataModule(const QString &database, QTextStream &out)
 {
     Data = new TData;
     Data->DBPath = database;
@@ -76,11 +76,14 @@ bool connectDataModule(const QString &database, QTextStream &out)
         Data->Connect();
     } catch (const std::exception &e) {
         out << "connect: " << e.what() << '\n';
-        return false;
+        return {};
     }
     session().Initials = QStringLiteral("BE");
     session().Admin = true; // every right, no user database needed
-    return true;
+    auto bare = std::make_unique<BareConnection>(database, Data->LBconnection());
+    if (!bare->ready(out))
+        return {};
+    return bare;
 }
 
 double elapsedMs(const QElapsedTimer &t)

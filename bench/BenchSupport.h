@@ -12,6 +12,8 @@
 #include <QVariantList>
 #include <QVector>
 
+#include <memory>
+
 namespace lb::bench {
 
 // The database a benchmark's argument names, as the program takes it: a ProgramIni file (its [db] main),
@@ -33,9 +35,10 @@ private:
     QCommandLineOption m_rounds;
 };
 
+class BareConnection;
 // Connects the program's main data module (lb::Data, made here) to `database`, as a benchmark user with
-// every right; false with the reason written to `out`.
-bool connectDataModule(const QString &database, QTextStream &out);
+// every right, and opens a bare connection beside it; null with the reason written to `out`.
+std::unique_ptr<BareConnection> connectDataModule(const QString &database, QTextStream &out);
 
 double elapsedMs(const QElapsedTimer &t);
 

@@ -35,12 +35,11 @@ int main(int argc, char **argv)
     SetProgramFolder(args.value(programOpt));
 
     ScriptedPrompter prompter; // a missing logo would wait for a click
-    if (!connectDataModule(path, out))
+    const std::unique_ptr<BareConnection> bareConnection = connectDataModule(path, out);
+    if (!bareConnection)
         return 1;
+    BareConnection &bare = *bareConnection;
     QSqlDatabase db = Data->LBconnection();
-    BareConnection bare(path, db);
-    if (!bare.ready(out))
-        return 1;
     const int project = Db::scalar(db, QStringLiteral("SELECT ProjektID FROM Std WHERE ProjektID <> 0 "
                                                       "GROUP BY ProjektID ORDER BY COUNT(*) DESC LIMIT 1"))
                             .toInt();

@@ -125,12 +125,11 @@ int main(int argc, char **argv)
     const int moves = std::max(1, args.value(movesOpt).toInt());
 
     ScriptedPrompter prompter; // no dialogs during the run
-    if (!connectDataModule(path, out))
+    const std::unique_ptr<BareConnection> bareConnection = connectDataModule(path, out);
+    if (!bareConnection)
         return 1;
+    BareConnection &bare = *bareConnection;
     QSqlDatabase db = Data->LBconnection();
-    BareConnection bare(path, db);
-    if (!bare.ready(out))
-        return 1;
     const qint64 rows = Db::scalar(db, QStringLiteral("SELECT COUNT(*) FROM Std")).toLongLong();
     const int maxId = Db::scalar(db, QStringLiteral("SELECT MAX(id) FROM Std")).toInt();
     auto recordOf = [&](int round) { return recordAt(db, int(qint64(maxId) * (round % 97 + 1) / 98)); };
