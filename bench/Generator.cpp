@@ -142,44 +142,90 @@ private:
     QHash<int, Day> m_days;
 };
 
-// One prepared INSERT, bound by position and run again for every row.
+// One INSERT run again for every row. SQLite: prepared once, run per row. PostgreSQL: rows go in
+// multi-row statements, one round trip for many; a table whose new ids are needed inserts row by row
+// and reads the id back (the driver's last insert id is no row id there). flush() sends what waits.
 class Insert {
 public:
     // columns: comma-separated names.
-    Insert(QSqlDatabase db, QString table, const QString &columns) : m_q(db), m_table(std::move(table))
+    Insert(QSqlDatabase db, QString table, const QString &columns, bool returnsId = false)
+        : m_db(db), m_q(db), m_table(std::move(table)), m_columns(int(columns.count(QLatin1Char(','))) + 1),
+          m_pg(Db::dialect(db) == Dialect::PostgreSQL), m_returnsId(returnsId)
     {
-        QStringList marks;
-        for (int i = 0, n = int(columns.count(QLatin1Char(','))) + 1; i < n; ++i)
-            marks << QStringLiteral("?");
-        m_sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(m_table, columns, marks.join(QLatin1Char(',')));
+        m_head = QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(m_table, columns);
     }
     bool prepare(QString *error)
     {
-        if (m_q.prepare(m_sql))
-            return true;
-        *error = QStringLiteral("%1: %2").arg(m_table, m_q.lastError().text());
-        return false;
+        if (m_pg && !m_returnsId)
+            return true; // prepared with the first full batch
+        QString sql = m_head + tuples(1);
+        if (m_pg)
+            sql += QStringLiteral(" RETURNING id");
+        return m_q.prepare(sql) || fail(m_q, error);
     }
     Insert &operator<<(const QVariant &v)
     {
-        m_q.bindValue(m_n++, v);
+        m_rows << v;
         return *this;
     }
     bool exec(QString *error)
     {
-        m_n = 0;
-        if (m_q.exec())
-            return true;
-        *error = QStringLiteral("%1: %2").arg(m_table, m_q.lastError().text());
-        return false;
+        if (m_pg && !m_returnsId)
+            return m_rows.size() < qsizetype(m_columns) * kRows || send(m_batch, kRows, error);
+        for (qsizetype i = 0; i < m_rows.size(); ++i)
+            m_q.bindValue(int(i), m_rows.at(i));
+        m_rows.clear();
+        if (!m_q.exec())
+            return fail(m_q, error);
+        m_lastId = m_pg ? (m_q.next() ? m_q.value(0).toInt() : 0) : m_q.lastInsertId().toInt();
+        return true;
     }
-    int lastId() const { return m_q.lastInsertId().toInt(); }
+    bool flush(QString *error)
+    {
+        if (m_rows.isEmpty())
+            return true;
+        QSqlQuery rest(m_db);
+        return send(rest, int(m_rows.size() / m_columns), error);
+    }
+    int lastId() const { return m_lastId; }
 
 private:
-    QSqlQuery m_q;
-    QString m_table;
-    QString m_sql;
-    int m_n = 0;
+    static constexpr int kRows = 400; // rows per statement: well below PostgreSQL's limit of values
+
+    QString tuples(int rows) const
+    {
+        QStringList marks;
+        for (int i = 0; i < m_columns; ++i)
+            marks << QStringLiteral("?");
+        const QString one = QLatin1Char('(') + marks.join(QLatin1Char(',')) + QLatin1Char(')');
+        QStringList all;
+        for (int r = 0; r < rows; ++r)
+            all << one;
+        return all.join(QLatin1Char(','));
+    }
+    bool send(QSqlQuery &q, int rows, QString *error)
+    {
+        if (q.lastQuery().isEmpty() && !q.prepare(m_head + tuples(rows)))
+            return fail(q, error);
+        for (qsizetype i = 0; i < m_rows.size(); ++i)
+            q.bindValue(int(i), m_rows.at(i));
+        m_rows.clear();
+        return q.exec() || fail(q, error);
+    }
+    bool fail(const QSqlQuery &q, QString *error)
+    {
+        m_rows.clear();
+        *error = QStringLiteral("%1: %2").arg(m_table, q.lastError().text());
+        return false;
+    }
+
+    QSqlDatabase m_db;
+    QSqlQuery m_q, m_batch{m_db};
+    QString m_table, m_head;
+    int m_columns;
+    bool m_pg, m_returnsId;
+    QVariantList m_rows;
+    int m_lastId = 0;
 };
 
 struct HourType {
@@ -330,8 +376,6 @@ private:
 
 bool Builder::checkTarget()
 {
-    if (Db::dialect(m_db) != Dialect::SQLite)
-        return fail(QStringLiteral("Testdaten werden nur in eine SQLite-Datenbank geschrieben."));
     if (m_o.employees < 1 || m_o.employees > 1000 || m_o.customers < 1 || m_o.customers > 1000000 ||
         m_o.projects < 0 || m_o.projects > 10000000 || m_o.workRecords < 0 || m_o.workRecords > 100000000 ||
         m_o.years < 1 || m_o.years > 50)
@@ -354,6 +398,9 @@ bool Builder::checkTarget()
 // journal and without waiting for the disk.
 bool Builder::fastMode()
 {
+    // PostgreSQL keeps its log; only the wait for each commit to reach the disk is dropped.
+    if (Db::dialect(m_db) == Dialect::PostgreSQL)
+        return exec(QStringLiteral("SET synchronous_commit = off"));
     QSqlQuery q(m_db);
     if (!exec(QStringLiteral("PRAGMA journal_mode"), &q) || !q.next())
         return fail(QStringLiteral("PRAGMA journal_mode: keine Antwort"));
@@ -374,6 +421,10 @@ bool Builder::fastMode()
 void Builder::restoreMode()
 {
     QString ignored;
+    if (Db::dialect(m_db) == Dialect::PostgreSQL) {
+        Db::exec(m_db, QStringLiteral("RESET synchronous_commit"), {}, &ignored);
+        return;
+    }
     if (!m_oldJournal.isEmpty())
         Db::exec(m_db, QStringLiteral("PRAGMA journal_mode=%1").arg(m_oldJournal), {}, &ignored);
     Db::exec(m_db, QStringLiteral("PRAGMA synchronous=%1").arg(m_oldSync), {}, &ignored);
@@ -569,7 +620,7 @@ bool Builder::loadHourTypes()
         if (!row(ins))
             return false;
     }
-    if (!read())
+    if (!ins.flush(&m_error) || !read())
         return false;
     // The standard type of a new installation is 2.
     for (int i = 0; i < int(m_types.size()); ++i)
@@ -597,11 +648,11 @@ bool Builder::makeCustomers()
                               "BEMERKUNG,kunde,Lieferant,Serienbrief,Anrede,MA,MinDauer,Stdzyklus,Stdnetto,design,km,"
                               "kmpreis,kmpauschale,deaktiviert"));
     Insert person(m_db, QStringLiteral("U_Adr_Personen"),
-                  QStringLiteral("ADR_KDNr,NAME,VORNAME,FUNKTION,DURCHWAHL,EMAIL"));
+                  QStringLiteral("ADR_KDNr,NAME,VORNAME,FUNKTION,DURCHWAHL,EMAIL"), true);
     Insert comm(m_db, QStringLiteral("U_ADR_Personen_Kommunikation"), QStringLiteral("PersonID,Typ,Text"));
     Insert window(m_db, QStringLiteral("U_Adr_stdaufschlag"), QStringLiteral("adrkdnr,Tag,von,bis,Faktor"));
     Insert type(m_db, QStringLiteral("U_Std_Typen"),
-                QStringLiteral("Bezeichnung,exakt,Unterschrift,AdrKdNr,Abrechnen,Anfahrt"));
+                QStringLiteral("Bezeichnung,exakt,Unterschrift,AdrKdNr,Abrechnen,Anfahrt"), true);
     if (!adr.prepare(&m_error) || !person.prepare(&m_error) || !comm.prepare(&m_error) ||
         !window.prepare(&m_error) || !type.prepare(&m_error))
         return false;
@@ -772,7 +823,7 @@ bool Builder::makeCustomers()
         if (i % 500 == 0)
             report(5 * i / m_o.customers);
     }
-    return true;
+    return adr.flush(&m_error) && comm.flush(&m_error) && window.flush(&m_error);
 }
 
 void Builder::planProjects()
@@ -849,7 +900,8 @@ bool Builder::makeEmployees()
         return fail(QStringLiteral("Zu viele Leistungsbögen oder Projekte je Mitarbeiter für die Nummernkreise."));
     Insert ins(m_db, QStringLiteral("System_MA"),
                QStringLiteral("Name,Vorname,Kuerzel,NrKreisvon,NrKreisbis,Aktiv,PManager,Urlaubstage,"
-                              "Jahresurlaub,email"));
+                              "Jahresurlaub,email"),
+               true);
     if (!ins.prepare(&m_error))
         return false;
     for (size_t i = 0; i < m_employees.size(); ++i) {
@@ -881,7 +933,8 @@ bool Builder::makeProjects()
     Insert ins(m_db, QStringLiteral("Projekt"),
                QStringLiteral("Nr,adrKdnr,Titel,Beschreibung,Beginn,Ende,Mitarbeiter,abgerechnet,abgerechnetam,"
                               "abgerechnetvon,freigabe,Archiviert,Stundenarchiv,Projektliste_ausblenden,Recnr,"
-                              "Sicherheit,Stdnetto,erstellt,geaendert,erstelltvon,geaendertvon"));
+                              "Sicherheit,Stdnetto,erstellt,geaendert,erstelltvon,geaendertvon"),
+               true);
     if (!ins.prepare(&m_error))
         return false;
     for (size_t i = 0; i < m_projects.size(); ++i) {
@@ -934,7 +987,7 @@ bool Builder::makeHolidays()
         if (!row(ins))
             return false;
     }
-    return true;
+    return ins.flush(&m_error);
 }
 
 // A project of any customer running on that day, or -1.
@@ -1109,7 +1162,7 @@ bool Builder::makeRecords()
         }
         report(10 + int(89 * done / total));
     }
-    return true;
+    return ins.flush(&m_error);
 }
 
 bool Builder::run(QString *error)

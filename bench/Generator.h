@@ -31,9 +31,10 @@ QDate easterSunday(int year);
 // The nationwide public holidays of a year, in date order.
 QList<Holiday> federalHolidays(int year);
 
-// Fills an empty work-record database (as lb::Schema::create leaves it; SQLite only). The same options
-// give the same data. For speed the load runs without journal and sync and restores both afterwards,
-// so after a failure the database is left half-filled and should be thrown away.
+// Fills an empty work-record database (as lb::Schema::create leaves it), SQLite or PostgreSQL. The same
+// options give the same data. For speed SQLite loads without journal and sync (PostgreSQL without waiting
+// for each commit) and both are restored afterwards, so after a failure the database is left
+// half-filled and should be thrown away.
 bool generate(QSqlDatabase db, const GenOptions &options, QString *error,
               std::function<void(int percent)> progress = {});
 

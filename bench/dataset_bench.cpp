@@ -1,111 +1,106 @@
-// Opening a dataset on the work-record table of a large database, positioned on one record,
-// against a bare key scan through the same connection; then moving through 1,000 rows; and memory.
-//   dataset_bench FILE    (FILE made by lbgenerate)
+// A dataset on the work-record table of a large database: opening it on all keys and locating one
+// record (a scan of the key set) against the bare ordered key scan; moving through 1,000 rows and opening
+// it filtered on one id against the same statements run bare; the memory the key set takes.
+//   dataset_bench DATABASE [--rounds N]
+// DATABASE: a ProgramIni file, a PostgreSQL path (postgresql://...) or a SQLite file made by lbgenerate.
+#include "bench/BenchSupport.h"
+
 #include "core/data/Dataset.h"
 #include "core/data/Db.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QFile>
-#include <QSqlQuery>
-#include <QTextStream>
 
-#include <cstdio>
-
-namespace {
-long rssKb()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    return -1;
-}
-
-double bareScanMs(QSqlDatabase db, qint64 *count)
-{
-    QElapsedTimer t;
-    t.start();
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    q.exec(QStringLiteral("SELECT id FROM Std"));
-    qint64 n = 0, sum = 0;
-    while (q.next()) {
-        sum += q.value(0).toLongLong();
-        ++n;
-    }
-    *count = n;
-    return t.nsecsElapsed() / 1e6 + (sum == -1 ? 1 : 0);
-}
-} // namespace
+using namespace lb;
+using namespace lb::bench;
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
-    if (argc < 2) {
-        out << "usage: dataset_bench FILE\n";
+    Arguments args(5);
+    if (!args.parse(app, out))
         return 2;
-    }
+    const QString path = args.database;
+    const int rounds = args.rounds;
     QString err;
-    if (!lb::Db::openSqlite(QStringLiteral("bench"), QString::fromLocal8Bit(argv[1]), &err)) {
+    if (!Db::openDatabase(QStringLiteral("bench"), path, &err)) {
         out << err << '\n';
         return 1;
     }
     QSqlDatabase db = QSqlDatabase::database(QStringLiteral("bench"));
-    qint64 rows = 0;
-    bareScanMs(db, &rows); // warm the page cache for both measurements alike
-    const long rss0 = rssKb();
+    BareConnection bare(path, db);
+    if (!bare.ready(out))
+        return 1;
+    const QString keyScan = QStringLiteral("SELECT id FROM Std ORDER BY id");
+    const qint64 rows = Db::scalar(db, QStringLiteral("SELECT COUNT(*) FROM Std")).toLongLong();
+    const qint64 target = Db::scalar(db, QStringLiteral("SELECT id FROM Std ORDER BY id LIMIT 1 OFFSET ?"), {rows / 2}).toLongLong();
+    bare.run(keyScan); // the file's pages read once, for both sides alike
 
-    const int rounds = 5;
-    double bare = 0, open = 0, move = 0, openOne = 0;
-    const qint64 target = rows / 2;
+    // Memory first, while the process has freed nothing a new allocation could reuse.
+    const long before = rssKb();
+    resetPeak();
+    const long peakBefore = peakRssKb();
+    long grown = 0, peak = 0;
+    {
+        Dataset keep(db);
+        keep.setTableName(QStringLiteral("Std"));
+        keep.Open();
+        grown = rssKb() - before;
+        peak = peakRssKb() - peakBefore;
+    }
+
+    Figures open, openBare, move, moveBare, one, oneBare;
     for (int r = 0; r < rounds; ++r) {
-        qint64 n;
-        bare += bareScanMs(db, &n);
-
+        openBare.add(bare.run(keyScan));
         QElapsedTimer t;
         t.start();
-        lb::Dataset ds(db);
+        Dataset ds(db);
         ds.setTableName(QStringLiteral("Std"));
         ds.Open();
         if (!ds.Locate(QStringLiteral("id"), target))
             out << "record " << target << " not found\n";
         (void)ds.FieldByName(QStringLiteral("Inhalt")).AsString();
-        open += t.nsecsElapsed() / 1e6;
+        open.add(elapsedMs(t));
 
-        t.restart();
-        for (int i = 0; i < 1000 && !ds.Eof(); ++i) {
-            ds.Next();
-            (void)ds.FieldByName(QStringLiteral("Datum")).AsDateTime();
-            (void)ds.FieldByName(QStringLiteral("Inhalt")).AsString();
+        QList<Statement> statements;
+        {
+            StatementRecorder recorder;
+            t.restart();
+            for (int i = 0; i < 1000 && !ds.Eof(); ++i) {
+                ds.Next();
+                (void)ds.FieldByName(QStringLiteral("Datum")).AsDateTime();
+                (void)ds.FieldByName(QStringLiteral("Inhalt")).AsString();
+            }
+            move.add(elapsedMs(t));
+            statements = recorder.statements();
         }
-        move += t.nsecsElapsed() / 1e6;
+        moveBare.add(bare.run(statements));
 
         // The work-record window opened from a list: filtered on one id.
-        t.restart();
-        lb::Dataset one(db);
-        one.setTableName(QStringLiteral("Std"));
-        one.setFilter(QStringLiteral("id = %1").arg(target));
-        one.setFiltered(true);
-        one.Open();
-        (void)one.FieldByName(QStringLiteral("Inhalt")).AsString();
-        openOne += t.nsecsElapsed() / 1e6;
+        {
+            StatementRecorder recorder;
+            t.restart();
+            Dataset single(db);
+            single.setTableName(QStringLiteral("Std"));
+            single.setFilter(QStringLiteral("id = %1").arg(target + r));
+            single.setFiltered(true);
+            single.Open();
+            (void)single.FieldByName(QStringLiteral("Inhalt")).AsString();
+            one.add(elapsedMs(t));
+            statements = recorder.statements();
+        }
+        oneBare.add(bare.run(QStringLiteral("SELECT * FROM Std WHERE id = ?"), {target + r}));
     }
-    lb::Dataset keep(db);
-    keep.setTableName(QStringLiteral("Std"));
-    keep.Open();
-    keep.Locate(QStringLiteral("id"), target);
-    const long rss1 = rssKb();
 
-    out << "rows in Std:                      " << rows << '\n'
-        << "bare SELECT id FROM Std:          " << QString::number(bare / rounds, 'f', 1) << " ms\n"
-        << "dataset open + locate one record: " << QString::number(open / rounds, 'f', 1) << " ms  (ratio "
-        << QString::number(open / bare, 'f', 2) << ")\n"
-        << "move through 1,000 rows:          " << QString::number(move / rounds, 'f', 1) << " ms\n"
-        << "open filtered on one id:          " << QString::number(openOne / rounds, 'f', 2) << " ms\n"
-        << "memory growth with dataset open:  " << (rss1 - rss0) / 1024.0 << " MB\n";
+    out << "database: " << path << "\nrows in Std: " << rows << "; bare failures: " << bare.failures() << '\n';
+    if (bare.failures())
+        out << "  last: " << bare.lastFailure() << '\n';
+    printFigure(out, QStringLiteral("open + locate over all keys vs key scan"), open, openBare);
+    printFigure(out, QStringLiteral("move through 1,000 rows vs replay"), move, moveBare);
+    printFigure(out, QStringLiteral("open filtered on one id vs one row"), one, oneBare);
+    out << QStringLiteral("memory of the open dataset: %1 MiB, %2 bytes a key; peak while opening %3 MiB\n")
+               .arg(grown / 1024.0, 0, 'f', 1)
+               .arg(rows ? grown * 1024.0 / double(rows) : 0.0, 0, 'f', 2)
+               .arg(peak / 1024.0, 0, 'f', 1);
     return 0;
 }

@@ -1,4 +1,5 @@
-// Creates a work-record database filled with realistic test data, for benchmarks.
+// Creates a work-record database filled with realistic test data, for benchmarks: a new SQLite file
+// (--out FILE) or the tables of an empty PostgreSQL database (--database postgresql://...).
 #include "bench/Generator.h"
 #include "core/data/Db.h"
 #include "core/data/Schema.h"
@@ -41,9 +42,13 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("lbgenerate"));
     QCommandLineParser p;
-    p.setApplicationDescription(QStringLiteral("Legt eine Leistungsdatenbank (SQLite) mit Testdaten an."));
+    p.setApplicationDescription(QStringLiteral("Legt eine Leistungsdatenbank mit Testdaten an."));
     p.addHelpOption();
-    QCommandLineOption outOpt(QStringLiteral("out"), QStringLiteral("Neue Datenbankdatei."), QStringLiteral("datei"));
+    QCommandLineOption outOpt(QStringLiteral("out"), QStringLiteral("Neue Datenbankdatei (SQLite)."), QStringLiteral("datei"));
+    QCommandLineOption dbOpt(QStringLiteral("database"),
+                             QStringLiteral("Leere PostgreSQL-Datenbank (postgresql://rechner/datenbank oder service=name); "
+                                            "die Tabellen werden angelegt, wenn sie fehlen."),
+                             QStringLiteral("pfad"));
     lb::bench::GenOptions o;
     struct Count {
         const char *name, *help;
@@ -62,12 +67,18 @@ int main(int argc, char **argv)
     QCommandLineOption seed(QStringLiteral("seed"), QStringLiteral("Startwert des Zufallsgenerators (%1).").arg(o.seed),
                             QStringLiteral("s"));
     p.addOption(outOpt);
+    p.addOption(dbOpt);
     p.addOptions(countOptions);
     p.addOption(seed);
     p.process(app);
 
-    if (!p.isSet(outOpt)) {
-        err() << "Bitte die neue Datenbankdatei mit --out angeben.\n";
+    if (p.isSet(outOpt) == p.isSet(dbOpt)) {
+        err() << "Bitte entweder die neue Datenbankdatei mit --out oder die PostgreSQL-Datenbank mit --database angeben.\n";
+        return 2;
+    }
+    const QString server = p.value(dbOpt);
+    if (p.isSet(dbOpt) && !lb::Db::isPostgresPath(server)) {
+        err() << "--database: kein PostgreSQL-Pfad (postgresql://... oder service=...): " << server << '\n';
         return 2;
     }
     for (size_t i = 0; i < std::size(counts); ++i) {
@@ -91,8 +102,8 @@ int main(int argc, char **argv)
         }
     }
 
-    const QString file = QFileInfo(p.value(outOpt)).absoluteFilePath();
-    if (QFileInfo::exists(file)) {
+    const QString file = server.isEmpty() ? QFileInfo(p.value(outOpt)).absoluteFilePath() : QString();
+    if (!file.isEmpty() && QFileInfo::exists(file)) {
         err() << file << " existiert bereits; eine vorhandene Datei wird nicht überschrieben.\n";
         return 1;
     }
@@ -103,9 +114,12 @@ int main(int argc, char **argv)
     QString error;
     bool ok = false;
     {
-        if (lb::Db::openSqlite(conn, file, &error, true)) {
+        if (server.isEmpty() ? lb::Db::openSqlite(conn, file, &error, true) : lb::Db::openDatabase(conn, server, &error)) {
             QSqlDatabase db = QSqlDatabase::database(conn);
-            ok = lb::Schema::create(db, lb::Schema::Kind::Work, &error);
+            // A server database gets the tables unless it has them; the generator itself refuses one with rows.
+            const bool hasTables =
+                !server.isEmpty() && lb::Db::scalar(db, QStringLiteral("SELECT to_regclass('adr') IS NOT NULL"), {}, &error).toBool();
+            ok = error.isEmpty() && (hasTables || lb::Schema::create(db, lb::Schema::Kind::Work, &error));
             if (ok) {
                 const bool tty = isatty(fileno(stderr));
                 ok = lb::bench::generate(db, o, &error, [tty](int percent) {
@@ -122,15 +136,19 @@ int main(int argc, char **argv)
     }
     QSqlDatabase::removeDatabase(conn);
     if (!ok) {
-        removeDatabase(file);
+        if (!file.isEmpty())
+            removeDatabase(file);
+        else
+            err() << "Die Datenbank kann halb gefüllt sein; bitte vor einem neuen Versuch leeren oder neu anlegen.\n";
         err() << "Fehler: " << error << '\n';
         return 1;
     }
     const double seconds = timer.elapsed() / 1000.0;
-    const double mb = QFileInfo(file).size() / (1024.0 * 1024.0);
-    out() << file << ": " << o.employees << " Mitarbeiter, " << o.customers << " Kunden, " << o.projects
+    const double mb = file.isEmpty() ? 0.0 : QFileInfo(file).size() / (1024.0 * 1024.0);
+    out() << (file.isEmpty() ? server : file) << ": " << o.employees << " Mitarbeiter, " << o.customers << " Kunden, " << o.projects
           << " Projekte, " << o.workRecords << " Leistungsbögen über " << o.years << " Jahre (Startwert " << o.seed
           << ")\n"
-          << QStringLiteral("Dauer %1 s, Dateigröße %2 MB\n").arg(seconds, 0, 'f', 1).arg(mb, 0, 'f', 1);
+          << QStringLiteral("Dauer %1 s").arg(seconds, 0, 'f', 1)
+          << (file.isEmpty() ? QStringLiteral("\n") : QStringLiteral(", Dateigröße %1 MB\n").arg(mb, 0, 'f', 1));
     return 0;
 }

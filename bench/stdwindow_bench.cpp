@@ -1,153 +1,261 @@
-// The work-record window on a large database: opening it on one record as a list does ("id = %d"),
-// and moving to the next record with every control following (the whole table and one project).
-//   stdwindow_bench FILE    (FILE made by lbgenerate; run with QT_QPA_PLATFORM=offscreen)
+// The work-record window on a large database:
+//  - opening it on one record as a list does (ShowRecord, "id = %d"), a new window and the shared one
+//    already open, against the same statements run bare and against the smallest statements that fetch
+//    what it shows (the record, its customer, employee and project, its customer's hour types);
+//  - moving to the next record with every control following: the time until Next() returns (the
+//    controls take their values in it) and the layout passes it leaves; no repaint is forced;
+//  - the window over the whole table: time and memory against the bare ordered key scan.
+//   stdwindow_bench DATABASE [--rounds N] [--moves N]    (QT_QPA_PLATFORM=offscreen without a display)
+// DATABASE: a ProgramIni file, a PostgreSQL path (postgresql://...) or a SQLite file made by lbgenerate.
+#include "bench/BenchSupport.h"
+
+#include "core/app/Globals.h"
 #include "core/data/Data.h"
 #include "core/data/Db.h"
-#include "core/app/Globals.h"
 #include "core/data/Prompter.h"
 #include "core/data/Session.h"
 #include "records/Stdwindow.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QTextStream>
+#include <QLineEdit>
 
-#include <algorithm>
-#include <vector>
+using namespace lb;
+using namespace lb::bench;
 
 namespace {
 
-struct Stats {
-    std::vector<double> ms;
-    void add(double v) { ms.push_back(v); }
-    double mean() const
+// Counts the layout passes asked for while it exists.
+class LayoutCounter : public QObject {
+public:
+    LayoutCounter() { qApp->installEventFilter(this); }
+    ~LayoutCounter() override { qApp->removeEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *e) override
     {
-        double s = 0;
-        for (double v : ms)
-            s += v;
-        return ms.empty() ? 0 : s / ms.size();
-    }
-    double max() const { return ms.empty() ? 0 : *std::max_element(ms.begin(), ms.end()); }
-    double quantile(double q) const
-    {
-        if (ms.empty())
-            return 0;
-        std::vector<double> v = ms;
-        std::sort(v.begin(), v.end());
-        return v[std::min(v.size() - 1, size_t(q * v.size()))];
-    }
-    QString text() const
-    {
-        return QStringLiteral("mean %1 ms, median %2 ms, p95 %3 ms, max %4 ms (%5 runs)")
-            .arg(mean(), 0, 'f', 2)
-            .arg(quantile(0.5), 0, 'f', 2)
-            .arg(quantile(0.95), 0, 'f', 2)
-            .arg(max(), 0, 'f', 2)
-            .arg(ms.size());
+        if (e->type() == QEvent::LayoutRequest)
+            ++count;
+        return false;
     }
 };
 
-double elapsedMs(const QElapsedTimer &t)
-{
-    return t.nsecsElapsed() / 1e6;
-}
+struct Moves {
+    Figures next, layout, repaint;
+    int layoutPasses = 0, moves = 0;
+    QList<Statement> statements;
+};
 
-// Moves `moves` times to the next record and lets the window repaint after each move.
-Stats moveNext(lb::Tfstd *w, int moves)
+// Moves through the window's rows: Next() alone (the controls follow inside it), then the layout passes
+// it left; every fourth move also a forced repaint, measured apart.
+Moves moveNext(Tfstd *w, int count)
 {
-    Stats s;
+    Moves m;
     w->show();
     QCoreApplication::processEvents();
-    for (int i = 0; i < moves && !w->std->Eof(); ++i) {
+    StatementRecorder recorder;
+    for (int i = 0; i < count && !w->std->Eof(); ++i) {
         QElapsedTimer t;
         t.start();
         w->std->Next();
-        w->repaint();
+        m.next.add(elapsedMs(t));
+        {
+            LayoutCounter layouts;
+            t.restart();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            m.layout.add(elapsedMs(t));
+            m.layoutPasses += layouts.count;
+        }
+        if (i % 4 == 0) {
+            t.restart();
+            w->repaint();
+            m.repaint.add(elapsedMs(t));
+        }
         QCoreApplication::processEvents();
-        s.add(elapsedMs(t));
+        ++m.moves;
     }
-    return s;
+    m.statements = recorder.statements();
+    return m;
+}
+
+struct Record {
+    int id = 0, kdnr = 0, employee = 0, project = 0;
+};
+
+Record recordAt(QSqlDatabase db, int id)
+{
+    QSqlQuery q;
+    Db::exec(db, QStringLiteral("SELECT id, adrkdnr, Mitarbeiter, ProjektID FROM Std WHERE id >= ? ORDER BY id LIMIT 1"),
+             {id}, nullptr, &q);
+    Record r;
+    if (q.next())
+        r = {q.value(0).toInt(), q.value(1).toInt(), q.value(2).toInt(), q.value(3).toInt()};
+    return r;
+}
+
+// What the window shows of one record, each fetched by the smallest statement.
+QList<Statement> smallestStatements(const Record &r)
+{
+    return {
+        {QStringLiteral("SELECT * FROM Std WHERE id = ?"), {r.id}},
+        {QStringLiteral("SELECT kdnr, trim(COALESCE(Vorname, '') || ' ' || COALESCE(Name1, '')) AS Name, mindauer, "
+                        "stdzyklus FROM adr WHERE kdnr = ?"),
+         {r.kdnr}},
+        {QStringLiteral("SELECT trim(COALESCE(Vorname, '') || ' ' || COALESCE(Name, '')) FROM System_MA WHERE id = ?"),
+         {r.employee}},
+        {QStringLiteral("SELECT titel FROM Projekt WHERE id = ?"), {r.project}},
+        {QStringLiteral("SELECT * FROM U_Std_Typen WHERE adrkdnr = 0 OR adrkdnr = ? ORDER BY Bezeichnung"), {r.kdnr}},
+    };
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
+    quietOffscreen();
     QApplication app(argc, argv);
     QTextStream out(stdout);
-    if (argc < 2) {
-        out << "usage: stdwindow_bench FILE\n";
+    const QCommandLineOption movesOpt(QStringLiteral("moves"), QStringLiteral("moves to the next record (300)"),
+                                      QStringLiteral("n"), QStringLiteral("300"));
+    Arguments args(20, {movesOpt});
+    if (!args.parse(app, out))
         return 2;
-    }
-    lb::ScriptedPrompter prompter; // no dialogs during the run
-    lb::Data = new lb::TData;
-    lb::Data->DBPath = QString::fromLocal8Bit(argv[1]);
-    try {
-        lb::Data->Connect();
-    } catch (const std::exception &e) {
-        out << "connect: " << e.what() << '\n';
+    const QString path = args.database;
+    const int rounds = args.rounds;
+    const int moves = std::max(1, args.value(movesOpt).toInt());
+
+    ScriptedPrompter prompter; // no dialogs during the run
+    const std::unique_ptr<BareConnection> bareConnection = connectDataModule(path, out);
+    if (!bareConnection)
         return 1;
-    }
-    lb::session().Initials = QStringLiteral("BE");
-    lb::session().Admin = true; // every right, no user database needed
+    BareConnection &bare = *bareConnection;
+    QSqlDatabase db = Data->LBconnection();
+    const qint64 rows = Db::scalar(db, QStringLiteral("SELECT COUNT(*) FROM Std")).toLongLong();
+    const int maxId = Db::scalar(db, QStringLiteral("SELECT MAX(id) FROM Std")).toInt();
+    auto recordOf = [&](int round) { return recordAt(db, int(qint64(maxId) * (round % 97 + 1) / 98)); };
 
-    QSqlDatabase db = lb::Data->LBconnection();
-    const qint64 rows = lb::Db::scalar(db, QStringLiteral("SELECT COUNT(*) FROM Std")).toLongLong();
-    const qint64 maxId = lb::Db::scalar(db, QStringLiteral("SELECT MAX(id) FROM Std")).toLongLong();
-
-    // Qt's one-time set-up (fonts, style) falls on the first widget a process shows: measured apart.
-    QElapsedTimer warm;
-    warm.start();
+    // Opening from a list: the first of the process (Qt's set-up of fonts and styles included), then new
+    // windows, then the shared window already open. Each against its statements run bare and against the
+    // smallest statements.
+    double first = 0;
+    Figures openNew, openShared, bareReplay, bareSmallest, bareSharedReplay, sharedControls;
+    QList<Statement> seen;
+    auto open = [&](const Record &r, Figures &into, Figures &replay) {
+        QList<Statement> statements;
+        double ms = 0;
+        {
+            StatementRecorder recorder;
+            QElapsedTimer t;
+            t.start();
+            Tfstd *w = Tfstd::ShowRecord(r.id);
+            if (&into == &openShared)
+                sharedControls.add(elapsedMs(t)); // the controls show the record; not painted yet
+            QCoreApplication::processEvents();
+            ms = elapsedMs(t);
+            statements = recorder.statements();
+            if (!w || w->std->currentKey().toInt() != r.id)
+                out << "record " << r.id << " not shown\n";
+        }
+        into.add(ms);
+        replay.add(bare.run(statements));
+        seen = statements;
+        return ms;
+    };
     {
-        QWidget probe;
-        probe.show();
-        QCoreApplication::processEvents();
+        Figures ignored, ignoredBare;
+        first = open(recordOf(0), ignored, ignoredBare);
+        delete fstd.data();
     }
-    const double firstWidget = elapsedMs(warm);
-
-    // Opening from a list: the shared window, filtered on one id, shown. The first run of a process also
-    // builds the index of the shared customer table that the minimum look-up uses (once per process).
-    Stats open;
-    for (int r = 0; r < 10; ++r) {
-        const int id = int(maxId / 11 * (r + 1));
-        QElapsedTimer t;
-        t.start();
-        lb::Tfstd *w = lb::Tfstd::ShowRecord(id);
-        QCoreApplication::processEvents();
-        open.add(elapsedMs(t));
-        if (!w || w->std->currentKey().toInt() != id)
-            out << "record " << id << " not shown\n";
-        delete w;
+    for (int r = 1; r <= rounds; ++r) {
+        const Record rec = recordOf(r);
+        open(rec, openNew, bareReplay);
+        delete fstd.data();
+        bareSmallest.add(bare.run(smallestStatements(rec)));
     }
+    const QList<Statement> newWindowStatements = seen;
+    open(recordOf(0), openShared, bareSharedReplay); // the shared window stays open from here
+    openShared.ms.clear();
+    bareSharedReplay.ms.clear();
+    sharedControls.ms.clear();
+    Figures bareSharedSmallest;
+    for (int r = 1; r <= rounds; ++r) {
+        const Record rec = recordOf(r + rounds);
+        open(rec, openShared, bareSharedReplay);
+        bareSharedSmallest.add(bare.run(smallestStatements(rec)));
+    }
+    delete fstd.data();
 
-    // The whole table, from the middle on.
-    QElapsedTimer t;
-    t.start();
-    auto *all = new lb::Tfstd;
-    const double openAll = elapsedMs(t);
-    all->std->Locate(QStringLiteral("id"), maxId / 2);
-    const Stats nextAll = moveNext(all, 300);
-    delete all;
-
-    // One project with many records, as the project window opens it.
-    const int project = lb::Db::scalar(db, QStringLiteral("SELECT ProjektID FROM Std WHERE ProjektID <> 0 "
-                                                          "GROUP BY ProjektID ORDER BY COUNT(*) DESC LIMIT 1"))
+    // Moving through the rows of the busiest project, as the project window opens the window.
+    const int project = Db::scalar(db, QStringLiteral("SELECT ProjektID FROM Std WHERE ProjektID <> 0 "
+                                                      "GROUP BY ProjektID ORDER BY COUNT(*) DESC LIMIT 1"))
                             .toInt();
-    lb::Tfstd *proj = lb::Tfstd::ShowProject(project);
+    Tfstd *proj = Tfstd::ShowProject(project);
     const int projectRows = proj ? proj->std->RecordCount() : 0;
-    const Stats nextProject = proj ? moveNext(proj, 300) : Stats();
+    const Moves inProject = proj ? moveNext(proj, moves) : Moves();
     delete proj;
 
-    out << "rows in Std:                          " << rows << '\n'
-        << "first widget of the process (Qt set-up): " << QString::number(firstWidget, 'f', 1) << " ms\n"
-        << "open on one record (id = %d), shown:  " << open.text() << '\n'
-        << "  first open of the process:          " << QString::number(open.ms.front(), 'f', 1) << " ms\n"
-        << "open on the whole table:              " << QString::number(openAll, 'f', 1) << " ms\n"
-        << "next record, whole table:             " << nextAll.text() << '\n'
-        << "next record, project of " << projectRows << " rows: " << nextProject.text() << '\n';
+    // The whole table: time and memory above the program's state before it, the file's pages read once
+    // before (both sides alike), the bare scan between the program's runs.
+    Figures whole, wholeBare;
+    bare.run(QStringLiteral("SELECT id FROM Std ORDER BY id"));
+    QCoreApplication::processEvents();
+    const long base = rssKb();
+    resetPeak();
+    const long peakBase = peakRssKb();
+    long grown = 0, peak = 0;
+    Tfstd *all = nullptr;
+    for (int r = 0; r < 3; ++r) {
+        delete all;
+        QElapsedTimer t;
+        t.start();
+        all = new Tfstd;
+        all->show();
+        QCoreApplication::processEvents();
+        whole.add(elapsedMs(t));
+        if (r == 0) {
+            grown = rssKb() - base;
+            peak = peakRssKb() - peakBase;
+        }
+        wholeBare.add(bare.run(QStringLiteral("SELECT id FROM Std ORDER BY id")));
+    }
+    all->std->Locate(QStringLiteral("id"), maxId / 2);
+    const Moves inTable = moveNext(all, moves);
+    const int allRows = all->std->RecordCount();
+    delete all;
+    const double perMoveBare =
+        inTable.moves ? bare.run(inTable.statements) / inTable.moves : 0.0;
 
-    lb::session().logOff();
-    delete lb::Data;
-    lb::Data = nullptr;
+    out << "database: " << path << "\nrows in Std: " << rows << ", busiest project " << project << " with "
+        << projectRows << " rows\n"
+        << "statements opening a new window: " << newWindowStatements.size() << "; bare failures: " << bare.failures()
+        << '\n';
+    if (bare.failures())
+        out << "  last: " << bare.lastFailure() << '\n';
+    out << QStringLiteral("first open of the process (Qt's set-up included): %1 ms\n").arg(first, 0, 'f', 2);
+    printFigure(out, QStringLiteral("open on one record, new window, vs replay"), openNew, bareReplay);
+    printFigure(out, QStringLiteral("open on one record, new window, vs smallest"), openNew, bareSmallest);
+    printFigure(out, QStringLiteral("open on one record, shared window, vs replay"), openShared, bareSharedReplay);
+    printFigure(out, QStringLiteral("open on one record, shared window, vs smallest"), openShared, bareSharedSmallest);
+    printFigure(out, QStringLiteral("  until its controls show it (no paint) vs replay"), sharedControls, bareSharedReplay);
+    printFigure(out, QStringLiteral("  until its controls show it (no paint) vs smallest"), sharedControls, bareSharedSmallest);
+    for (const auto &[name, m] : {std::pair<QString, const Moves &>{QStringLiteral("project"), inProject},
+                                  std::pair<QString, const Moves &>{QStringLiteral("whole table"), inTable}}) {
+        printFigure(out, QStringLiteral("next record (%1): Next()").arg(name), m.next);
+        printFigure(out, QStringLiteral("  then the layout passes it asked for"), m.layout);
+        out << QStringLiteral("  layout requests: %1 in %2 moves\n").arg(m.layoutPasses).arg(m.moves);
+        printFigure(out, QStringLiteral("  forced repaint of the window (apart)"), m.repaint);
+    }
+    out << QStringLiteral("next record (whole table): statements %1 in %2 moves, bare %3 ms a move\n")
+               .arg(inTable.statements.size())
+               .arg(inTable.moves)
+               .arg(perMoveBare, 0, 'f', 3);
+    printFigure(out, QStringLiteral("window over the whole table (%1 rows)").arg(allRows), whole, wholeBare);
+    out << QStringLiteral("  memory above the program's base: %1 MiB after opening, peak %2 MiB\n")
+               .arg(grown / 1024.0, 0, 'f', 1)
+               .arg(peak / 1024.0, 0, 'f', 1);
+
+    session().logOff();
+    delete Data;
+    Data = nullptr;
     return 0;
 }

@@ -381,34 +381,29 @@ void Tfstd::internChange()
         title = QStringLiteral("%1 von Projekt \"%2\"").arg(title, project);
     setWindowTitle(title);
 
-    bool editable = true;
-    m_lock = Lock::Open;
-    Abbox->hide();
-    Lbearbeitung->hide();
-    neu->setEnabled(true);
-    Loeschen->setEnabled(true);
-    if (!session().hasRight(Right::EditForeignWorkRecords)
-        && std->FieldByName(QStringLiteral("erstelltvon")).AsString() != session().Initials) {
-        editable = false;
-        m_lock = Lock::Foreign;
-        Lbearbeitung->show();
-    }
-    if (std->FieldByName(QStringLiteral("Abgerechnet")).AsBoolean()) {
-        Abbox->show();
-        editable = false;
-        m_lock = Lock::Closed;
-        neu->setEnabled(false);
-        Loeschen->setEnabled(false);
-    }
+    const bool foreign = !session().hasRight(Right::EditForeignWorkRecords)
+                         && std->FieldByName(QStringLiteral("erstelltvon")).AsString() != session().Initials;
+    const bool closed = std->FieldByName(QStringLiteral("Abgerechnet")).AsBoolean();
+    const bool editable = !foreign && !closed;
+    m_lock = closed ? Lock::Closed : foreign ? Lock::Foreign : Lock::Open;
+    // Only what changes is touched: hiding and showing again lays the window out and paints it anew.
+    if (Abbox->isHidden() == closed)
+        Abbox->setVisible(closed);
+    if (Lbearbeitung->isHidden() == foreign)
+        Lbearbeitung->setVisible(foreign);
+    neu->setEnabled(!closed);
+    Loeschen->setEnabled(!closed);
     Eingabe->setEnabled(editable);
     editInhalt->setEnabled(editable);
     edab->setEnabled(editable);
 
-    // The list depends on the customer only: moving between records of one customer keeps it.
+    // The list depends on the customer only: moving between records of one customer keeps it. The type
+    // box shows it and the rules read it, so it is read at once (a failure shows here).
     const int kdnr = std->FieldByName(QStringLiteral("adrkdnr")).AsInteger();
     if (kdnr != m_typesKdnr || !uStdTypen->Active()) {
         uStdTypen->Close();
         uStdTypen->setSql(WorkRecordHourTypeSql(kdnr));
+        uStdTypen->setReadOnFirstUse(false);
         uStdTypen->Open();
         m_typesKdnr = kdnr;
     }

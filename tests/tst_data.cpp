@@ -100,6 +100,36 @@ private slots:
         QVERIFY(!data->Feiertage->Active());
     }
 
+    // Connecting opens the shared datasets for every caller but reads none of them; what a window then
+    // uses is read then, and a detail nobody looks at is not read again for every customer moved to.
+    void startupReadsOnFirstUse()
+    {
+        QSqlDatabase db = tf->openWork("seed");
+        QVERIFY(Db::exec(db, "INSERT INTO Adr (KDNR, NAME1) VALUES (10001, 'A'), (10002, 'B')"));
+        QVERIFY(Db::exec(db, "INSERT INTO U_Adr_Personen (ADR_KDNr, NAME) VALUES (10002, 'Eva')"));
+        QStringList seen;
+        Db::setStatementObserver([&seen](const QString &sql, const QVariantList &, qint64) { seen << sql; });
+        connect();
+        const QStringList atStart = seen;
+        QVERIFY(data->Adr->Active());
+        QVERIFY(data->AdrProjektSQL->Active());
+        QVERIFY(data->Adr->Locate("KDNR", 10002));
+        QCOMPARE(data->Adr->FieldByName("NAME1").AsString(), QString("B"));
+        const int afterAdr = int(seen.size());
+        QCOMPARE(data->AdrPersonen->FieldByName("NAME").AsString(), QString("Eva"));
+        Db::setStatementObserver({});
+        // Neither rows nor a table's description: only the connection's own settings.
+        static const QRegularExpression tables(QStringLiteral("\\b(adr|projekt|system_ma|todo|tage|u_\\w+|"
+                                                              "pragma_table_info|pg_attribute)\\b"),
+                                               QRegularExpression::CaseInsensitiveOption);
+        for (const QString &sql : atStart)
+            QVERIFY2(!tables.match(sql).hasMatch(), qPrintable(sql));
+        for (const QString &sql : seen.mid(atStart.size(), afterAdr - int(atStart.size())))
+            QVERIFY2(!sql.contains(QLatin1String("U_Adr_Personen"), Qt::CaseInsensitive), qPrintable(sql));
+        QVERIFY(!data->AdrProjektSQL->rowsRead());
+        QVERIFY(!data->Verlauf->rowsRead());
+    }
+
     void customerNumber_data()
     {
         QTest::addColumn<QList<qint64>>("existing");

@@ -5,9 +5,29 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <functional>
+
 using namespace lb;
 
 namespace {
+// The statements run through Db while it exists.
+struct Statements {
+    QStringList sql;
+    Statements()
+    {
+        Db::setStatementObserver([this](const QString &s, const QVariantList &, qint64) { sql << s; });
+    }
+    ~Statements() { Db::setStatementObserver({}); }
+    int reading(const QString &table) const
+    {
+        int n = 0;
+        for (const QString &s : sql)
+            n += s.contains(QLatin1String("FROM \"") + table, Qt::CaseInsensitive) ||
+                 s.contains(QLatin1String("FROM ") + table, Qt::CaseInsensitive);
+        return n;
+    }
+};
+
 void addCustomer(QSqlDatabase db, int kdnr, const QString &name, int deaktiviert = 0)
 {
     QString err;
@@ -44,6 +64,12 @@ private slots:
     void statementWithParams();
     void statementFieldKinds_data();
     void statementFieldKinds();
+    void lookupsReadByKey();
+    void lookupsFollowChangedTables();
+    void lookupNeverOutlivesRollback();
+    void readOnFirstUse();
+    void catalogueReadOncePerConnection();
+    void keyListBlocks();
 };
 
 void TstDataset::init()
@@ -377,6 +403,184 @@ void TstDataset::statementFieldKinds()
         QCOMPARE(q.fieldDef(q.FieldIndex("naechste")).kind, FieldKind::Integer);
         QCOMPARE(q["ANGELEGT"].AsString(), QString("05.03.2026"));
     }
+}
+
+// Look-up values come by key from sources that are never read whole; a page of a list asks once.
+void TstDataset::lookupsReadByKey()
+{
+    for (int i = 0; i < 40; ++i)
+        QVERIFY(Db::exec(db, "INSERT INTO U_Adr_Personen (ADR_KDNr, NAME) VALUES (?, ?)", {10001 + i % 5, QString("P%1").arg(i)}));
+    Dataset customers(db), contacts(db);
+    customers.setSql("SELECT kdnr, NAME1 AS Name FROM Adr ORDER BY NAME1");
+    contacts.setTableName("U_Adr_Personen");
+    contacts.setIndexFieldNames("id");
+    contacts.addLookupField("Kunde", "ADR_KDNr", &customers, "kdnr", "Name");
+    QVERIFY(customers.readOnFirstUse()); // a look-up source
+    customers.Open();
+    contacts.Open();
+    Statements seen;
+    QCOMPARE(contacts["Kunde"].AsString(), QString("Meier"));
+    const int field = contacts.FieldIndex("Kunde");
+    QStringList names;
+    for (int r = 0; r < 30; ++r)
+        names << contacts.valueAt(r, field).toString();
+    QCOMPARE(names.mid(0, 6), QStringList({"Meier", "alpha", "Zander", "Bauer", "Otto", "Meier"}));
+    QVERIFY(!seen.sql.contains("SELECT kdnr, NAME1 AS Name FROM Adr ORDER BY NAME1")); // never read whole
+    QCOMPARE(seen.sql.filter("ds_sub").size(), 1); // the page's customers in one statement
+    QVERIFY(!customers.rowsRead());
+    contacts.Edit();
+    contacts["ADR_KDNr"].SetAsInteger(10003);
+    QCOMPARE(contacts["Kunde"].AsString(), QString("Zander")); // follows the edit
+    contacts["ADR_KDNr"].SetAsInteger(99999);
+    QVERIFY(contacts["Kunde"].IsNull()); // no such customer: empty
+    contacts.Cancel();
+    customers.Close();
+    QVERIFY(contacts["Kunde"].IsNull()); // a closed source gives nothing
+}
+
+// A customer renamed and a project deleted through other datasets show at once; the bound controls are told.
+void TstDataset::lookupsFollowChangedTables()
+{
+    QVERIFY(Db::exec(db, "INSERT INTO Projekt (id, Nr, adrKdnr, Titel) VALUES (30, 701, 10001, 'Netzwerk')"));
+    QVERIFY(Db::exec(db, "INSERT INTO Std (id, Nr, adrkdnr, ProjektID) VALUES (1, 2001, 10001, 30)"));
+    Dataset customers(db), projects(db), records(db);
+    customers.setSql("SELECT kdnr, trim(COALESCE(Vorname, '') || ' ' || COALESCE(Name1, '')) AS Name FROM adr");
+    projects.setSql("SELECT id, titel FROM Projekt");
+    records.setTableName("Std");
+    records.addLookupField("KundeName", "adrkdnr", &customers, "kdnr", "Name");
+    records.addLookupField("Projekttitel", "ProjektID", &projects, "id", "titel");
+    customers.Open();
+    projects.Open();
+    records.Open();
+    QCOMPARE(records["KundeName"].AsString(), QString("Meier"));
+    QCOMPARE(records["Projekttitel"].AsString(), QString("Netzwerk"));
+    QSignalSpy told(&records, &Dataset::valueChanged);
+
+    Dataset customerWindow(db), projectWindow(db);
+    customerWindow.setTableName("Adr");
+    customerWindow.Open();
+    QVERIFY(customerWindow.Locate("KDNR", 10001));
+    customerWindow.Edit();
+    customerWindow["NAME1"].SetAsString("Meier-Schulz");
+    customerWindow.Post();
+    QCOMPARE(records["KundeName"].AsString(), QString("Meier-Schulz"));
+    QVERIFY(told.isEmpty()); // told when the event loop turns
+    QTRY_VERIFY(!told.isEmpty());
+    QVERIFY(told.contains(QVariantList{records.FieldIndex("KundeName")}));
+
+    projectWindow.setTableName("Projekt");
+    projectWindow.Open();
+    QVERIFY(projectWindow.Locate("id", 30));
+    projectWindow.Delete();
+    QVERIFY(records["Projekttitel"].IsNull());
+    // A write through plain SQL counts too.
+    QVERIFY(Db::exec(db, "UPDATE Adr SET NAME1 = 'Meier' WHERE KDNR = 10001"));
+    QCOMPARE(records["KundeName"].AsString(), QString("Meier"));
+}
+
+void TstDataset::lookupNeverOutlivesRollback()
+{
+    QVERIFY(Db::exec(db, "INSERT INTO Std (id, Nr, adrkdnr) VALUES (1, 2001, 10002)"));
+    Dataset customers(db), records(db), other(db);
+    customers.setTableName("Adr");
+    records.setTableName("Std");
+    records.addLookupField("Kunde", "adrkdnr", &customers, "KDNR", "NAME1");
+    customers.Open();
+    records.Open();
+    QCOMPARE(records["Kunde"].AsString(), QString("alpha"));
+    {
+        WriteTransaction tx(db, "Adr");
+        QVERIFY(tx.ok());
+        QVERIFY(Db::exec(db, "UPDATE Adr SET NAME1 = 'beta' WHERE KDNR = 10002"));
+        QCOMPARE(records["Kunde"].AsString(), QString("beta")); // read and kept inside the transaction
+        tx.rollback();
+    }
+    QCOMPARE(records["Kunde"].AsString(), QString("alpha"));
+    // A transaction given up without a rollback statement of its own (the guard ends it) alike.
+    {
+        WriteTransaction tx(db, "Adr");
+        QVERIFY(Db::exec(db, "UPDATE Adr SET NAME1 = 'gamma' WHERE KDNR = 10002"));
+        QCOMPARE(records["Kunde"].AsString(), QString("gamma"));
+    }
+    QCOMPARE(records["Kunde"].AsString(), QString("alpha"));
+}
+
+// A dataset read on first use runs no statement when it opens and reads as soon as anything needs its rows.
+void TstDataset::readOnFirstUse()
+{
+    QVERIFY(Db::exec(db, "INSERT INTO U_Adr_Personen (ADR_KDNr, NAME) VALUES (10001, 'Eins'), (10002, 'Zwei')"));
+    Dataset adr(db), pers(db), broken(db);
+    adr.setTableName("Adr");
+    adr.setIndexFieldNames("KDNR");
+    pers.setTableName("U_Adr_Personen");
+    pers.setMaster(&adr, "KDNR", "ADR_KDNr");
+    for (Dataset *ds : {&adr, &pers})
+        ds->setReadOnFirstUse(true);
+    QSignalSpy opened(&pers, &Dataset::opened);
+    {
+        Statements seen;
+        adr.Open();
+        pers.Open();
+        QVERIFY(adr.Active() && pers.Active());
+        QCOMPARE(opened.size(), 1);
+        adr.Next(); // the master reads; the detail nobody looks at does not
+        adr.Next();
+        QCOMPARE(seen.reading("U_Adr_Personen"), 0);
+        QCOMPARE(seen.reading("Adr"), 1);
+        QVERIFY(!pers.rowsRead());
+    }
+    QCOMPARE(pers.RecordCount(), 0); // 10003 has none
+    adr.First();
+    QCOMPARE(pers["NAME"].AsString(), QString("Eins"));
+
+    // A read that fails where nothing can be thrown leaves it empty; the next action says why.
+    broken.setSql("SELECT x FROM gibtsnicht");
+    broken.setReadOnFirstUse(true);
+    broken.Open();
+    QCOMPARE(broken.RecordCount(), 0);
+    QVERIFY(broken.Eof());
+    QVERIFY_THROWS_EXCEPTION(DbError, broken.First());
+}
+
+void TstDataset::catalogueReadOncePerConnection()
+{
+    Statements seen;
+    for (int i = 0; i < 3; ++i) {
+        Dataset ds(db);
+        ds.setTableName("Projekt");
+        ds.Open();
+    }
+    QStringList catalogue = seen.sql.filter(m_dialect == Dialect::PostgreSQL ? "pg_attribute" : "pragma_");
+    QCOMPARE(catalogue.size(), 1);
+    // Another connection reads for itself.
+    QSqlDatabase second = tf->openWork("ds2");
+    Dataset ds(second);
+    ds.setTableName("Projekt");
+    ds.Open();
+    QCOMPARE(seen.sql.filter(m_dialect == Dialect::PostgreSQL ? "pg_attribute" : "pragma_").size(), 2);
+}
+
+void TstDataset::keyListBlocks()
+{
+    KeyList keys;
+    constexpr int n = 20000; // beyond two blocks
+    for (int i = 0; i < n; ++i)
+        keys.push_back(i * 2);
+    QVERIFY(keys.bytes() <= size_t(n) * 4 + 8192 * 4);
+    keys.insert(1, -1);       // shifts across every block
+    keys.erase(8192);         // and back at a block's edge
+    QCOMPARE(keys.size(), qsizetype(n));
+    QCOMPARE(keys[0], 0);
+    QCOMPARE(keys[1], -1);
+    QCOMPARE(keys[8191], 2 * 8190);
+    QCOMPARE(keys[8192], 2 * 8192);
+    QCOMPARE(keys.indexOf(2 * 8192), qsizetype(8192));
+    QCOMPARE(keys.indexOf(3), qsizetype(-1));
+    keys.set(5, qint64(1) << 40); // a key beyond 32 bits: 8 bytes a key from here
+    QCOMPARE(keys[5], qint64(1) << 40);
+    QCOMPARE(keys[n - 1], 2 * (n - 1));
+    QCOMPARE(keys.indexOf(qint64(1) << 40), qsizetype(5));
+    QVERIFY(keys.bytes() <= size_t(n) * 8 + 8192 * 8);
 }
 
 int main(int argc, char **argv)

@@ -38,18 +38,24 @@ qint64 count(QSqlDatabase db, const QString &sql)
     return v.isValid() ? v.toLongLong() : -1;
 }
 
-// Every row of the main tables, in key order: equal digests mean equal data.
+// Every row of the main tables, in key order, as the program reads values on either engine: equal
+// digests mean equal data.
 QByteArray digest(QSqlDatabase db)
 {
     QCryptographicHash h(QCryptographicHash::Sha256);
     for (const char *sql : {"SELECT * FROM System_MA ORDER BY id", "SELECT * FROM Adr ORDER BY KDNR",
                             "SELECT * FROM Projekt ORDER BY id", "SELECT * FROM Std ORDER BY id",
-                            "SELECT * FROM U_Adr_stdaufschlag ORDER BY ID"}) {
+                            "SELECT * FROM U_Adr_stdaufschlag ORDER BY ID", "SELECT * FROM U_Adr_Personen ORDER BY id",
+                            "SELECT * FROM U_ADR_Personen_Kommunikation ORDER BY id"}) {
         QSqlQuery q(db);
+        q.setForwardOnly(false);
         q.exec(QString::fromLatin1(sql));
+        const RowValues values(q);
         while (q.next())
-            for (int i = 0; i < q.record().count(); ++i)
-                h.addData(q.value(i).toString().toUtf8() + '\x1f');
+            for (int i = 0; i < values.count(); ++i) {
+                const QVariant v = values.value(i); // empty alike on both engines
+                h.addData((v.isNull() ? QString() : v.toString()).toUtf8() + '\x1f');
+            }
     }
     return h.result();
 }
@@ -86,6 +92,7 @@ private slots:
     void textWidths();
     void sameSeedSameData();
     void refusesFilledDatabase();
+    void postgresSameData();
 
 private:
     std::unique_ptr<lbtest::TestFolder> m_folder;
@@ -361,6 +368,30 @@ void TstGenerator::refusesFilledDatabase()
     QVERIFY(error.contains("nicht leer"));
     QCOMPARE(count(m_db, "SELECT count(*) FROM Std"), 2000);
     QCOMPARE(Db::scalar(m_db, "PRAGMA journal_mode").toString(), QStringLiteral("wal"));
+}
+
+// The same options fill a PostgreSQL database with the same rows, ids and references included.
+void TstGenerator::postgresSameData()
+{
+    LBTEST_NEED_SERVER(Dialect::PostgreSQL);
+    lbtest::TestFolder server(true, Dialect::PostgreSQL);
+    QVERIFY2(server.ok(), qPrintable(server.error()));
+    {
+        QSqlDatabase db = server.openWork(QStringLiteral("gen-pg"));
+        QString error;
+        QVERIFY2(bench::generate(db, smallOptions(), &error), qPrintable(error));
+        QCOMPARE(digest(db), digest(m_db));
+        // New rows after the generated ones get fresh ids.
+        QVariant id;
+        QVERIFY2(Db::insertRow(db, QStringLiteral("Projekt"), {QStringLiteral("Titel")}, {QStringLiteral("neu")},
+                               QStringLiteral("id"), &id, &error),
+                 qPrintable(error));
+        QCOMPARE(id.toLongLong(), count(db, "SELECT max(id) FROM Projekt"));
+        QVERIFY(!bench::generate(db, smallOptions(), &error));
+        QVERIFY(error.contains("nicht leer"));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("gen-pg"));
 }
 
 QTEST_GUILESS_MAIN(TstGenerator)

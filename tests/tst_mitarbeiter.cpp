@@ -205,11 +205,15 @@ void TstMitarbeiter::deputyLookup()
     start("(1, 'Adler', 'Anna', 'AA', 100000, 199999, 1), (2, 'Alt', 'Otto', 'OA', 200000, 299999, 0), "
           "(3, 'Berg', 'Ben', 'BB', 300000, 399999, 1)");
     TFMitarbeiter w;
-    // Only active employees, "surname, first name" in surname order.
+    // Only active employees, "surname, first name" in surname order, listed when the box opens.
+    w.cbVertreter->showPopup();
+    w.cbVertreter->hidePopup();
     QCOMPARE(w.cbVertreter->count(), 2);
     QCOMPARE(w.cbVertreter->itemText(0), QStringLiteral("Adler, Anna"));
     QCOMPARE(w.cbVertreter->itemText(1), QStringLiteral("Berg, Ben"));
     QVERIFY(Data->System_MA->Locate(QStringLiteral("id"), 1));
+    w.cbGenehmiger->showPopup();
+    w.cbGenehmiger->hidePopup();
     w.cbGenehmiger->setCurrentIndex(1);
     emit w.cbGenehmiger->activated(1);
     w.ToolButton2->click();

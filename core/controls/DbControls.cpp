@@ -7,8 +7,10 @@
 
 #include <QFocusEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QRegularExpression>
 #include <QToolButton>
+#include <QWheelEvent>
 
 namespace lb {
 
@@ -775,7 +777,9 @@ void DBLookupComboBox::reloadItems()
     const Source s = source();
     m_updating = true;
     clear();
+    m_loaded = false;
     if (s.list && s.list->Active()) {
+        m_loaded = true;
         const int ki = s.list->FieldIndex(s.key), ri = s.list->FieldIndex(s.result);
         if (ki >= 0 && ri >= 0) {
             try {
@@ -790,43 +794,94 @@ void DBLookupComboBox::reloadItems()
     m_updating = false;
 }
 
+void DBLookupComboBox::loadList()
+{
+    if (m_loaded)
+        return;
+    reloadItems();
+    refresh();
+}
+
 void DBLookupComboBox::refresh()
 {
     const Source s = source();
     if (s.list != m_connectedList) {
         DisconnectAll(m_listConns);
         m_connectedList = s.list;
+        m_loaded = false;
         if (s.list) {
+            // A list read again is read whole again only when it shows.
             auto reload = [this] {
-                reloadItems();
+                m_loaded = false;
                 refresh();
             };
             m_listConns << connect(s.list, &Dataset::opened, this, reload)
                         << connect(s.list, &Dataset::closed, this, reload)
                         << connect(s.list, &Dataset::rowsChanged, this, reload);
         }
-        reloadItems();
     }
+    // Rows in memory already cost nothing to list.
+    if (!m_loaded && s.list && s.list->rowsRead())
+        reloadItems();
     m_updating = true;
     updateEnabled();
-    int index = -1;
+    QVariant key;
     if (hasRow() && s.list && s.list->Active()) {
         try {
-            const QVariant key = dataSource()->value(writeField());
-            if (!key.isNull())
-                index = s.list->indexOfValue(s.list->FieldIndex(s.key), key);
+            key = dataSource()->value(writeField());
         } catch (const std::exception &) {
-            index = -1; // unknown key field: nothing to show
+            key = QVariant(); // unknown key field: nothing to show
         }
     }
-    setCurrentIndex(index < count() ? index : -1);
+    if (m_loaded) {
+        int index = -1;
+        if (!key.isNull()) {
+            try {
+                index = s.list->indexOfValue(s.list->FieldIndex(s.key), key);
+            } catch (const std::exception &) {
+                index = -1;
+            }
+        }
+        setCurrentIndex(index < count() ? index : -1);
+    } else {
+        // Only the current entry, read by key.
+        clear();
+        if (!key.isNull()) {
+            try {
+                const QVariant text = s.list->lookupValue(s.key, key, s.result);
+                const int ri = s.list->tableName().isEmpty() ? -1 : s.list->FieldIndex(s.result); // a table's fields cost no rows
+                if (!text.isNull()) {
+                    addItem(ri >= 0 ? FieldDisplayText(s.list->fieldDef(ri), text) : text.toString(), key);
+                    setCurrentIndex(0);
+                }
+            } catch (const std::exception &) {
+                clear(); // a list that cannot be read shows nothing; opening it tells why
+            }
+        }
+    }
     m_updating = false;
 }
 
 void DBLookupComboBox::showPopup()
 {
+    if (!canModify())
+        return;
+    loadList();
+    QComboBox::showPopup();
+}
+
+void DBLookupComboBox::keyPressEvent(QKeyEvent *e)
+{
     if (canModify())
-        QComboBox::showPopup();
+        loadList();
+    QComboBox::keyPressEvent(e);
+}
+
+void DBLookupComboBox::wheelEvent(QWheelEvent *e)
+{
+    if (canModify())
+        loadList();
+    QComboBox::wheelEvent(e);
 }
 
 QVariant DBLookupComboBox::keyValue() const

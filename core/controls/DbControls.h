@@ -235,7 +235,8 @@ private:
 
 // Lists `listField` of the rows of a look-up dataset and writes the chosen row's `keyField` into the bound field.
 // Bound to a look-up field of the dataset, it takes source, key and result from that field and writes the
-// field's key field.
+// field's key field. Closed, it holds only the current entry, read by key; the whole list is read when it
+// opens or takes keys or the wheel (or at once when the list's rows are read anyway).
 class DBLookupComboBox : public QComboBox, public DbControl {
     Q_OBJECT
 public:
@@ -250,6 +251,8 @@ public:
 
 protected:
     QString writeField() const override;
+    void keyPressEvent(QKeyEvent *e) override;
+    void wheelEvent(QWheelEvent *e) override;
 
 private:
     struct Source {
@@ -258,6 +261,7 @@ private:
     };
     Source source() const;
     void reloadItems();
+    void loadList(); // the whole list, once, then the current entry chosen again
     void onActivated(int index);
 
     QPointer<Dataset> m_list;
@@ -265,6 +269,7 @@ private:
     QPointer<Dataset> m_connectedList;
     QList<QMetaObject::Connection> m_listConns;
     bool m_updating = false;
+    bool m_loaded = false; // the items are the whole list
 };
 
 // Read-only text of a field, formatted.

@@ -253,19 +253,26 @@ void TData::Connect()
     for (Dataset *ds : std::as_const(m_all))
         ds->setConnection(db);
     SplashProgress(2, 16);
+    // Open for every caller, read when first used: no window shows any of them when the main window
+    // appears (the customer window reads the customer and its visible details when it binds them; a
+    // detail nobody shows is not read again for every customer moved to).
+    auto open = [](Dataset *ds) {
+        ds->setReadOnFirstUse(true);
+        ds->Open();
+    };
     int pos = 3;
     for (Dataset *ds : {Adr, Verlauf, AdrPersonen, Typ_Kommunikation, AdrKommunikation, AdrProjektSQL, AdrStunden,
                         adrstdaufschlag, Adrstdrabatt, Tage, AdrProjektstunden}) {
-        ds->Open();
+        open(ds);
         SplashProgress(pos++);
     }
-    TDma->Open();
-    TDmaaktiv->Open();
-    TDStatus->Open();
+    open(TDma);
+    open(TDmaaktiv);
+    open(TDStatus);
     SplashProgress(14);
-    ToDo->Open();
+    open(ToDo);
     SplashProgress(15);
-    TDverlauf->Open();
+    open(TDverlauf);
     SplashProgress(16);
 }
 

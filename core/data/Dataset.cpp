@@ -3,10 +3,15 @@
 #include "core/data/Db.h"
 
 #include <QLocale>
+#include <QMutex>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSqlQuery>
+#include <QSqlRecord>
+#include <QThread>
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 namespace lb {
 
@@ -14,6 +19,8 @@ namespace {
 
 constexpr int PageSize = 64;
 constexpr int CacheLimit = 4096;
+constexpr int LookupStoreLimit = 4096; // rows a look-up source keeps per key field
+constexpr int LookupBatch = 200;       // keys asked for in one statement
 
 FieldKind kindOf(const Db::Column &c)
 {
@@ -47,7 +54,201 @@ QString lookupKeyText(const QVariant &v)
     return v.toString().toLower();
 }
 
+// A key as it is bound: whole numbers as integers, whatever type they came in.
+QVariant boundKey(const QVariant &v)
+{
+    bool ok = false;
+    const double d = v.toDouble(&ok);
+    if (ok && v.metaType().id() != QMetaType::QString && std::floor(d) == d && std::fabs(d) < 1e15)
+        return QVariant(qint64(d));
+    return v;
+}
+
+QString questionMarks(qsizetype n)
+{
+    QString s;
+    s.reserve(n * 2);
+    for (qsizetype i = 0; i < n; ++i)
+        s += i ? QStringLiteral(",?") : QStringLiteral("?");
+    return s;
+}
+
 } // namespace
+
+// ---------------------------------------------------------------------------------------------
+// KeyList
+
+void KeyList::set(qsizetype i, qint64 key)
+{
+    if (!m_isWide && (key < std::numeric_limits<qint32>::min() || key > std::numeric_limits<qint32>::max()))
+        widen();
+    if (m_isWide)
+        m_wide[size_t(i >> Shift)][i & Mask] = key;
+    else
+        m_narrow[size_t(i >> Shift)][i & Mask] = qint32(key);
+}
+
+void KeyList::widen()
+{
+    std::vector<std::unique_ptr<qint64[]>> wide;
+    for (size_t b = 0; b < m_narrow.size(); ++b) {
+        wide.emplace_back(new qint64[size_t(BlockSize)]);
+        std::copy(m_narrow[b].get(), m_narrow[b].get() + BlockSize, wide.back().get());
+        m_narrow[b].reset(); // one block at a time: the key set never needs twice its room
+    }
+    m_narrow.clear();
+    m_wide.swap(wide);
+    m_isWide = true;
+}
+
+void KeyList::push_back(qint64 key)
+{
+    if ((m_size & Mask) == 0) {
+        const size_t blocks = m_isWide ? m_wide.size() : m_narrow.size();
+        if (size_t(m_size >> Shift) == blocks) {
+            if (m_isWide)
+                m_wide.emplace_back(new qint64[size_t(BlockSize)]);
+            else
+                m_narrow.emplace_back(new qint32[size_t(BlockSize)]);
+        }
+    }
+    set(m_size++, key);
+}
+
+void KeyList::insert(qsizetype pos, qint64 key)
+{
+    push_back(key);
+    for (qsizetype i = m_size - 1; i > pos; --i)
+        set(i, (*this)[i - 1]);
+    set(pos, key);
+}
+
+void KeyList::erase(qsizetype pos)
+{
+    for (qsizetype i = pos; i + 1 < m_size; ++i)
+        set(i, (*this)[i + 1]);
+    --m_size;
+    if ((m_size & Mask) == 0) {
+        if (m_isWide && size_t(m_size >> Shift) < m_wide.size())
+            m_wide.pop_back();
+        else if (!m_isWide && size_t(m_size >> Shift) < m_narrow.size())
+            m_narrow.pop_back();
+    }
+}
+
+namespace {
+template <class T> qsizetype findIn(const std::vector<std::unique_ptr<T[]>> &blocks, qsizetype size, qint64 key, int shift)
+{
+    const qsizetype blockSize = qsizetype(1) << shift;
+    for (size_t b = 0; b < blocks.size(); ++b) {
+        const T *p = blocks[b].get();
+        const qsizetype n = std::min(blockSize, size - qsizetype(b) * blockSize);
+        const T *hit = std::find(p, p + n, T(key));
+        if (hit != p + n)
+            return qsizetype(b) * blockSize + (hit - p);
+    }
+    return -1;
+}
+} // namespace
+
+qsizetype KeyList::indexOf(qint64 key) const
+{
+    if (m_isWide)
+        return findIn(m_wide, m_size, key, Shift);
+    if (key < std::numeric_limits<qint32>::min() || key > std::numeric_limits<qint32>::max())
+        return -1;
+    return findIn(m_narrow, m_size, key, Shift);
+}
+
+void KeyList::clear()
+{
+    m_narrow.clear();
+    m_narrow.shrink_to_fit();
+    m_wide.clear();
+    m_wide.shrink_to_fit();
+    m_isWide = false;
+    m_size = 0;
+}
+
+void KeyList::swap(KeyList &other) noexcept
+{
+    m_narrow.swap(other.m_narrow);
+    m_wide.swap(other.m_wide);
+    std::swap(m_isWide, other.m_isWide);
+    std::swap(m_size, other.m_size);
+}
+
+size_t KeyList::bytes() const
+{
+    return m_isWide ? m_wide.size() * BlockSize * sizeof(qint64) : m_narrow.size() * BlockSize * sizeof(qint32);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Look-up fields follow changes of their tables: a write through the program tells every dataset
+// whose look-up sources read the table written, once the event loop turns again.
+
+class LookupNotifier {
+public:
+    static void add(Dataset *ds)
+    {
+        static std::once_flag installed;
+        std::call_once(installed, [] { Db::setChangeListener(&LookupNotifier::changed); });
+        QMutexLocker lock(&mutex());
+        datasets().insert(ds);
+    }
+    static void remove(Dataset *ds)
+    {
+        QMutexLocker lock(&mutex());
+        datasets().remove(ds);
+    }
+
+private:
+    static QMutex &mutex()
+    {
+        static QMutex m;
+        return m;
+    }
+    static QSet<Dataset *> &datasets()
+    {
+        static QSet<Dataset *> s;
+        return s;
+    }
+    static bool reads(Dataset *ds, const QSqlDatabase &db, const QString &table)
+    {
+        for (int i = ds->m_dataFieldCount; i < ds->m_defs.size(); ++i) {
+            const FieldDef &d = ds->m_defs[i];
+            Dataset *src = d.lookupSource.data();
+            if (d.origin != FieldOrigin::Lookup || !src || !src->Active() ||
+                src->m_db.databaseName() != db.databaseName() || src->m_db.driverName() != db.driverName())
+                continue;
+            const QStringList tables = src->sourceTables();
+            if (table.isEmpty() || tables.isEmpty() || tables.contains(table))
+                return true;
+        }
+        return false;
+    }
+    static void changed(const QSqlDatabase &db, const QString &table)
+    {
+        QMutexLocker lock(&mutex());
+        for (Dataset *ds : std::as_const(datasets())) {
+            if (ds->thread() != QThread::currentThread() || !ds->Active() || ds->m_lookupNotePending ||
+                !reads(ds, db, table))
+                continue;
+            ds->m_lookupNotePending = true;
+            QMetaObject::invokeMethod(
+                ds,
+                [ds] {
+                    ds->m_lookupNotePending = false;
+                    if (!ds->Active() || ds->ControlsDisabled())
+                        return;
+                    for (int i = ds->m_dataFieldCount; i < ds->m_defs.size(); ++i)
+                        if (ds->m_defs[i].origin == FieldOrigin::Lookup)
+                            emit ds->valueChanged(i);
+                },
+                Qt::QueuedConnection);
+        }
+    }
+};
 
 // ---------------------------------------------------------------------------------------------
 // Field
@@ -144,6 +345,7 @@ Dataset::Dataset(const QString &connectionName, QObject *parent)
 
 Dataset::~Dataset()
 {
+    LookupNotifier::remove(this);
     if (m_masterConn)
         disconnect(m_masterConn);
 }
@@ -178,6 +380,7 @@ void Dataset::setIndexFieldNames(const QString &names)
 void Dataset::setSql(const QString &sql)
 {
     m_sql = sql.split(QLatin1Char('\n'));
+    forgetLookups();
 }
 
 void Dataset::setParam(const QString &name, const QVariant &value)
@@ -186,6 +389,7 @@ void Dataset::setParam(const QString &name, const QVariant &value)
     if (n.startsWith(QLatin1Char(':')))
         n.remove(0, 1);
     m_params.insert(n, value);
+    forgetLookups();
 }
 
 void Dataset::setFilter(const QString &filter)
@@ -239,6 +443,10 @@ void Dataset::addLookupField(const QString &name, const QString &keyField, Datas
     d.lookupResult = lookupResult;
     m_extraDefs << d;
     m_defsLoaded = false;
+    // Its values are read by key: the source's own rows are only read when something shows them.
+    if (source)
+        source->setReadOnFirstUse(true);
+    LookupNotifier::add(this);
 }
 
 void Dataset::addCalcField(const QString &name, FieldKind kind)
@@ -264,7 +472,7 @@ void Dataset::setDisplay(const QString &field, const QString &label, int widthCh
     for (FieldDef &d : m_extraDefs)
         if (d.name.compare(field, Qt::CaseInsensitive) == 0)
             apply(d);
-    const int i = FieldIndex(field);
+    const int i = m_byName.value(field.toLower(), -1); // without reading what is not read yet
     if (i >= 0)
         apply(m_defs[i]);
 }
@@ -275,7 +483,7 @@ void Dataset::setFieldVisible(const QString &field, bool visible)
     for (FieldDef &d : m_extraDefs)
         if (d.name.compare(field, Qt::CaseInsensitive) == 0)
             d.visible = visible;
-    const int i = FieldIndex(field);
+    const int i = m_byName.value(field.toLower(), -1);
     if (i >= 0)
         m_defs[i].visible = visible;
 }
@@ -337,12 +545,21 @@ void Dataset::loadFieldDefs()
         applyPendingDisplay(d);
     }
     if (tableMode()) {
-        m_keyIndex = FieldIndex(m_keyField);
+        m_keyIndex = m_byName.value(m_keyField.toLower(), -1);
         if (m_keyIndex < 0)
             throw DbError(QStringLiteral("Das Schlüsselfeld \"%1\" fehlt in \"%2\".").arg(m_keyField, m_table));
         m_keyField = m_defs[m_keyIndex].name;
     }
     m_defsLoaded = true;
+    updateLookupKeys();
+}
+
+void Dataset::updateLookupKeys()
+{
+    m_lookupKeyIndex.fill(-1, m_defs.size());
+    for (int i = m_dataFieldCount; i < m_defs.size(); ++i)
+        if (m_defs[i].origin == FieldOrigin::Lookup)
+            m_lookupKeyIndex[i] = m_byName.value(m_defs[i].keyField.toLower(), -1);
 }
 
 void Dataset::applyPendingDisplay(FieldDef &d) const
@@ -356,13 +573,37 @@ void Dataset::applyPendingDisplay(FieldDef &d) const
     d.visible = it->visible;
 }
 
+bool Dataset::defsQuietly() const
+{
+    if (!m_unread)
+        return true;
+    if (!tableMode())
+        return readQuietly(); // a statement's fields come with its rows
+    try {
+        needDefs();
+        return true;
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
 int Dataset::FieldIndex(const QString &name) const
 {
+    if (!defsQuietly())
+        return -1;
     return m_byName.value(name.toLower(), -1);
+}
+
+int Dataset::FieldCount() const
+{
+    defsQuietly();
+    return int(m_defs.size());
 }
 
 Field Dataset::FieldByName(const QString &name)
 {
+    if (m_unread)
+        tableMode() ? needDefs() : readNow(); // the reason, rather than "not found"
     const int i = FieldIndex(name);
     if (i < 0)
         throw DbError(QStringLiteral("Feld \"%1\" nicht gefunden.").arg(name));
@@ -428,19 +669,68 @@ QString Dataset::selectColumns() const
 void Dataset::readKeys()
 {
     QVariantList params;
-    const QString sql = keySelect(baseWhere(params));
-    QSqlQuery q = select(sql, params, m_filtered ? m_filter : sql);
-    std::vector<qint64> keys;
-    keys.reserve(1024);
-    while (q.next())
-        keys.push_back(q.value(0).toLongLong());
+    const QString where = baseWhere(params);
+    if (!where.isEmpty() && readFewRows(where, params))
+        return;
+    KeyList keys;
+    QString err;
+    // PostgreSQL sends a key set as one text, and its client library keeps a buffer as large as the
+    // largest text it ever received: a table in key order is read in ranges of the key instead.
+    const bool inRanges = Db::dialect(m_db) == Dialect::PostgreSQL && splitNames(m_index).isEmpty();
+    constexpr qsizetype Range = 250000;
+    for (qint64 last = 0;;) {
+        QString sql = keySelect(where);
+        QVariantList values = params;
+        if (inRanges && !keys.empty()) {
+            sql = keySelect(where + (where.isEmpty() ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ")) +
+                            Db::identifier(m_db, m_keyField) + QStringLiteral(" > ?"));
+            values << last;
+        }
+        if (inRanges)
+            sql += QStringLiteral(" LIMIT %1").arg(Range);
+        const qsizetype before = keys.size();
+        if (!Db::selectIntegers(m_db, prepared(sql), values, [&](qint64 k) { keys.push_back(k); last = k; }, &err))
+            throw DbError(QStringLiteral("%1\n%2").arg(err, m_filtered ? m_filter : sql));
+        if (!inRanges || keys.size() - before < Range)
+            break;
+    }
     m_keys.swap(keys);
     m_cache.clear();
     m_valueIndex.clear();
+    forgetLookups();
+}
+
+bool Dataset::readFewRows(const QString &where, const QVariantList &params)
+{
+    // A filtered or linked table mostly holds a few rows (a record, a project's records, a customer's
+    // contacts): one statement reads them whole; only when they are many, the keys alone follow.
+    const QString sql = QStringLiteral("SELECT %1 FROM %2%3%4 LIMIT %5")
+                            .arg(selectColumns(), Db::identifier(m_db, m_table), where, orderBy())
+                            .arg(PageSize + 1);
+    QSqlQuery q = select(sql, params, m_filtered ? m_filter : sql);
+    QVector<Row> rows;
+    const RowValues values(q);
+    while (q.next() && rows.size() <= PageSize)
+        rows << readRow(values);
+    if (rows.size() > PageSize)
+        return false;
+    KeyList keys;
+    m_cache.clear();
+    for (const Row &r : std::as_const(rows)) {
+        const qint64 key = r[m_keyIndex].toLongLong();
+        keys.push_back(key);
+        m_cache.insert(key, r);
+    }
+    m_keys.swap(keys);
+    m_valueIndex.clear();
+    forgetLookups();
+    return true;
 }
 
 void Dataset::readStatement()
 {
+    m_rowsEpoch = Db::changeEpoch();
+    m_rowsCount = Db::changeCount(m_db, sourceTables());
     QString sql = m_sql.join(QLatin1Char('\n'));
     QVariantList params;
     const QString where = baseWhere(params);
@@ -493,6 +783,7 @@ void Dataset::readStatement()
             m_defs << d;
         }
         m_defsLoaded = true;
+        updateLookupKeys();
     }
     QVector<Row> rows;
     const RowValues values(q);
@@ -504,15 +795,71 @@ void Dataset::readStatement()
     }
     m_rows.swap(rows);
     m_valueIndex.clear();
+    forgetLookups();
     for (Row &r : m_rows)
         computeExtras(r);
 }
 
+void Dataset::readNow() const
+{
+    if (!m_unread)
+        return;
+    auto *self = const_cast<Dataset *>(this);
+    if (tableMode()) {
+        self->loadFieldDefs();
+        self->readKeys();
+    } else {
+        self->m_defsLoaded = false;
+        self->readStatement();
+    }
+    self->m_unread = false;
+    self->m_pos = RecordCount() > 0 ? 0 : -1;
+    self->m_bof = true;
+    self->m_eof = RecordCount() == 0;
+}
+
+bool Dataset::readQuietly() const
+{
+    try {
+        readNow();
+        return true;
+    } catch (const std::exception &) {
+        return false; // shown by the next call that may throw
+    }
+}
+
+void Dataset::needDefs() const
+{
+    if (!m_defsLoaded && tableMode())
+        const_cast<Dataset *>(this)->loadFieldDefs();
+}
+
 int Dataset::RecordCount() const
 {
-    if (m_state == State::Inactive)
+    if (m_state == State::Inactive || (m_unread && !readQuietly()))
         return 0;
     return tableMode() ? int(m_keys.size()) : int(m_rows.size());
+}
+
+bool Dataset::Eof() const
+{
+    if (m_unread)
+        readQuietly();
+    return m_eof;
+}
+
+bool Dataset::Bof() const
+{
+    if (m_unread)
+        readQuietly();
+    return m_bof;
+}
+
+int Dataset::RecNo() const
+{
+    if (m_unread)
+        readQuietly();
+    return m_pos + 1;
 }
 
 void Dataset::Open()
@@ -523,20 +870,29 @@ void Dataset::Open()
         throw DbError(QStringLiteral("Keine Verbindung zur Datenbank."));
     if (BeforeOpen)
         BeforeOpen(*this);
-    if (tableMode()) {
+    forgetLookups();
+    if (!tableMode() && m_sql.join(QString()).trimmed().isEmpty())
+        throw DbError(QStringLiteral("Die Abfrage hat keinen Text."));
+    if (m_readOnFirstUse) {
+        if (!tableMode())
+            m_defsLoaded = false;
+        m_keys.clear();
+        m_rows.clear();
+        m_cache.clear();
+        m_valueIndex.clear();
+        m_unread = true;
+    } else if (tableMode()) {
         loadFieldDefs();
         readKeys();
     } else {
-        if (m_sql.join(QString()).trimmed().isEmpty())
-            throw DbError(QStringLiteral("Die Abfrage hat keinen Text."));
         m_defsLoaded = false;
         readStatement();
     }
     m_state = State::Browse;
     m_modified = false;
-    m_pos = RecordCount() > 0 ? 0 : -1;
+    m_pos = m_unread || RecordCount() == 0 ? -1 : 0;
     m_bof = true;
-    m_eof = RecordCount() == 0;
+    m_eof = m_unread || RecordCount() == 0;
     emit opened();
     emit stateChanged();
     emit rowsChanged();
@@ -552,8 +908,9 @@ void Dataset::Close()
     if (BeforeClose)
         BeforeClose(*this);
     m_state = State::Inactive;
+    m_unread = false;
     m_keys.clear();
-    m_keys.shrink_to_fit();
+    forgetLookups();
     m_valueIndex.clear();
     m_rows.clear();
     m_cache.clear();
@@ -578,6 +935,13 @@ void Dataset::ensureNoPending()
 void Dataset::Refresh()
 {
     checkActive("Refresh");
+    if (m_unread) {
+        // Nothing was read: it is read as it is then, when first needed.
+        forgetLookups();
+        emit rowsChanged();
+        afterScroll();
+        return;
+    }
     ensureNoPending();
     const QVariant key = currentKey();
     const int oldPos = m_pos;
@@ -600,14 +964,15 @@ void Dataset::Refresh()
 void Dataset::RefreshRecord()
 {
     checkActive("RefreshRecord");
+    readNow();
     if (!tableMode() || m_pos < 0)
         return;
-    const qint64 key = m_keys[size_t(m_pos)];
+    const qint64 key = m_keys[m_pos];
     Row r = fetchRowByKey(key); // a failed read keeps the row read before
     if (r.isEmpty()) {
         // Deleted by another user meanwhile.
         m_cache.remove(key);
-        m_keys.erase(m_keys.begin() + m_pos);
+        m_keys.erase(m_pos);
         if (m_pos >= int(m_keys.size()))
             m_pos = int(m_keys.size()) - 1;
         emit rowsChanged();
@@ -650,15 +1015,16 @@ bool Dataset::moveToFirstListed(QSqlQuery &q)
 
 int Dataset::positionOfKey(qint64 key) const
 {
-    auto it = std::find(m_keys.begin(), m_keys.end(), key);
-    return it == m_keys.end() ? -1 : int(it - m_keys.begin());
+    return int(m_keys.indexOf(key));
 }
 
 QVariant Dataset::currentKey() const
 {
+    if (m_unread)
+        readQuietly();
     if (!tableMode() || m_pos < 0 || m_pos >= int(m_keys.size()))
         return {};
-    return QVariant(m_keys[size_t(m_pos)]);
+    return QVariant(m_keys[m_pos]);
 }
 
 Dataset::Row Dataset::fetchRowByKey(qint64 key)
@@ -689,10 +1055,10 @@ void Dataset::fetchPage(int index)
     QStringList marks;
     QVariantList keys;
     for (int i = from; i < to; ++i) {
-        if (m_cache.contains(m_keys[size_t(i)]))
+        if (m_cache.contains(m_keys[i]))
             continue;
         marks << QStringLiteral("?");
-        keys << m_keys[size_t(i)];
+        keys << m_keys[i];
     }
     if (keys.isEmpty())
         return;
@@ -712,7 +1078,7 @@ const Dataset::Row *Dataset::rowAt(int index)
         return nullptr;
     if (!tableMode())
         return &m_rows[index];
-    const qint64 key = m_keys[size_t(index)];
+    const qint64 key = m_keys[index];
     auto it = m_cache.constFind(key);
     if (it == m_cache.constEnd()) {
         fetchPage(index);
@@ -727,30 +1093,232 @@ const Dataset::Row *Dataset::rowAt(int index)
     return &*it;
 }
 
-QVariant Dataset::lookup(const FieldDef &d, const Row &row)
+QVariant Dataset::lookup(int field, const Row &row, int rowIndex)
 {
+    const FieldDef &d = m_defs[field];
     Dataset *src = d.lookupSource.data();
-    const int ki = FieldIndex(d.keyField);
+    const int ki = field < m_lookupKeyIndex.size() ? m_lookupKeyIndex[field] : -1;
     if (!src || ki < 0 || !src->Active())
         return {};
     const QVariant key = row.value(ki);
     if (key.isNull())
         return {};
-    const int lk = src->FieldIndex(d.lookupKey), lr = src->FieldIndex(d.lookupResult);
-    if (lk < 0 || lr < 0)
-        return {};
-    const int i = src->indexOfValue(lk, key);
-    if (i < 0)
-        return {};
-    QVariant v = src->valueAt(i, lr);
+    if (rowIndex >= 0 && !src->rowsFresh()) {
+        // A row of a list asks for its neighbours' values too: one statement for the page.
+        src->validateLookups();
+        const LookupStore *store = src->m_lookupStores.contains(d.lookupKey.toLower())
+                                       ? &src->m_lookupStores[d.lookupKey.toLower()]
+                                       : nullptr;
+        if (!store || !store->rows.contains(lookupKeyText(key)))
+            prefetchLookups(field, rowIndex);
+    }
+    QVariant v = src->lookupValue(d.lookupKey, key, d.lookupResult);
     if (d.width > 0 && v.metaType().id() == QMetaType::QString)
         v = v.toString().left(d.width);
     return v;
 }
 
+void Dataset::prefetchLookups(int field, int rowIndex)
+{
+    const FieldDef &d = m_defs[field];
+    const int ki = m_lookupKeyIndex[field];
+    QVariantList keys;
+    QSet<QString> seen;
+    const int from = std::max(0, rowIndex - PageSize / 4), to = std::min(RecordCount(), from + PageSize);
+    for (int r = from; r < to; ++r) {
+        const Row *row = nullptr;
+        if (!tableMode()) {
+            row = &m_rows[r];
+        } else {
+            auto it = m_cache.constFind(m_keys[r]);
+            if (it != m_cache.constEnd())
+                row = &*it; // only rows read already: no page is read for a look-up
+        }
+        const QVariant key = row ? row->value(ki) : QVariant();
+        if (!key.isNull() && !seen.contains(lookupKeyText(key))) {
+            seen.insert(lookupKeyText(key));
+            keys << key;
+        }
+    }
+    if (keys.size() > 1)
+        d.lookupSource->prefetchLookup(d.lookupKey, keys);
+}
+
+void Dataset::forgetLookups()
+{
+    m_lookupStores.clear();
+}
+
+void Dataset::validateLookups()
+{
+    const quint64 epoch = Db::changeEpoch();
+    if (epoch == m_lookupEpoch)
+        return;
+    m_lookupEpoch = epoch;
+    const quint64 count = Db::changeCount(m_db, sourceTables());
+    if (count != m_lookupCount) {
+        m_lookupCount = count;
+        forgetLookups();
+    }
+}
+
+QStringList Dataset::sourceTables() const
+{
+    if (tableMode())
+        return {m_table.toLower()};
+    // The tables a statement names after FROM and JOIN; none (every write counts) when a list of
+    // tables after FROM hides some.
+    const QString sql = m_sql.join(QLatin1Char('\n'));
+    static const QRegularExpression named(
+        QStringLiteral("\\b(?:FROM|JOIN)\\s+(?:(?:\"[^\"]+\"|\\w+)\\s*\\.\\s*)?(\"[^\"]+\"|[A-Za-z_]\\w*)"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression commaList(
+        QStringLiteral("\\bFROM\\s+[\\w.\"]+(?:\\s+(?:AS\\s+)?(?!WHERE\\b|ORDER\\b|GROUP\\b)\\w+)?\\s*,"),
+        QRegularExpression::CaseInsensitiveOption);
+    if (commaList.match(sql).hasMatch())
+        return {};
+    QStringList tables;
+    auto it = named.globalMatch(sql);
+    while (it.hasNext()) {
+        QString t = it.next().captured(1);
+        if (t.startsWith(QLatin1Char('"')))
+            t = t.mid(1, t.size() - 2);
+        t = t.toLower();
+        if (!tables.contains(t))
+            tables << t;
+    }
+    return tables;
+}
+
+Dataset::LookupStore &Dataset::lookupStore(const QString &keyField)
+{
+    validateLookups();
+    return m_lookupStores[keyField.toLower()];
+}
+
+bool Dataset::rowsFresh()
+{
+    if (tableMode() || !rowsRead() || m_state != State::Browse)
+        return false;
+    const quint64 epoch = Db::changeEpoch();
+    if (epoch == m_rowsEpoch)
+        return true;
+    if (Db::changeCount(m_db, sourceTables()) != m_rowsCount)
+        return false;
+    m_rowsEpoch = epoch;
+    return true;
+}
+
+QVariant Dataset::lookupValue(const QString &keyField, const QVariant &key, const QString &resultField)
+{
+    if (!Active() || key.isNull())
+        return {};
+    if (rowsFresh()) {
+        // A list read whole and still as stored answers from memory.
+        const int kf = FieldIndex(keyField), rf = FieldIndex(resultField);
+        const int i = kf < 0 || rf < 0 ? -1 : indexOfValue(kf, key);
+        return i < 0 ? QVariant() : valueAt(i, rf);
+    }
+    LookupStore &store = lookupStore(keyField);
+    const QString text = lookupKeyText(key);
+    auto it = store.rows.constFind(text);
+    if (it == store.rows.constEnd()) {
+        fetchLookupRows(store, keyField, {key});
+        it = store.rows.constFind(text);
+    }
+    const int column = store.columns.value(resultField.toLower(), -1);
+    if (it == store.rows.constEnd() || it->isEmpty() || column < 0)
+        return {};
+    return it->value(column);
+}
+
+void Dataset::prefetchLookup(const QString &keyField, const QVariantList &keys)
+{
+    if (!Active() || rowsFresh())
+        return;
+    LookupStore &store = lookupStore(keyField);
+    QVariantList missing;
+    for (const QVariant &k : keys)
+        if (!k.isNull() && !store.rows.contains(lookupKeyText(k)))
+            missing << k;
+    for (qsizetype i = 0; i < missing.size(); i += LookupBatch)
+        fetchLookupRows(store, keyField, missing.mid(i, LookupBatch));
+}
+
+void Dataset::fetchLookupRows(LookupStore &store, const QString &keyField, const QVariantList &keys)
+{
+    if (keys.isEmpty())
+        return;
+    if (store.rows.size() + keys.size() > LookupStoreLimit)
+        store.rows.clear();
+    QVariantList params;
+    QString where = baseWhere(params);
+    where += where.isEmpty() ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ");
+    where += QStringLiteral("%1 IN (%2)").arg(Db::identifier(m_db, keyField), questionMarks(keys.size()));
+    for (const QVariant &k : keys)
+        params << boundKey(k);
+    QSqlQuery q(m_db);
+    q.setForwardOnly(true);
+    QString err;
+    bool ok = false;
+    if (tableMode()) {
+        needDefs();
+        ok = Db::run(m_db, q,
+                     prepared(QStringLiteral("SELECT %1 FROM %2%3%4")
+                                  .arg(selectColumns(), Db::identifier(m_db, m_table), where, orderBy())),
+                     params, &err);
+    } else {
+        QString sql = m_sql.join(QLatin1Char('\n')).trimmed();
+        while (sql.endsWith(QLatin1Char(';')))
+            sql.chop(1);
+        sql = QStringLiteral("SELECT * FROM (%1) ds_sub%2").arg(sql, where);
+        // The statement's named values, then the positional ones, as the statement is read.
+        ok = Db::run(
+            m_db, q, prepared(sql),
+            [&](QSqlQuery &query) {
+                for (auto it = m_params.constBegin(); it != m_params.constEnd(); ++it)
+                    if (sql.contains(QLatin1Char(':') + it.key(), Qt::CaseInsensitive))
+                        query.bindValue(QLatin1Char(':') + it.key(), Db::bindable(it.value()));
+                for (const QVariant &p : std::as_const(params))
+                    query.addBindValue(Db::bindable(p));
+            },
+            &err);
+    }
+    if (!ok)
+        throw DbError(err);
+    if (store.columns.isEmpty()) {
+        const QSqlRecord rec = q.record();
+        for (int i = 0; i < rec.count(); ++i)
+            store.columns.insert(rec.fieldName(i).toLower(), i);
+        store.keyColumn = store.columns.value(keyField.toLower(), -1);
+    }
+    const RowValues values(q);
+    const int n = values.count();
+    while (q.next()) {
+        Row r(n);
+        for (int i = 0; i < n; ++i)
+            r[i] = values.value(i);
+        const QString text = lookupKeyText(r.value(store.keyColumn));
+        auto found = store.rows.find(text);
+        if (found == store.rows.end())
+            store.rows.insert(text, r);
+        else if (found->isEmpty())
+            *found = r;
+        // else: a later row with the same key; the first in order wins
+    }
+    for (const QVariant &k : keys) {
+        const QString text = lookupKeyText(k);
+        if (!store.rows.contains(text))
+            store.rows.insert(text, Row()); // not there: remembered as empty
+    }
+}
+
 int Dataset::indexOfValue(int field, const QVariant &v)
 {
-    if (!Active() || field < 0 || field >= m_defs.size())
+    if (!Active() || field < 0)
+        return -1;
+    readNow();
+    if (field >= m_defs.size())
         return -1;
     auto it = m_valueIndex.find(field);
     if (it == m_valueIndex.end()) {
@@ -762,7 +1330,7 @@ int Dataset::indexOfValue(int field, const QVariant &v)
             QHash<qint64, int> position;
             position.reserve(n);
             for (int r = 0; r < n; ++r)
-                position.insert(m_keys[size_t(r)], r);
+                position.insert(m_keys[r], r);
             QVariantList params;
             const QString sql = QStringLiteral("SELECT %1, %2 FROM %3%4")
                                     .arg(Db::identifier(m_db, m_keyField), Db::identifier(m_db, m_defs[field].name), Db::identifier(m_db, m_table),
@@ -792,13 +1360,10 @@ void Dataset::computeExtras(Row &row)
 {
     if (row.size() < m_defs.size())
         row.resize(m_defs.size());
+    // Look-up values are not kept in the rows: they are read when asked for (see lookup()).
     bool hasCalc = false;
-    for (int i = m_dataFieldCount; i < m_defs.size(); ++i) {
-        if (m_defs[i].origin == FieldOrigin::Lookup)
-            row[i] = lookup(m_defs[i], row);
-        else
-            hasCalc = true;
-    }
+    for (int i = m_dataFieldCount; i < m_defs.size() && !hasCalc; ++i)
+        hasCalc = m_defs[i].origin == FieldOrigin::Calculated;
     if (hasCalc && OnCalcFields && !m_inCalc && &row == &m_buffer) {
         // Recalculating the edit buffer itself.
         m_inCalc = true;
@@ -833,13 +1398,17 @@ void Dataset::computeExtras(Row &row)
 
 QVariant Dataset::fieldValue(int index) const
 {
+    readNow();
     if (index < 0 || index >= m_defs.size())
         return {};
-    if (m_state == State::Edit || m_state == State::Insert || m_inCalc)
-        return m_buffer.value(index);
     auto *self = const_cast<Dataset *>(this);
+    const bool lookupField = m_defs[index].origin == FieldOrigin::Lookup;
+    if (m_state == State::Edit || m_state == State::Insert || m_inCalc)
+        return lookupField ? self->lookup(index, m_buffer, -1) : m_buffer.value(index);
     const Row *r = self->rowAt(m_pos);
-    return r ? r->value(index) : QVariant();
+    if (!r)
+        return {};
+    return lookupField ? self->lookup(index, *r, m_pos) : r->value(index);
 }
 
 QVariant Dataset::value(const QString &name) const
@@ -857,11 +1426,15 @@ void Dataset::setValue(const QString &name, const QVariant &v)
 
 QVariant Dataset::valueAt(int row, int field)
 {
+    readNow();
+    const bool lookupField = field >= 0 && field < m_defs.size() && m_defs[field].origin == FieldOrigin::Lookup;
     // The insert buffer is not one of the stored rows: value() reads it.
     if (m_state == State::Edit && row == m_pos)
-        return m_buffer.value(field);
+        return lookupField ? lookup(field, m_buffer, -1) : m_buffer.value(field);
     const Row *r = rowAt(row);
-    return r ? r->value(field) : QVariant();
+    if (!r)
+        return {};
+    return lookupField ? lookup(field, *r, row) : r->value(field);
 }
 
 QVariant Dataset::convert(int index, const QVariant &v) const
@@ -1021,6 +1594,7 @@ void Dataset::afterScroll()
 void Dataset::First()
 {
     checkActive("First");
+    readNow();
     ensureNoPending();
     m_bof = true;
     m_eof = RecordCount() == 0;
@@ -1030,6 +1604,7 @@ void Dataset::First()
 void Dataset::Last()
 {
     checkActive("Last");
+    readNow();
     ensureNoPending();
     m_eof = true;
     m_bof = RecordCount() == 0;
@@ -1039,6 +1614,7 @@ void Dataset::Last()
 void Dataset::Next()
 {
     checkActive("Next");
+    readNow();
     ensureNoPending();
     if (m_pos + 1 >= RecordCount()) {
         m_eof = true;
@@ -1052,6 +1628,7 @@ void Dataset::Next()
 void Dataset::Prior()
 {
     checkActive("Prior");
+    readNow();
     ensureNoPending();
     if (m_pos <= 0) {
         m_bof = true;
@@ -1065,6 +1642,7 @@ void Dataset::Prior()
 void Dataset::MoveBy(int n)
 {
     checkActive("MoveBy");
+    readNow();
     ensureNoPending();
     const int target = m_pos + n;
     m_bof = target < 0 || RecordCount() == 0;
@@ -1075,6 +1653,7 @@ void Dataset::MoveBy(int n)
 void Dataset::setRecNo(int recNo)
 {
     checkActive("RecNo");
+    readNow();
     if (recNo - 1 == m_pos && m_state == State::Browse)
         return;
     ensureNoPending();
@@ -1085,6 +1664,7 @@ void Dataset::setRecNo(int recNo)
 bool Dataset::Locate(const QString &fields, const QVariantList &values, int options)
 {
     checkActive("Locate");
+    readNow();
     ensureNoPending();
     const QStringList names = splitNames(fields);
     if (names.size() != values.size())
@@ -1165,6 +1745,7 @@ bool Dataset::Locate(const QString &fields, const QVariantList &values, int opti
 bool Dataset::FindFirst()
 {
     checkActive("FindFirst");
+    readNow();
     ensureNoPending();
     if (m_filter.trimmed().isEmpty()) {
         First();
@@ -1197,6 +1778,7 @@ void Dataset::EnableControls()
 void Dataset::Edit()
 {
     checkActive("Edit");
+    readNow();
     if (m_state == State::Edit || m_state == State::Insert)
         return;
     if (!tableMode())
@@ -1217,6 +1799,7 @@ void Dataset::Edit()
 void Dataset::doInsert(bool append)
 {
     checkActive("Insert");
+    readNow();
     ensureNoPending();
     if (!tableMode())
         throw DbError(QStringLiteral("In diese Abfrage kann nicht eingefügt werden."));
@@ -1282,7 +1865,7 @@ void Dataset::postInsert()
     if (stored.isEmpty())
         throw DbError(QStringLiteral("Der gespeicherte Datensatz wurde nicht wiedergefunden."));
     const int pos = std::clamp(m_pos, 0, int(m_keys.size()));
-    m_keys.insert(m_keys.begin() + pos, key);
+    m_keys.insert(pos, key);
     m_cache.insert(key, stored);
     m_valueIndex.clear();
     m_pos = pos;
@@ -1293,7 +1876,7 @@ void Dataset::postEdit()
     const Row *orig = rowAt(m_pos);
     if (!orig)
         throw DbError(QStringLiteral("Der Datensatz ist nicht mehr vorhanden."));
-    const qint64 key = m_keys[size_t(m_pos)];
+    const qint64 key = m_keys[m_pos];
     QStringList sets;
     QVariantList vals;
     for (int i = 0; i < m_dataFieldCount; ++i) {
@@ -1318,7 +1901,7 @@ void Dataset::postEdit()
     qint64 newKey = m_buffer[m_keyIndex].toLongLong();
     m_cache.remove(key);
     if (newKey != key)
-        m_keys[size_t(m_pos)] = newKey;
+        m_keys.set(m_pos, newKey);
     Row stored = fetchRowByKey(newKey);
     if (!stored.isEmpty())
         m_cache.insert(newKey, stored);
@@ -1370,6 +1953,7 @@ void Dataset::Cancel()
 void Dataset::Delete()
 {
     checkActive("Delete");
+    readNow();
     if (m_state == State::Insert) {
         Cancel();
         return;
@@ -1380,7 +1964,7 @@ void Dataset::Delete()
         throw DbError(QStringLiteral("Aus dieser Abfrage kann nicht gelöscht werden."));
     if (BeforeDelete)
         BeforeDelete(*this);
-    const qint64 key = m_keys[size_t(m_pos)];
+    const qint64 key = m_keys[m_pos];
     QString err;
     if (!Db::exec(m_db, QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(Db::identifier(m_db, m_table), Db::identifier(m_db, m_keyField)),
                   {key}, &err))
@@ -1391,7 +1975,7 @@ void Dataset::Delete()
         m_modified = false;
         emit stateChanged();
     }
-    m_keys.erase(m_keys.begin() + m_pos);
+    m_keys.erase(m_pos);
     m_cache.remove(key);
     m_valueIndex.clear();
     if (m_pos >= int(m_keys.size()))

@@ -2,9 +2,13 @@
 // Datasets: a table or a statement with a current row, states browse/edit/insert, events,
 // filters, master-detail links, look-up and calculated fields. Every window and rule is written on it.
 //
-// Tables are read as a key set: opening reads only the keys in order; rows are fetched in pages
-// around the position, so a table of a million rows opens without copying it into memory.
+// Tables are read as a key set: opening reads only the keys in order (8 bytes a key); rows are fetched
+// in pages around the position, so a table of a million rows opens without copying it into memory.
 // Statements (queries) are read completely; they are lists.
+// A dataset set to read on first use (look-up sources, lists, the shared datasets of the data module)
+// opens without reading: its rows, and a table's description, are read when something first needs them.
+// Look-up fields read their values by key from the source and keep them in a bounded store of the
+// source, which forgets them when a table the source reads is written through the program.
 // Failures throw lb::DbError and leave the dataset in the state it had.
 #include "core/data/DbError.h"
 
@@ -19,12 +23,43 @@
 #include <QVector>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <vector>
 
 namespace lb {
 
 class Dataset;
 class RowValues;
+
+// The keys of a table's rows in a dataset's order, in blocks, so a key set of millions needs no single
+// large allocation and no copy while it grows: 4 bytes a key while every key fits 32 bits, else 8.
+class KeyList {
+public:
+    qsizetype size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+    qint64 operator[](qsizetype i) const
+    {
+        return m_isWide ? m_wide[size_t(i >> Shift)][i & Mask] : m_narrow[size_t(i >> Shift)][i & Mask];
+    }
+    void set(qsizetype i, qint64 key);
+    void push_back(qint64 key);
+    void insert(qsizetype pos, qint64 key);
+    void erase(qsizetype pos);
+    qsizetype indexOf(qint64 key) const; // -1 when not there
+    void clear();
+    void swap(KeyList &other) noexcept;
+    size_t bytes() const;
+
+private:
+    static constexpr int Shift = 13;
+    static constexpr qsizetype BlockSize = qsizetype(1) << Shift;
+    static constexpr qsizetype Mask = BlockSize - 1;
+    void widen();
+    std::vector<std::unique_ptr<qint32[]>> m_narrow;
+    std::vector<std::unique_ptr<qint64[]>> m_wide;
+    bool m_isWide = false;
+    qsizetype m_size = 0;
+};
 
 enum class FieldKind { String, Memo, Integer, Float, Bool, DateTime, Other };
 enum class FieldOrigin { Data, Lookup, Calculated };
@@ -131,6 +166,14 @@ public:
     bool Active() const { return m_state != State::Inactive; }
     void setActive(bool on) { on ? Open() : Close(); }
     State state() const { return m_state; }
+    // Open() reads nothing; the rows are read when first needed (by navigation, values, counts, bound
+    // controls), so a dataset nobody looks at costs no statement. Look-up sources are set so by
+    // addLookupField. A read that fails where no error can be thrown (counts, Eof) leaves the dataset
+    // empty until the next try.
+    void setReadOnFirstUse(bool on) { m_readOnFirstUse = on; }
+    bool readOnFirstUse() const { return m_readOnFirstUse; }
+    // Whether the rows (a table's key set) are in memory: open and read.
+    bool rowsRead() const { return Active() && !m_unread; }
     // Re-reads the rows (keeping the position on the same key where it still exists).
     void Refresh();
     // Re-reads only the current row from the database.
@@ -142,11 +185,11 @@ public:
     void Next();
     void Prior();
     void MoveBy(int n);
-    bool Eof() const { return m_eof; }
-    bool Bof() const { return m_bof; }
+    bool Eof() const;
+    bool Bof() const;
     bool IsEmpty() const { return RecordCount() == 0; }
     int RecordCount() const;
-    int RecNo() const { return m_pos + 1; } // 1-based, 0 when empty
+    int RecNo() const; // 1-based, 0 when empty
     void setRecNo(int recNo);
     bool Locate(const QString &fields, const QVariantList &values, int options = 0);
     bool Locate(const QString &field, const QVariant &value, int options = 0)
@@ -168,7 +211,7 @@ public:
     bool Modified() const { return m_modified; }
 
     // --- fields -------------------------------------------------------------
-    int FieldCount() const { return int(m_defs.size()); }
+    int FieldCount() const;
     const FieldDef &fieldDef(int index) const { return m_defs.at(index); }
     int FieldIndex(const QString &name) const; // -1 when unknown
     Field FieldByName(const QString &name);    // throws for an unknown name
@@ -183,6 +226,15 @@ public:
     int indexOfValue(int field, const QVariant &v);
     // Current key value (table mode), invalid when empty.
     QVariant currentKey() const;
+
+    // --- as a look-up source ------------------------------------------------
+    // The value of `resultField` in the row whose `keyField` equals `key` (numbers by value, texts without
+    // case), among the rows this dataset holds (its filter, its master's row); null when none or while
+    // closed. Read by key, not from the rows, and kept in a bounded store until the rows are read again
+    // or a table this dataset reads is written through the program.
+    QVariant lookupValue(const QString &keyField, const QVariant &key, const QString &resultField);
+    // Reads the rows of several keys into that store with one statement (a page of a grid).
+    void prefetchLookup(const QString &keyField, const QVariantList &keys);
 
     // Number of characters a text field takes (0 = no limit).
     int fieldWidth(const QString &name) const;
@@ -206,7 +258,13 @@ private:
     QString orderBy() const;
     QString selectColumns() const;
     void readKeys();
+    bool readFewRows(const QString &where, const QVariantList &params); // false: more than a page
     void readStatement();
+    // Reads what Open() left unread; const so that counts and Eof can read first.
+    void readNow() const;
+    bool readQuietly() const; // readNow() where nothing may be thrown; false when the read failed
+    void needDefs() const;    // a table's field descriptions
+    bool defsQuietly() const; // the field descriptions where nothing may be thrown
     const Row *rowAt(int index);
     void fetchPage(int index);
     Row fetchRowByKey(qint64 key);
@@ -229,7 +287,22 @@ private:
     QSqlQuery select(const QString &sql, const QVariantList &params, const QString &context = {}) const;
     QString keySelect(const QString &where) const; // the key column in the dataset's order
     bool moveToFirstListed(QSqlQuery &keys);        // moves to the first of `keys` the dataset holds
-    QVariant lookup(const FieldDef &d, const Row &row);
+    // Look-up fields: the value for `row` (rowIndex: its index, -1 for the buffer), read by key.
+    QVariant lookup(int field, const Row &row, int rowIndex);
+    void prefetchLookups(int field, int rowIndex);
+    void updateLookupKeys();
+    // As a source: the stored rows of one key field, dropped when a table it reads was written.
+    struct LookupStore {
+        QHash<QString, int> columns;       // result columns by lower-case name
+        int keyColumn = -1;
+        QHash<QString, Row> rows;          // by key text; empty: no such row
+    };
+    LookupStore &lookupStore(const QString &keyField);
+    void fetchLookupRows(LookupStore &store, const QString &keyField, const QVariantList &keys);
+    QStringList sourceTables() const;
+    void validateLookups(); // drops the stores when a table they come from was written
+    void forgetLookups();
+    friend class LookupNotifier;
 
     QSqlDatabase m_db;
     QString m_table, m_keyField, m_index;
@@ -249,7 +322,9 @@ private:
     QVector<FieldDef> m_extraDefs; // look-up and calculated, appended after data fields on open
 
     State m_state = State::Inactive;
-    std::vector<qint64> m_keys;       // table mode
+    bool m_readOnFirstUse = false;
+    bool m_unread = false;            // open, rows not read yet
+    KeyList m_keys;                   // table mode
     QVector<Row> m_rows;              // statement mode
     QHash<qint64, Row> m_cache;       // table mode page cache
     int m_pos = -1;
@@ -260,9 +335,15 @@ private:
     int m_disableCount = 0;
     bool m_scrollPending = false;
     bool m_inCalc = false;
-    QHash<int, QHash<QString, int>> m_valueIndex;
+    QHash<int, QHash<QString, int>> m_valueIndex; // indexOfValue's per-field index, cleared on re-read
     QHash<QString, FieldDef> m_pendingDisplay;    // display settings by lower-case field name
-    void applyPendingDisplay(FieldDef &d) const; // indexOfValue's per-field index, cleared on re-read
+    void applyPendingDisplay(FieldDef &d) const;
+    QVector<int> m_lookupKeyIndex;                // per field: a look-up's key field, else -1
+    QHash<QString, LookupStore> m_lookupStores;   // as a source, by lower-case key field
+    quint64 m_lookupEpoch = 0, m_lookupCount = 0; // Db's change counts the stores were checked at
+    quint64 m_rowsEpoch = 0, m_rowsCount = 0;     // and a statement's rows were read at
+    bool rowsFresh();                             // read rows of a statement no write has passed
+    bool m_lookupNotePending = false;
 };
 
 // Stores the new row of `ds` (in insert) with a number drawn as "highest + 1", in one write transaction

@@ -15,12 +15,14 @@
 #include <QSqlRecord>
 #include <QSqlResult>
 #include <QStringList>
+#include <QStringTokenizer>
 #include <QThread>
 #include <QTimeZone>
 #include <QUrl>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <dlfcn.h>
 #include <sqlite3.h>
 #include <sys/vfs.h>
@@ -997,15 +999,27 @@ void readSqliteTable(QSqlDatabase db, const QString &table, TableInfo &info)
 
 void readPostgresTable(QSqlDatabase db, const QString &table, TableInfo &info)
 {
-    // to_regclass resolves the name as statements do, so a session's temporary table is read too.
+    // One statement: the columns, each with its CHECK constraints and whether a single-column primary
+    // (2) or unique (1) index covers it. to_regclass resolves the name as statements do, so a session's
+    // temporary table is read too.
     const QString rel = table.toLower();
     QString err;
     QSqlQuery q;
-    if (!Db::exec(db, QStringLiteral("SELECT a.attname, format_type(a.atttypid, a.atttypmod) FROM pg_attribute a "
-                                     "WHERE a.attrelid = to_regclass(?) AND a.attnum > 0 AND NOT a.attisdropped "
-                                     "ORDER BY a.attnum"),
+    if (!Db::exec(db, QStringLiteral(
+                          "SELECT a.attname, format_type(a.atttypid, a.atttypmod), "
+                          "(SELECT string_agg(pg_get_constraintdef(c.oid), E'\\n') FROM pg_constraint c "
+                          " WHERE c.conrelid = a.attrelid AND c.contype = 'c' AND a.attnum = ANY(c.conkey)), "
+                          "COALESCE((SELECT max(CASE WHEN i.indisprimary THEN 2 ELSE 1 END) FROM pg_index i "
+                          " WHERE i.indrelid = a.attrelid AND i.indnatts = 1 AND i.indkey[0] = a.attnum "
+                          " AND (i.indisprimary OR i.indisunique)), 0) "
+                          "FROM pg_attribute a WHERE a.attrelid = to_regclass(?) AND a.attnum > 0 AND NOT a.attisdropped "
+                          "ORDER BY a.attnum"),
                   {rel}, &err, &q))
         throw DbError(err);
+    // CITEXT has no width of its own: the schema gives it as CHECK (char_length(col) <= n).
+    static const QRegularExpression widthCheck(
+        QStringLiteral("char_length\\(\\(*\"?([^\"()]+)\"?\\)*(?:::text)?\\)\\s*<=\\s*(\\d+)"));
+    QString unique;
     while (q.next()) {
         Column c;
         c.name = q.value(0).toString();
@@ -1015,32 +1029,23 @@ void readPostgresTable(QSqlDatabase db, const QString &table, TableInfo &info)
             c.minimum = std::numeric_limits<qint32>::min();
             c.maximum = std::numeric_limits<qint32>::max();
         }
+        if (c.type == Column::Type::Text) {
+            auto checks = widthCheck.globalMatch(q.value(2).toString());
+            while (checks.hasNext()) {
+                const auto m = checks.next();
+                if (m.captured(1) == c.name)
+                    c.width = m.captured(2).toInt();
+            }
+        }
+        const int keyKind = q.value(3).toInt();
+        if (keyKind == 2 && info.key.isEmpty())
+            info.key = c.name;
+        else if (keyKind == 1 && unique.isEmpty())
+            unique = c.name;
         info.columns << c;
     }
-    // CITEXT has no width of its own: the schema gives it as CHECK (char_length(col) <= n).
-    static const QRegularExpression widthCheck(
-        QStringLiteral("char_length\\(\\(*\"?([^\"()]+)\"?\\)*(?:::text)?\\)\\s*<=\\s*(\\d+)"));
-    QSqlQuery cq;
-    if (!Db::exec(db, QStringLiteral("SELECT pg_get_constraintdef(oid) FROM pg_constraint WHERE conrelid = to_regclass(?) "
-                                     "AND contype = 'c'"),
-                  {rel}, &err, &cq))
-        throw DbError(err);
-    while (cq.next()) {
-        const auto m = widthCheck.match(cq.value(0).toString());
-        if (!m.hasMatch())
-            continue;
-        for (Column &c : info.columns)
-            if (c.name == m.captured(1) && c.type == Column::Type::Text)
-                c.width = m.captured(2).toInt();
-    }
-    QSqlQuery kq;
-    if (Db::exec(db, QStringLiteral(
-                     "SELECT a.attname FROM pg_index i JOIN pg_attribute a ON a.attrelid = i.indrelid AND a.attnum = ANY(i.indkey) "
-                     "WHERE i.indrelid = to_regclass(?) AND (i.indisprimary OR i.indisunique) AND i.indnatts = 1 "
-                     "ORDER BY i.indisprimary DESC LIMIT 1"),
-                 {rel}, &err, &kq) &&
-        kq.next())
-        info.key = kq.value(0).toString();
+    if (info.key.isEmpty())
+        info.key = unique;
 }
 
 // A computed column: the type of the values the driver hands out.
@@ -1070,24 +1075,136 @@ DeclType sqliteDeclType(const QSqlDriver *driver)
     return f;
 }
 
-QMutex g_tableMutex;
+// The tables read on one connection. It belongs to the connection's driver, so it ends with the
+// connection, and a connection is only ever used by one thread.
+class Catalogue : public QObject {
+public:
+    static Catalogue *of(const QSqlDatabase &db)
+    {
+        QSqlDriver *driver = db.driver();
+        if (!driver)
+            return nullptr;
+        static const QString name = QStringLiteral("lb_catalogue");
+        for (QObject *child : driver->children())
+            if (child->objectName() == name)
+                return static_cast<Catalogue *>(child);
+        auto *c = new Catalogue;
+        c->setObjectName(name);
+        c->setParent(driver);
+        return c;
+    }
+    QHash<QString, TableInfo> tables;
+};
 
-QHash<QString, TableInfo> &tableCache()
+// ---- changes made through this program -------------------------------------------------------------
+
+struct ChangeCounts {
+    quint64 every = 0;               // moves every table's count
+    quint64 writes = 0;              // every write, for caches that cannot tell their tables
+    QHash<QString, quint64> tables;  // by lower-case name
+};
+
+QMutex g_changeMutex;
+std::atomic<quint64> g_changeEpoch{0};
+
+QHash<QString, ChangeCounts> &changeCounts()
 {
-    static QHash<QString, TableInfo> cache;
-    return cache;
+    static QHash<QString, ChangeCounts> counts;
+    return counts;
+}
+
+std::function<void(const QSqlDatabase &, const QString &)> &changeListener()
+{
+    static std::function<void(const QSqlDatabase &, const QString &)> listener;
+    return listener;
+}
+
+std::function<void(const QString &, const QVariantList &, qint64)> &statementObserver()
+{
+    static std::function<void(const QString &, const QVariantList &, qint64)> observer;
+    return observer;
+}
+std::atomic<bool> g_observed{false};
+
+// The database a connection reaches, alike for every connection to it.
+QString databaseKey(const QSqlDatabase &db)
+{
+    return db.driverName() + QLatin1Char('|') + db.hostName() + QLatin1Char('|') + QString::number(db.port()) +
+           QLatin1Char('|') + db.databaseName() + QLatin1Char('|') + db.connectOptions();
+}
+
+void noteChange(const QSqlDatabase &db, const QString &table)
+{
+    std::function<void(const QSqlDatabase &, const QString &)> listener;
+    {
+        QMutexLocker lock(&g_changeMutex);
+        ChangeCounts &c = changeCounts()[databaseKey(db)];
+        ++c.writes;
+        if (table.isEmpty())
+            ++c.every;
+        else
+            ++c.tables[table];
+        listener = changeListener();
+    }
+    ++g_changeEpoch;
+    if (listener)
+        listener(db, table);
+}
+
+bool startsWithWord(const QString &sql, qsizetype at, QLatin1String word)
+{
+    return QStringView(sql).mid(at, word.size()).compare(word, Qt::CaseInsensitive) == 0 &&
+           (sql.size() == at + word.size() || !sql.at(at + word.size()).isLetterOrNumber());
+}
+
+// The table a statement writes: empty for one that writes none, "*" when it cannot be told.
+QString writtenTable(const QString &sql)
+{
+    qsizetype at = 0;
+    while (at < sql.size() && sql.at(at).isSpace())
+        ++at;
+    for (const char *word : {"SELECT", "VALUES", "PRAGMA", "SET", "BEGIN", "COMMIT", "END", "SAVEPOINT", "RELEASE",
+                             "LOCK", "SHOW", "EXPLAIN", "ANALYZE", "DECLARE", "FETCH", "CLOSE", "VACUUM"})
+        if (startsWithWord(sql, at, QLatin1String(word)))
+            return {};
+    static const QRegularExpression target(
+        QStringLiteral("^\\s*(?:(?:INSERT|REPLACE)\\s+(?:OR\\s+\\w+\\s+)?INTO|UPDATE(?:\\s+OR\\s+\\w+)?(?:\\s+ONLY)?|"
+                       "DELETE\\s+FROM(?:\\s+ONLY)?|TRUNCATE(?:\\s+TABLE)?(?:\\s+ONLY)?|ALTER\\s+TABLE(?:\\s+IF\\s+EXISTS)?"
+                       "(?:\\s+ONLY)?|DROP\\s+TABLE(?:\\s+IF\\s+EXISTS)?|CREATE\\s+(?:(?:GLOBAL|LOCAL)\\s+)?"
+                       "(?:TEMP|TEMPORARY)?\\s*TABLE(?:\\s+IF\\s+NOT\\s+EXISTS)?)\\s+"
+                       "(?:(?:\"[^\"]+\"|\\w+)\\s*\\.\\s*)?(\"[^\"]+\"|\\w+)"),
+        QRegularExpression::CaseInsensitiveOption);
+    const auto m = target.match(sql);
+    if (m.hasMatch()) {
+        QString name = m.captured(1);
+        if (name.startsWith(QLatin1Char('"')))
+            name = name.mid(1, name.size() - 2);
+        return name.toLower();
+    }
+    static const QRegularExpression index(QStringLiteral("^\\s*(?:CREATE\\s+(?:UNIQUE\\s+)?INDEX|DROP\\s+INDEX)\\b"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    return index.match(sql).hasMatch() ? QString() : QStringLiteral("*");
+}
+
+// After a statement ran: counts its write and tells the benchmark observer.
+void afterStatement(const QSqlDatabase &db, const QString &sql, const QSqlQuery &q, const QElapsedTimer &timer)
+{
+    const QString table = writtenTable(sql);
+    if (!table.isEmpty())
+        noteChange(db, table == QLatin1String("*") ? QString() : table);
+    if (g_observed.load(std::memory_order_relaxed) && statementObserver())
+        statementObserver()(sql, q.boundValues(), timer.nsecsElapsed());
 }
 
 } // namespace
 
 TableInfo Db::tableInfo(QSqlDatabase db, const QString &table)
 {
-    const QString cacheKey =
-        db.connectionName() + QLatin1Char('|') + db.databaseName() + QLatin1Char('|') + table.toLower();
-    {
-        QMutexLocker lock(&g_tableMutex);
-        auto it = tableCache().constFind(cacheKey);
-        if (it != tableCache().constEnd())
+    Catalogue *catalogue = Catalogue::of(db);
+    const QString cacheKey = table.toLower();
+    if (catalogue) {
+        auto it = catalogue->tables.constFind(cacheKey);
+        if (it != catalogue->tables.constEnd())
             return *it;
     }
     TableInfo info;
@@ -1097,9 +1214,152 @@ TableInfo Db::tableInfo(QSqlDatabase db, const QString &table)
         readSqliteTable(db, table, info);
     if (info.columns.isEmpty())
         throw DbError(QStringLiteral("Die Tabelle \"%1\" gibt es in der Datenbank nicht.").arg(table));
-    QMutexLocker lock(&g_tableMutex);
-    tableCache().insert(cacheKey, info);
+    if (catalogue)
+        catalogue->tables.insert(cacheKey, info);
     return info;
+}
+
+namespace {
+
+// The SQLite functions that walk a statement Qt has run.
+struct SqliteStep {
+    int (*busy)(void *) = nullptr;
+    int (*step)(void *) = nullptr;
+    qint64 (*int64)(void *, int) = nullptr;
+    void *(*dbHandle)(void *) = nullptr;
+    const char *(*errmsg)(void *) = nullptr;
+    bool ok() const { return busy && step && int64 && dbHandle && errmsg; }
+};
+
+const SqliteStep &sqliteStep(const QSqlDriver *driver)
+{
+    static const SqliteStep f = [driver] {
+        SqliteStep s;
+        s.busy = reinterpret_cast<decltype(s.busy)>(driverSymbol(driver, "sqlite3_stmt_busy"));
+        s.step = reinterpret_cast<decltype(s.step)>(driverSymbol(driver, "sqlite3_step"));
+        s.int64 = reinterpret_cast<decltype(s.int64)>(driverSymbol(driver, "sqlite3_column_int64"));
+        s.dbHandle = reinterpret_cast<decltype(s.dbHandle)>(driverSymbol(driver, "sqlite3_db_handle"));
+        s.errmsg = reinterpret_cast<decltype(s.errmsg)>(driverSymbol(driver, "sqlite3_errmsg"));
+        return s;
+    }();
+    return f;
+}
+
+void *resultHandle(const QSqlQuery &q, const char *typeName)
+{
+    const QVariant handle = q.result() ? q.result()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), typeName) != 0)
+        return nullptr;
+    return *static_cast<void *const *>(handle.constData());
+}
+
+bool takeRemaining(QSqlQuery &q, const std::function<void(qint64)> &take)
+{
+    while (q.next())
+        take(q.value(0).toLongLong());
+    return !q.lastError().isValid();
+}
+
+bool selectPostgresIntegers(QSqlDatabase db, const QString &sql, const QVariantList &params,
+                            const std::function<void(qint64)> &take, QString *error)
+{
+    // The server joins the keys into one text: a row of its own for each of millions of keys would cost
+    // the driver some 30 bytes a key at once and a round trip per batch through a cursor. A subquery
+    // with ORDER BY is not merged into the aggregate, which takes its rows in that order.
+    QSqlQuery q(db);
+    if (!Db::run(db, q, QStringLiteral("SELECT string_agg(lb_k::text, ',') FROM (%1) lb_s(lb_k)").arg(sql), params, error))
+        return false;
+    const LibPq &pq = libPq(db.driver());
+    void *result = resultHandle(q, "pg_result*");
+    if (!pq.ok() || !result) {
+        if (!q.next())
+            return true;
+        for (const QStringView k : QStringTokenizer(q.value(0).toString(), u',', Qt::SkipEmptyParts))
+            take(k.toLongLong());
+        return true;
+    }
+    if (pq.ntuples(result) < 1 || pq.getisnull(result, 0, 0))
+        return true; // no rows
+    const char *p = pq.getvalue(result, 0, 0);
+    while (*p) {
+        char *end = nullptr;
+        const qint64 key = std::strtoll(p, &end, 10);
+        if (end == p)
+            break; // not a number: nothing more to read
+        take(key);
+        p = *end == ',' ? end + 1 : end;
+    }
+    return true;
+}
+
+} // namespace
+
+bool Db::selectIntegers(QSqlDatabase db, const QString &sql, const QVariantList &params,
+                        const std::function<void(qint64)> &take, QString *error)
+{
+    if (dialect(db) == Dialect::PostgreSQL)
+        return selectPostgresIntegers(db, sql, params, take, error);
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!run(db, q, sql, params, error))
+        return false;
+    const SqliteStep &f = sqliteStep(q.driver());
+    void *stmt = resultHandle(q, "sqlite3_stmt*");
+    if (!f.ok() || !stmt) {
+        if (takeRemaining(q, take))
+            return true;
+        if (error)
+            *error = q.lastError().text();
+        return false;
+    }
+    // Qt has stepped to the first row; the statement is busy while a row is there.
+    if (!f.busy(stmt))
+        return true;
+    take(f.int64(stmt, 0));
+    int rc = 0;
+    while ((rc = f.step(stmt)) == 100) // SQLITE_ROW
+        take(f.int64(stmt, 0));
+    if (rc == 101) // SQLITE_DONE
+        return true;
+    if (error)
+        *error = QString::fromUtf8(f.errmsg(f.dbHandle(stmt)));
+    return false;
+}
+
+quint64 Db::changeCount(const QSqlDatabase &db, const QStringList &tables)
+{
+    QMutexLocker lock(&g_changeMutex);
+    const auto it = changeCounts().constFind(databaseKey(db));
+    if (it == changeCounts().constEnd())
+        return 0;
+    if (tables.isEmpty())
+        return it->writes;
+    quint64 n = it->every;
+    for (const QString &t : tables)
+        n += it->tables.value(t.toLower());
+    return n;
+}
+
+quint64 Db::changeEpoch()
+{
+    return g_changeEpoch.load();
+}
+
+void Db::setChangeListener(std::function<void(const QSqlDatabase &, const QString &)> listener)
+{
+    QMutexLocker lock(&g_changeMutex);
+    changeListener() = std::move(listener);
+}
+
+void *Db::libraryFunction(const QSqlDatabase &db, const char *name)
+{
+    return db.driver() ? driverSymbol(db.driver(), name) : nullptr;
+}
+
+void Db::setStatementObserver(std::function<void(const QString &, const QVariantList &, qint64)> observer)
+{
+    g_observed = bool(observer);
+    statementObserver() = std::move(observer);
 }
 
 QList<Column> Db::resultColumns(const QSqlQuery &q)
@@ -1258,6 +1518,8 @@ bool Db::run(QSqlDatabase db, QSqlQuery &q, const QString &sql, const std::funct
     // statement runs on the connection meanwhile (a look-up while a list is read): take it whole.
     const bool forwardOnly = !pg && q.isForwardOnly();
     q.setForwardOnly(forwardOnly);
+    QElapsedTimer timer;
+    timer.start();
     for (int attempt = 0;; ++attempt) {
         bool reachedServer = true;
         bool ok;
@@ -1275,6 +1537,7 @@ bool Db::run(QSqlDatabase db, QSqlQuery &q, const QString &sql, const std::funct
         if (ok) {
             if (attempt > 0)
                 ++g_retries;
+            afterStatement(db, sql, q, timer);
             return true;
         }
         const QSqlError e = q.lastError();
@@ -1423,6 +1686,7 @@ bool Db::reconnect(QSqlDatabase db, QString *error)
         ++s.epoch;
         s.lost = !ok;
     });
+    noteChange(db, {}); // the server rolled back what the old session had not committed
     if (ok)
         ++g_reconnects;
     else if (error)

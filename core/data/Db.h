@@ -131,8 +131,8 @@ struct TableInfo {
 };
 
 // The columns and key of `table` (a session's temporary table of that name wins, as in statements).
-// Read once per connection and table. Throws DbError when the table does not exist or the catalogue
-// cannot be read.
+// Read once per connection and table (one catalogue query); a connection opened anew reads again.
+// Throws DbError when the table does not exist or the catalogue cannot be read.
 TableInfo tableInfo(QSqlDatabase db, const QString &table);
 
 // The types of a result's columns, alike on both engines: a column read straight from a table has its
@@ -170,6 +170,33 @@ QVariant bindable(const QVariant &v);
 // Runs every statement of a script (statements end with ';' at the end of a line; "--" comments).
 // Runs inside one transaction: all or nothing.
 bool runScript(QSqlDatabase db, const QString &script, QString *error);
+
+// Runs a select of one integer column (a key set of millions of rows) and hands each row's value to
+// `take`, in order, without making a QVariant of each. PostgreSQL sends the keys as one text, so the
+// driver never holds a row for each. Null counts as 0.
+bool selectIntegers(QSqlDatabase db, const QString &sql, const QVariantList &params,
+                    const std::function<void(qint64)> &take, QString *error);
+
+// --- changes made through this program ------------------------------------------------------------
+
+// A count of the writes this process made to `tables` of the database `db` is connected to, over every
+// connection to that database. A statement run here that writes a table moves that table's count; a
+// rollback, a reopened session and a write whose table is not known move every table's. No tables: a
+// count of every write. Caches of table contents keep the count they were filled at and drop their
+// values once it moved.
+quint64 changeCount(const QSqlDatabase &db, const QStringList &tables);
+// Moves with every write counted above, of any database: while it stands still, no count moved.
+quint64 changeEpoch();
+// Told after a write was counted: the connection and the table written (empty: every table).
+// One listener for the process; set it before statements run on other threads.
+void setChangeListener(std::function<void(const QSqlDatabase &db, const QString &table)> listener);
+
+// Benchmarks: told after every statement that ran here, with its text, the values bound to it and the
+// nanoseconds it took. None by default.
+void setStatementObserver(std::function<void(const QString &sql, const QVariantList &values, qint64 nsecs)> observer);
+// Benchmarks: a function of the database library the connection's driver uses (sqlite3_*, PQ*);
+// null when it cannot be found.
+void *libraryFunction(const QSqlDatabase &db, const char *name);
 
 // --- connection health (PostgreSQL) ---------------------------------------------------------------
 

@@ -1,0 +1,116 @@
+#pragma once
+// What the benchmarks share: the database named as the program names it, figures of repeated runs, the
+// statements the program issues, and the same statements run bare through the engine's own library
+// (sqlite3 or libpq, the one the Qt driver uses), reading every value of every row, for comparison.
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+#include <QTextStream>
+#include <QVariantList>
+#include <QVector>
+
+#include <memory>
+
+namespace lb::bench {
+
+// The database a benchmark's argument names, as the program takes it: a ProgramIni file (its [db] main),
+// a PostgreSQL path (postgresql://... or service=...) or a SQLite file. Empty with a message when none.
+QString databasePath(const QString &argument, QString *error);
+
+// The command line every benchmark has: the database and --rounds N, besides `extra` options.
+class Arguments {
+public:
+    explicit Arguments(int defaultRounds, const QList<QCommandLineOption> &extra = {});
+    // False with the reason written to `out` when the database is not usable.
+    bool parse(const QCoreApplication &app, QTextStream &out);
+    QString value(const QCommandLineOption &option) const { return m_parser.value(option); }
+    QString database;
+    int rounds = 1;
+
+private:
+    QCommandLineParser m_parser;
+    QCommandLineOption m_rounds;
+};
+
+class BareConnection;
+// Connects the program's main data module (lb::Data, made here) to `database`, as a benchmark user with
+// every right, and opens a bare connection beside it; null with the reason written to `out`.
+std::unique_ptr<BareConnection> connectDataModule(const QString &database, QTextStream &out);
+
+double elapsedMs(const QElapsedTimer &t);
+
+// Milliseconds of repeated runs of one operation.
+struct Figures {
+    QVector<double> ms;
+    void add(double v) { ms << v; }
+    double median() const;
+    double max() const;
+};
+
+// "what: program median / slowest, bare median / slowest, ratio of the medians".
+void printFigure(QTextStream &out, const QString &what, const Figures &program, const Figures &bare);
+void printFigure(QTextStream &out, const QString &what, const Figures &program);
+
+struct Statement {
+    QString sql;
+    QVariantList values;
+};
+
+// Collects the statements that run through Db while it exists.
+class StatementRecorder {
+public:
+    StatementRecorder();
+    ~StatementRecorder();
+    StatementRecorder(const StatementRecorder &) = delete;
+    StatementRecorder &operator=(const StatementRecorder &) = delete;
+    QList<Statement> statements() const;
+};
+
+// A connection of the engine's own library to the database `dbPath` names. `program` is any open Qt
+// connection on the same engine: its driver leads to the library.
+class BareConnection {
+public:
+    BareConnection(const QString &dbPath, const QSqlDatabase &program);
+    ~BareConnection();
+    BareConnection(const BareConnection &) = delete;
+    BareConnection &operator=(const BareConnection &) = delete;
+    bool ok() const { return m_handle != nullptr; }
+    QString error() const { return m_error; }
+    // ok(), else false with the reason written to `out`.
+    bool ready(QTextStream &out) const;
+    // Opening and closing a connection, as a program start does; milliseconds.
+    double reconnect();
+    // Runs the statements (values bound, every value of every row read); milliseconds. A statement that
+    // fails is counted in failures().
+    double run(const QList<Statement> &statements);
+    double run(const QString &sql, const QVariantList &values = {});
+    int failures() const { return m_failures; }
+    QString lastFailure() const { return m_lastFailure; }
+
+private:
+    bool open();
+    void close();
+    bool runOne(const Statement &s);
+    struct Api;
+    const Api *m_api = nullptr;
+    bool m_pg = false;
+    QString m_path;
+    QByteArray m_conninfo;
+    void *m_handle = nullptr;
+    QString m_error, m_lastFailure;
+    int m_failures = 0;
+    quint64 m_touched = 0; // keeps the reads from being optimised away
+};
+
+// Resident and peak resident memory of this process in KiB; resetPeak() starts a new peak.
+long rssKb();
+long peakRssKb();
+void resetPeak();
+
+// Leaves out the offscreen platform's notes about what it cannot do (raise, size hints).
+void quietOffscreen();
+
+} // namespace lb::bench
