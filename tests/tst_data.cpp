@@ -118,12 +118,20 @@ private slots:
         const int afterAdr = int(seen.size());
         QCOMPARE(data->AdrPersonen->FieldByName("NAME").AsString(), QString("Eva"));
         Db::setStatementObserver({});
-        // Neither rows nor a table's description: only the connection's own settings.
+        // Neither rows nor a table's description: only the connection's own settings and the one catalogue
+        // read of the schema check (every table's columns at once, no rows).
         static const QRegularExpression tables(QStringLiteral("\\b(adr|projekt|system_ma|todo|tage|u_\\w+|"
                                                               "pragma_table_info|pg_attribute)\\b"),
                                                QRegularExpression::CaseInsensitiveOption);
-        for (const QString &sql : atStart)
+        int schemaChecks = 0;
+        for (const QString &sql : atStart) {
+            if (sql.contains(QLatin1String("sqlite_master AS m")) || sql.contains(QLatin1String("pg_catalog.pg_class c"))) {
+                ++schemaChecks;
+                continue;
+            }
             QVERIFY2(!tables.match(sql).hasMatch(), qPrintable(sql));
+        }
+        QVERIFY(schemaChecks <= 1);
         for (const QString &sql : seen.mid(atStart.size(), afterAdr - int(atStart.size())))
             QVERIFY2(!sql.contains(QLatin1String("U_Adr_Personen"), Qt::CaseInsensitive), qPrintable(sql));
         QVERIFY(!data->AdrProjektSQL->rowsRead());
