@@ -10,20 +10,6 @@ class TstRules : public QObject {
     Q_OBJECT
     wrfixture::Env *env = nullptr;
 
-    // A new, unsaved record of customer `kdnr` with the given type, flag, times and worked hours.
-    void newRecord(int kdnr, int typ, bool billable, const QDateTime &start, const QDateTime &end, double worked)
-    {
-        Dataset &s = *env->std;
-        s.Append();
-        s["adrkdnr"].SetAsInteger(kdnr);
-        s["Typ"].SetAsInteger(typ);
-        s["Abrechnen"].SetAsBoolean(billable);
-        if (start.isValid())
-            s["Datum"].SetAsDateTime(start);
-        if (end.isValid())
-            s["DatumEnde"].SetAsDateTime(end);
-        s["DauerReal"].SetAsFloat(worked);
-    }
 
 private slots:
     // One database for the suite: every test leaves Std empty again.
@@ -162,7 +148,7 @@ void TstRules::rules()
     QFETCH(double, wantBilled);
     QFETCH(int, wantMinutes);
 
-    newRecord(kdnr, typ, billable, start, end, worked);
+    env->newRecord(kdnr, typ, billable, start, end, worked);
     Dataset &s = *env->std;
     if (rule == QLatin1String("normalize"))
         NormalizeTimes(s);
@@ -215,7 +201,7 @@ void TstRules::minutesWithTolerance()
 void TstRules::normalizeOnlyWhileEditing()
 {
     Dataset &s = *env->std;
-    newRecord(10001, 2, true, at(3, 9, 7), at(3, 10, 1), 0.9);
+    env->newRecord(10001, 2, true, at(3, 9, 7), at(3, 10, 1), 0.9);
     s.Post();
     // Leaving the date edits of an unchanged row changes nothing.
     NormalizeTimes(s);
@@ -271,7 +257,7 @@ void TstRules::hourTypeFlags()
     QFETCH(bool, billable);
     QFETCH(bool, travel);
     Dataset &s = *env->std;
-    newRecord(10001, typ, !billable, at(3, 8, 0), at(3, 9, 0), 1.0);
+    env->newRecord(10001, typ, !billable, at(3, 8, 0), at(3, 9, 0), 1.0);
     s["Anfahrt"].SetAsBoolean(!travel);
     s.Post();
     // On a saved row: the rule puts it into edit itself.

@@ -15,17 +15,6 @@ class TstTimeSpan : public QObject {
     Q_OBJECT
     std::unique_ptr<wrfixture::WindowEnvBase> env;
 
-    void newRecord(int kdnr, int typ, bool billable, const QDateTime &start, const QDateTime &end, double worked)
-    {
-        Dataset &s = *env->std;
-        s.Append();
-        s["adrkdnr"].SetAsInteger(kdnr);
-        s["Typ"].SetAsInteger(typ);
-        s["Abrechnen"].SetAsBoolean(billable);
-        s["Datum"].SetAsDateTime(start);
-        s["DatumEnde"].SetAsDateTime(end);
-        s["DauerReal"].SetAsFloat(worked);
-    }
 
 private slots:
     void initTestCase() { env = std::make_unique<wrfixture::WindowEnvBase>(); }
@@ -68,7 +57,7 @@ void TstTimeSpan::timeSpanDialog()
     QFETCH(QDateTime, wantEnd);
     QFETCH(double, wantWorked);
     Dataset &s = *env->std;
-    newRecord(10003, 2, true, at(3, 8, 0), at(3, 9, 0), 1.0);
+    env->newRecord(10003, 2, true, at(3, 8, 0), at(3, 9, 0), 1.0);
     QTime presetVon, presetBis;
     QDate presetDay;
     bool noticeHidden = false;

@@ -89,6 +89,20 @@ struct Env {
         lb::Registry::SetBaseFolder({});
     }
     QSqlDatabase db() const { return lb::Data->LBconnection(); }
+    // Appends a new, unsaved record of customer `kdnr` with the given type, flag, times and worked hours.
+    void newRecord(int kdnr, int typ, bool billable, const QDateTime &start, const QDateTime &end, double worked)
+    {
+        lb::Dataset &s = *std;
+        s.Append();
+        s[QStringLiteral("adrkdnr")].SetAsInteger(kdnr);
+        s[QStringLiteral("Typ")].SetAsInteger(typ);
+        s[QStringLiteral("Abrechnen")].SetAsBoolean(billable);
+        if (start.isValid())
+            s[QStringLiteral("Datum")].SetAsDateTime(start);
+        if (end.isValid())
+            s[QStringLiteral("DatumEnde")].SetAsDateTime(end);
+        s[QStringLiteral("DauerReal")].SetAsFloat(worked);
+    }
     QVariant scalar(const QString &sql, const QVariantList &params = {}) const { return lb::Db::scalar(db(), sql, params); }
 };
 
