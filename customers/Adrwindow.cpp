@@ -448,6 +448,7 @@ void TFAdr::connectHandlers()
     on(SpeedButton1, &QToolButton::clicked, &TFAdr::SpeedButton1Click);
     on(STloeschen, &QToolButton::clicked, &TFAdr::STloeschenClick);
     on(Button3, &QPushButton::clicked, &TFAdr::Button2Click);
+    connectContactHandlers();
 }
 
 // --- set-up and activation --------------------------------------------------------------------------
@@ -587,7 +588,8 @@ void TFAdr::Ort1Click()
 void TFAdr::invertEditMode()
 {
     // Each control's own state: Abrechnung2 lies inside Wartung, which may disable it as a parent.
-    for (QWidget *w : std::initializer_list<QWidget *>{SAdrTop, Box_Kunden, TabKomm, Abrechnung1, Abrechnung2, Design, Wartung})
+    for (QWidget *w : std::initializer_list<QWidget *>{SAdrTop, Box_Kunden, TabKomm, Abrechnung1, Abrechnung2, Design, Wartung,
+                                                       Eingabe1})
         w->setEnabled(w->testAttribute(Qt::WA_ForceDisabled));
     for (QWidget *w : std::initializer_list<QWidget *>{APtoolbar, KoToolbar, Lansicht})
         w->setHidden(!w->isHidden());

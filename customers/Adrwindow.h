@@ -148,6 +148,25 @@ public:
     // The edit mode: inverts the eleven controls that make it.
     void invertEditMode();
 
+    // Contacts, communication entries, history with its note files; new customer and number change.
+    QMenu *NamenKontext, *KommunikationKontext;
+    QAction *Ansprechpartneranlegen1, *Ansprechpartnerlschen1, *Kommunikationanlegen1, *Kommunikationlschen1,
+        *Emailschreiben1;
+    void Ansprechpartneranlegen1Click();
+    void Ansprechpartnerlschen1Click();
+    void ToolButton15Click(); // also a click on the free area of APtoolbar
+    void Kommunikationanlegen1Click();
+    void Kommunikationlschen1Click();
+    void ToolButton19Click();
+    void KommunikationKontextPopup();
+    void Emailschreiben1Click();
+    void SpeedButton4Click(); // "heute"
+    void SpeedButton6Click(); // note types
+    void Button1Click();      // "Weitere Notizen"
+    void adrinsClick();
+    void edit3Click();
+    void ChangeCustomerNumber(int oldNr, int newNr);
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -157,6 +176,7 @@ private:
     void setupForm();
     void bindFields();
     void connectHandlers();
+    void connectContactHandlers(); // contacts, communication, history, new customer, number change
     void sortBy(QAction *item, const QString &field);
     void locateName(const QString &prefix);
     // Stores a pending change of `ds` (a control's typed text first); false when refused.

@@ -3,10 +3,13 @@
 #include "core/data/Codec.h"
 #include "core/data/Db.h"
 #include "core/data/DbError.h"
+#include "core/data/Ptools.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSaveFile>
 
 namespace lb {
 
@@ -26,6 +29,18 @@ void execOrThrow(QSqlDatabase db, const QString &sql, const QVariantList &params
     QString err;
     if (!Db::exec(db, sql, params, &err))
         throw DbError(QStringLiteral("%1: %2").arg(what, err));
+}
+
+// Text of a file as the program keeps it: Windows-1252, or UTF-8 after a byte-order mark.
+QString decodeText(const QByteArray &data)
+{
+    return data.startsWith("\xEF\xBB\xBF") ? QString::fromUtf8(data.mid(3)) : FromWin1252(data);
+}
+
+QStringList splitLines(const QString &text)
+{
+    static const QRegularExpression lineEnd(QStringLiteral("\r\n|\n|\r"));
+    return text.split(lineEnd);
 }
 
 QString timeText(const QTime &t)
@@ -53,6 +68,66 @@ qint64 HighestUsedCustomerNumber(QSqlDatabase db)
         db, QStringLiteral("SELECT MAX(n) FROM (%1) used_numbers").arg(parts.join(QStringLiteral(" UNION ALL "))), {},
         QStringLiteral("Die vergebenen Kundennummern konnten nicht gelesen werden"));
     return n.isNull() ? 0 : n.toLongLong();
+}
+
+// --- typed and changed customer numbers ----------------------------------------------------------------
+
+qint64 LeadingNumber(const QString &text)
+{
+    const QString t = text.trimmed();
+    qint64 n = 0;
+    for (QChar c : t) {
+        if (!c.isDigit() || c.unicode() > '9')
+            break;
+        n = n * 10 + (c.unicode() - '0');
+        if (n > MaxCustomerNumber)
+            return MaxCustomerNumber + 1;
+    }
+    return n;
+}
+
+QString NotACustomerNumberText(const QString &typed)
+{
+    return QStringLiteral("\"%1\" ist keine gültige Kundennummer: erlaubt sind ganze Zahlen von 1 bis %2.")
+        .arg(typed)
+        .arg(MaxCustomerNumber);
+}
+
+bool MoveCustomerNumber(QSqlDatabase db, qint64 oldNr, qint64 newNr, const QDateTime &changedAt, QString *holder)
+{
+    for (qint64 n : {oldNr, newNr})
+        if (!IsCustomerNumber(n))
+            throw DbError(NotACustomerNumberText(QString::number(n)));
+    // Every column that refers to Adr.KDNR. Hour types of customer 0 are everyone's: oldNr >= 1 leaves them.
+    static const char *const references[][2] = {
+        {"Projekt", "adrKdnr"},           {"U_Adr_Personen", "ADR_KDNr"},  {"Std", "adrkdnr"},
+        {"u_Adr_Verlauf", "Adr_Kdnr"},     {"U_Std_Typen", "AdrKdNr"},     {"U_Adr_stdaufschlag", "adrkdnr"},
+        {"U_adr_Stdrabatt", "adrkdnr"},    {"U_Adr_Projektstunden", "Adrkdnr"}, {"ToDo", "ID_Kunde"},
+    };
+    const QString failed = QStringLiteral("Die Kundennummer %1 konnte nicht in %2 geändert werden").arg(oldNr).arg(newNr);
+    bool moved = false;
+    Db::inWriteTransaction(db, QStringLiteral("Adr"), [&] {
+        moved = false;
+        QString err;
+        QSqlQuery q(db);
+        if (!Db::exec(db, QStringLiteral("SELECT NAME1 FROM Adr WHERE KDNR = ?"), {newNr}, &err, &q))
+            throw DbError(QStringLiteral("%1: %2").arg(failed, err));
+        if (q.next()) {
+            *holder = RowValues(q).value(0).toString();
+            return;
+        }
+        QSqlQuery u(db);
+        if (!Db::exec(db, QStringLiteral("UPDATE Adr SET KDNR = ?, GEAENDERT = ? WHERE KDNR = ?"), {newNr, changedAt, oldNr},
+                      &err, &u))
+            throw DbError(QStringLiteral("%1: %2").arg(failed, err));
+        if (u.numRowsAffected() < 1)
+            throw DbError(QStringLiteral("%1: den Kunden mit der Nummer %2 gibt es nicht mehr.").arg(failed).arg(oldNr));
+        for (const auto &r : references)
+            execOrThrow(db, QStringLiteral("UPDATE %1 SET %2 = ? WHERE %2 = ?").arg(QLatin1String(r[0]), QLatin1String(r[1])),
+                        {newNr, oldNr}, failed);
+        moved = true;
+    });
+    return moved;
 }
 
 // --- deleting a customer -----------------------------------------------------------------------------
@@ -254,14 +329,68 @@ bool ReadItemFile(const QString &path, QStringList *items, QString *error)
         *error = QStringLiteral("Die Datei %1 kann nicht gelesen werden: %2").arg(path, f.errorString());
         return false;
     }
-    const QString text = data.startsWith("\xEF\xBB\xBF") ? QString::fromUtf8(data.mid(3)) : FromWin1252(data);
     QStringList result;
-    for (const QString &line : text.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")))) {
+    for (const QString &line : splitLines(decodeText(data))) {
         const QString item = line.trimmed();
         if (!item.isEmpty())
             result << item;
     }
     *items = result;
+    return true;
+}
+
+// --- note files ---------------------------------------------------------------------------------------
+
+QString NoteFilePath(qint64 historyId)
+{
+    return ProgramFolder + QStringLiteral("notiz/n%1").arg(historyId);
+}
+
+bool ReadTextFile(const QString &path, QString *text, bool *exists, QString *error)
+{
+    text->clear();
+    QFile f(path);
+    *exists = f.exists();
+    if (!*exists)
+        return true;
+    if (!f.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("Die Datei %1 kann nicht gelesen werden: %2").arg(path, f.errorString());
+        return false;
+    }
+    const QByteArray data = f.readAll();
+    if (f.error() != QFileDevice::NoError) {
+        *error = QStringLiteral("Die Datei %1 kann nicht gelesen werden: %2").arg(path, f.errorString());
+        return false;
+    }
+    QStringList lines = splitLines(decodeText(data));
+    // Every line ends with its line end: the last one leaves an empty piece that is no line.
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    *text = lines.join(QLatin1Char('\n'));
+    return true;
+}
+
+bool WriteTextFile(const QString &path, const QString &text, QString *error)
+{
+    if (!FitsWin1252(text)) {
+        *error = QStringLiteral("Der Text enthält Zeichen, die in der Datei nicht gespeichert werden können "
+                                "(nur Zeichen des westeuropäischen Zeichensatzes Windows-1252).");
+        return false;
+    }
+    const QFileInfo info(path);
+    if (!QDir().mkpath(info.absolutePath())) {
+        *error = QStringLiteral("Der Ordner %1 kann nicht angelegt werden.").arg(QDir::toNativeSeparators(info.absolutePath()));
+        return false;
+    }
+    QByteArray bytes;
+    if (!text.isEmpty())
+        for (const QString &line : splitLines(text))
+            bytes += ToWin1252(line) + "\r\n";
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
+        *error = QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2").arg(QDir::toNativeSeparators(path), f.errorString());
+        return false;
+    }
     return true;
 }
 

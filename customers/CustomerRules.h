@@ -1,7 +1,8 @@
 #pragma once
-// Customer rules that need no window: the floor of new customer numbers, deleting a customer with its
-// contacts, the default surcharge windows ("Standard"), the use check of hour types, and the item files
-// of the customer window. Failures throw DbError.
+// Customer rules that need no window: the floor of new customer numbers, typed and changed customer numbers,
+// deleting a customer with its contacts, the default surcharge windows ("Standard"), the use check of hour
+// types, the item files of the customer window and the note files of its history. Failures throw DbError.
+#include <QDateTime>
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
@@ -17,6 +18,32 @@ namespace lb {
 // projects, to-do items); 0 when there is none. Deleting a customer leaves its records under its number,
 // so a new number must lie above this one, or the new customer would inherit them.
 qint64 HighestUsedCustomerNumber(QSqlDatabase db);
+
+// --- typed and changed customer numbers ------------------------------------------------------------
+
+// The customer number column holds 32 bits.
+constexpr qint64 MaxCustomerNumber = 2147483647;
+// Numbers below 1 are no customer's: 0 means "every customer" to hour types and "no customer" to to-do
+// items, -1 "none chosen" to the pickers.
+inline bool IsCustomerNumber(qint64 n)
+{
+    return n >= 1 && n <= MaxCustomerNumber;
+}
+// The leading whole number of the trimmed text, as the new-customer dialog reads its number fields: "12a" is
+// 12, "65,50" is 65; 0 when it begins with no digit. A number too long for 32 bits comes back as
+// MaxCustomerNumber + 1, so it is refused rather than wrapped.
+qint64 LeadingNumber(const QString &text);
+// Why `typed` is no customer number, for the messages of the number change and the new-customer dialog.
+QString NotACustomerNumberText(const QString &typed);
+
+// Gives customer `oldNr` the number `newNr`, and with it every row that refers to the customer: projects,
+// contacts, work records, history, the customer's own hour types, surcharge windows, discount tiers, hour
+// contingents and to-do items. The check that `newNr` is free, the customer row (with GEAENDERT :=
+// `changedAt`) and the nine columns run in one write transaction: all move or none. General hour types
+// (AdrKdNr 0) are nobody's and never move. Returns false with `holder` set to the NAME1 of the customer that
+// already has `newNr` (also `oldNr` itself): nothing changed. Throws DbError for a number that is no customer
+// number, when customer `oldNr` no longer exists, or when a statement fails (nothing changed then).
+bool MoveCustomerNumber(QSqlDatabase db, qint64 oldNr, qint64 newNr, const QDateTime &changedAt, QString *holder);
 
 // --- deleting a customer ---------------------------------------------------------------------------
 
@@ -89,5 +116,18 @@ HourTypeUse DeleteHourTypeIfUnused(QSqlDatabase db, qint64 typeId);
 // blanks around an item dropped, empty lines skipped. False with `error` (German) when the file is missing
 // or cannot be read.
 bool ReadItemFile(const QString &path, QStringList *items, QString *error);
+
+// --- note files -------------------------------------------------------------------------------------
+
+// The long note of history entry `historyId`: "notiz/n<id>" below the program folder.
+QString NoteFilePath(qint64 historyId);
+// A text file of lines (notes, "notiztyp.txt"): Windows-1252, or UTF-8 after a byte-order mark; any line end.
+// The lines come joined by '\n'. A missing file is no error: `exists` false and `text` empty. False with
+// `error` (German) when the file cannot be read.
+bool ReadTextFile(const QString &path, QString *text, bool *exists, QString *error);
+// Writes the lines of `text` as Windows-1252, each ended by CR LF, replacing the file atomically (QSaveFile:
+// a failed write leaves the old file whole); the folder is created when missing. False with `error` (German)
+// when the text holds characters Windows-1252 lacks or the folder or file cannot be written.
+bool WriteTextFile(const QString &path, const QString &text, QString *error);
 
 } // namespace lb

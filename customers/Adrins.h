@@ -1,0 +1,31 @@
+#pragma once
+// The dialog "Adresse anlegen": a new customer with name, address, hourly rate and billing cycle. "&Anlegen"
+// stores it at once in Data->Adr with the automatic number and, when the user typed a number of their own,
+// gives it that number if it is free; the dialog then closes whatever happened.
+#include <QDialog>
+
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QStatusBar;
+
+namespace lb {
+
+class Tfadrins : public QDialog {
+    Q_OBJECT
+public:
+    explicit Tfadrins(QWidget *parent = nullptr);
+
+    QLineEdit *kdnr, *v, *n, *s, *p, *o, *t, *te, *netto, *zyklus;
+    QPlainTextEdit *nn;
+    QPushButton *Button1, *Button2;
+    QStatusBar *StatusBar1;
+
+    // "&Anlegen": stores the customer (nothing without a name).
+    void Button1Click();
+
+protected:
+    void showEvent(QShowEvent *e) override;
+};
+
+} // namespace lb
