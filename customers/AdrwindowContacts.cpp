@@ -109,6 +109,8 @@ void TFAdr::connectContactHandlers()
     for (QWidget *w : std::initializer_list<QWidget *>{ToolButton4, ToolButton7, ToolButton15, ToolButton1, ToolButton2,
                                                        ToolButton19, SpeedButton4, SpeedButton6, Button1, adrins})
         w->setEnabled(true);
+    NeueAdresse1->setEnabled(true);
+    edit3->setEnabled(true);
 
     // The history's input follows the edit mode like the window's other input groups.
     Eingabe1->setEnabled(false);

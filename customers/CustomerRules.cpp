@@ -108,19 +108,13 @@ bool MoveCustomerNumber(QSqlDatabase db, qint64 oldNr, qint64 newNr, const QDate
     bool moved = false;
     Db::inWriteTransaction(db, QStringLiteral("Adr"), [&] {
         moved = false;
-        QString err;
-        QSqlQuery q(db);
-        if (!Db::exec(db, QStringLiteral("SELECT NAME1 FROM Adr WHERE KDNR = ?"), {newNr}, &err, &q))
-            throw DbError(QStringLiteral("%1: %2").arg(failed, err));
-        if (q.next()) {
-            *holder = RowValues(q).value(0).toString();
+        const QVariant taken = scalarOrThrow(db, QStringLiteral("SELECT COALESCE(NAME1, '') FROM Adr WHERE KDNR = ?"), {newNr}, failed);
+        if (taken.isValid()) {
+            *holder = taken.toString();
             return;
         }
-        QSqlQuery u(db);
-        if (!Db::exec(db, QStringLiteral("UPDATE Adr SET KDNR = ?, GEAENDERT = ? WHERE KDNR = ?"), {newNr, changedAt, oldNr},
-                      &err, &u))
-            throw DbError(QStringLiteral("%1: %2").arg(failed, err));
-        if (u.numRowsAffected() < 1)
+        execOrThrow(db, QStringLiteral("UPDATE Adr SET KDNR = ?, GEAENDERT = ? WHERE KDNR = ?"), {newNr, changedAt, oldNr}, failed);
+        if (!scalarOrThrow(db, QStringLiteral("SELECT 1 FROM Adr WHERE KDNR = ?"), {newNr}, failed).isValid())
             throw DbError(QStringLiteral("%1: den Kunden mit der Nummer %2 gibt es nicht mehr.").arg(failed).arg(oldNr));
         for (const auto &r : references)
             execOrThrow(db, QStringLiteral("UPDATE %1 SET %2 = ? WHERE %2 = ?").arg(QLatin1String(r[0]), QLatin1String(r[1])),
