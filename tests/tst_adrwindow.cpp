@@ -203,9 +203,8 @@ void TstAdrwindow::setUpByRights()
                               .arg(int(w->edit3->isVisible()))
                               .arg(int(!w->DBGrid7->isReadOnly()));
     QCOMPARE(shown, visible);
-    // The new-customer and number-change commands come later: present, but not usable yet.
-    QVERIFY(w->adrins->isVisibleTo(w));
-    QVERIFY(!w->adrins->isEnabled() && !w->NeueAdresse1->isEnabled() && !w->edit3->isEnabled());
+    // The new-customer button shows whatever the rights: the command checks them when used.
+    QVERIFY(w->adrins->isVisibleTo(w) && w->adrins->isEnabled());
     QCOMPARE(mode(w), QStringLiteral("view"));
     if (noteTypes) {
         QCOMPARE(env.prompter.messages(), QStringList{});
