@@ -4,7 +4,7 @@
 // history, remarks and billing terms. The window keeps no data of its own: every control is bound to
 // a dataset of Data, so its current customer is Data->Adr's current row, also for other windows.
 //
-// Edit mode is no flag: it is the state of the eleven controls that edit1Click inverts together (see
+// Edit mode is no flag: it is the state of the controls that edit1Click inverts together (see
 // invertEditMode). The pressed look of edit1 is a separate flag of its own.
 #include "core/app/Globals.h"
 
@@ -145,7 +145,7 @@ public:
     void STloeschenClick();
     void Button2Click(); // "Standard"
 
-    // The edit mode: inverts the eleven controls that make it.
+    // The edit mode: inverts the controls that make it.
     void invertEditMode();
 
     // Contacts, communication entries, history with its note files; new customer and number change.

@@ -32,6 +32,24 @@ bool hasRow(const Dataset *ds)
     return ds->Active() && (!ds->IsEmpty() || ds->state() == Dataset::State::Insert);
 }
 
+// With right 12 and Yes to the question: deletes the current row, dropping a pending change of it first.
+void deleteAfterQuestion(Dataset *ds, const std::function<QString()> &question)
+{
+    if (!session().checkRight(Right::DeleteCustomerData) || !hasRow(ds))
+        return;
+    if (prompter().askYesNo(question()) != Answer::Yes)
+        return;
+    if (ds->state() == Dataset::State::Edit)
+        ds->Cancel();
+    ds->Delete();
+}
+
+void reopen(Dataset *ds)
+{
+    ds->Close();
+    ds->Open();
+}
+
 // Runs `fn` for a click on the widget's own area, not on one of its buttons.
 class FreeAreaClick : public QObject {
 public:
@@ -128,25 +146,16 @@ void TFAdr::Ansprechpartneranlegen1Click()
 
 void TFAdr::Ansprechpartnerlschen1Click()
 {
-    if (!session().checkRight(Right::DeleteCustomerData))
-        return;
+    // The contact's communication entries stay in their table.
     Dataset *contacts = Data->AdrPersonen;
-    if (!hasRow(contacts))
-        return;
-    const QString name = contacts->value(QStringLiteral("NAME")).toString();
-    if (prompter().askYesNo(QStringLiteral("Wollen Sie den Ansprechpartner %1 wirklich löschen?").arg(name)) != Answer::Yes)
-        return;
-    // A pending change belongs to the row that goes; its communication entries stay in their table.
-    if (contacts->state() == Dataset::State::Edit)
-        contacts->Cancel();
-    contacts->Delete();
+    deleteAfterQuestion(contacts, [contacts] {
+        return QStringLiteral("Wollen Sie den Ansprechpartner %1 wirklich löschen?").arg(contacts->value(QStringLiteral("NAME")).toString());
+    });
 }
 
 void TFAdr::ToolButton15Click()
 {
-    Dataset *contacts = Data->AdrPersonen;
-    contacts->Close();
-    contacts->Open();
+    reopen(Data->AdrPersonen);
 }
 
 // --- communication entries -------------------------------------------------------------------------------
@@ -177,26 +186,16 @@ void TFAdr::Kommunikationanlegen1Click()
 
 void TFAdr::Kommunikationlschen1Click()
 {
-    if (!session().checkRight(Right::DeleteCustomerData))
-        return;
     Dataset *entries = Data->AdrKommunikation;
-    if (!hasRow(entries))
-        return;
-    const QString question = QStringLiteral("Wollen Sie den Datensatz %1 (%2) wirklich löschen?")
-                                 .arg(entries->value(QStringLiteral("TypText")).toString(),
-                                      entries->value(QStringLiteral("Text")).toString());
-    if (prompter().askYesNo(question) != Answer::Yes)
-        return;
-    if (entries->state() == Dataset::State::Edit)
-        entries->Cancel();
-    entries->Delete();
+    deleteAfterQuestion(entries, [entries] {
+        return QStringLiteral("Wollen Sie den Datensatz %1 (%2) wirklich löschen?")
+            .arg(entries->value(QStringLiteral("TypText")).toString(), entries->value(QStringLiteral("Text")).toString());
+    });
 }
 
 void TFAdr::ToolButton19Click()
 {
-    Dataset *entries = Data->AdrKommunikation;
-    entries->Close();
-    entries->Open();
+    reopen(Data->AdrKommunikation);
 }
 
 void TFAdr::KommunikationKontextPopup()

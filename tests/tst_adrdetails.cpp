@@ -11,7 +11,7 @@
 #include "customers/Adrwindow.h"
 #include "customers/CustomerRules.h"
 #include "customers/Textshow.h"
-#include "support/WorkRecordFixture.h"
+#include "support/CustomerWindowEnv.h"
 
 #include <QAction>
 #include <QApplication>
@@ -59,45 +59,10 @@ void seed(QSqlDatabase db)
     QVERIFY(Db::exec(db, "INSERT INTO ToDo (Nr, ID_Kunde, Titel) VALUES ('TD240501-001', 10001, 'Drucker')"));
 }
 
-struct RecordingOpener : ShellOpener {
-    QStringList opened;
-    bool open(const QString &target) override
-    {
-        opened << target;
-        return true;
-    }
-};
+using wrfixture::RecordingOpener;
 
-struct WindowEnv : wrfixture::WindowEnvBase {
-    std::unique_ptr<TSData> sdata;
-
-    WindowEnv() : wrfixture::WindowEnvBase(seed)
-    {
-        sdata = std::make_unique<TSData>();
-        SData = sdata.get();
-    }
-    ~WindowEnv()
-    {
-        delete FAdr.data();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        SData = nullptr;
-    }
-    void grant(const QList<int> &rights)
-    {
-        for (int r : rights)
-            QVERIFY(Db::exec(sdata->SecureDB(), QStringLiteral("INSERT INTO funktionen_benutzer (\"user\", funktion) VALUES (?, ?)"),
-                             {QStringLiteral("HM"), r}));
-        QVERIFY(session().logOn(sdata->SecureDB(), QStringLiteral("hm"), QStringLiteral("HM"), {}, 1, false));
-    }
-    TFAdr *open(int kdnr)
-    {
-        Registry(QLatin1String(ProgramRegistryKey)).WriteInteger(QStringLiteral("Lastadrkdnr"), kdnr);
-        TFAdr *w = TFAdr::Open();
-        if (w->CurrentKdNr() != kdnr)
-            qWarning("customer %d not shown", kdnr);
-        return w;
-    }
-    int count(const QString &sql, const QVariantList &params = {}) const { return scalar(sql, params).toInt(); }
+struct WindowEnv : wrfixture::CustomerWindowEnv {
+    WindowEnv() : CustomerWindowEnv(seed) {}
 };
 
 bool editMode(const TFAdr *w)
@@ -470,6 +435,20 @@ private slots:
             QCOMPARE(env.prompter.messages().last(), QStringLiteral("Wollen Sie den Datensatz Mobil (0170 5) wirklich löschen?"));
             QCOMPARE(env.count("SELECT count(*) FROM U_ADR_Personen_Kommunikation WHERE PersonID = 5"), 0);
         }
+    }
+
+    // An entry belongs to a contact: without one nothing is made.
+    void entryNeedsContact()
+    {
+        WindowEnv env;
+        env.grant({11});
+        TFAdr *w = env.open(10003);
+        w->edit1->click();
+        Runner runner([](QDialog &) { QFAIL("no dialog expected"); });
+        w->ToolButton1->click();
+        QCOMPARE(env.prompter.messages(), QStringList{"Bitte legen Sie zuerst einen Ansprechpartner an."});
+        QCOMPARE(env.count("SELECT count(*) FROM U_ADR_Personen_Kommunikation"), 2);
+        QCOMPARE(Data->AdrKommunikation->state(), Dataset::State::Browse);
     }
 
     // The refresh buttons and a click on the free area of the contact tool bar read rows stored elsewhere.

@@ -10,7 +10,7 @@
 #include "customers/Adraufschlaege.h"
 #include "customers/Adrwindow.h"
 #include "customers/DbRadioGroup.h"
-#include "support/WorkRecordFixture.h"
+#include "support/CustomerWindowEnv.h"
 
 #include <QAction>
 #include <QFile>
@@ -52,52 +52,17 @@ void seed(QSqlDatabase db)
     QVERIFY(Db::exec(db, "UPDATE Adr SET ORT = 'Aachen' WHERE KDNR = 10005"));
 }
 
-struct RecordingOpener : ShellOpener {
-    QStringList opened;
-    bool open(const QString &target) override
-    {
-        opened << target;
-        return true;
-    }
-};
+using wrfixture::RecordingOpener;
 
-struct WindowEnv : wrfixture::WindowEnvBase {
-    std::unique_ptr<TSData> sdata;
-
+struct WindowEnv : wrfixture::CustomerWindowEnv {
     explicit WindowEnv(const std::function<void(QSqlDatabase)> &more = {})
-        : wrfixture::WindowEnvBase([more](QSqlDatabase db) {
+        : CustomerWindowEnv([more](QSqlDatabase db) {
               seed(db);
               if (more)
                   more(db);
           })
     {
-        sdata = std::make_unique<TSData>();
-        SData = sdata.get();
     }
-    ~WindowEnv()
-    {
-        delete FAdr.data();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        SData = nullptr;
-    }
-    void grant(const QList<int> &rights)
-    {
-        for (int r : rights)
-            QVERIFY(Db::exec(sdata->SecureDB(), QStringLiteral("INSERT INTO funktionen_benutzer (\"user\", funktion) VALUES (?, ?)"),
-                             {QStringLiteral("HM"), r}));
-        QVERIFY(session().logOn(sdata->SecureDB(), QStringLiteral("hm"), QStringLiteral("HM"), {}, 1, false));
-    }
-    // The window on customer `kdnr` (the one shown when it was last closed).
-    TFAdr *open(int kdnr = 0)
-    {
-        if (kdnr)
-            Registry(QLatin1String(ProgramRegistryKey)).WriteInteger(QStringLiteral("Lastadrkdnr"), kdnr);
-        TFAdr *w = TFAdr::Open();
-        if (kdnr && w->CurrentKdNr() != kdnr)
-            qWarning("customer %d not shown", kdnr);
-        return w;
-    }
-    int count(const QString &sql, const QVariantList &params = {}) const { return scalar(sql, params).toInt(); }
 };
 
 void settle()
