@@ -68,10 +68,12 @@ QVariantList readLine(QString line, const QList<Column> &columns, const QString 
         return QStringLiteral("%1, Zeile %2, Feld %3").arg(nativeName(path)).arg(lineNo).arg(field);
     };
     // Every field but the last is closed by its TAB.
-    if (line.count(QLatin1Char('\t')) < columns.size() - 1)
-        throw DbError(QStringLiteral("%1: die Zeile hat nur %2 von %3 Feldern.")
-                          .arg(where(int(line.count(QLatin1Char('\t'))) + 1))
-                          .arg(line.count(QLatin1Char('\t')) + 1)
+    const qsizetype fields = line.count(QLatin1Char('\t')) + 1;
+    if (fields < columns.size())
+        throw DbError(QStringLiteral("%1, Zeile %2: die Zeile hat nur %3 von %4 Feldern.")
+                          .arg(nativeName(path))
+                          .arg(lineNo)
+                          .arg(fields)
                           .arg(columns.size()));
     QVariantList values;
     values.reserve(columns.size());
@@ -120,10 +122,13 @@ QString memoText(QString s)
     return LineBreaksToMarker(s);
 }
 
+const QString OldPairKept = QStringLiteral("\nDie bisherigen Export-Dateien bleiben unverändert.");
+
 void writeFile(QSaveFile &f, const QByteArray &bytes)
 {
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
-        throw DbError(QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2").arg(nativeName(f.fileName()), f.errorString()));
+        throw DbError(QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2").arg(nativeName(f.fileName()), f.errorString()) +
+                      OldPairKept);
 }
 
 } // namespace
@@ -299,9 +304,8 @@ ExportResult ExportProjectFiles(QSqlDatabase db, const QVariantList &projectValu
     writeFile(project, projectLine);
     writeFile(work, records);
     if (!work.commit())
-        throw DbError(QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2\nDie bisherigen Export-Dateien "
-                                     "bleiben unverändert.")
-                          .arg(nativeName(work.fileName()), work.errorString()));
+        throw DbError(QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2").arg(nativeName(work.fileName()), work.errorString()) +
+                      OldPairKept);
     if (!project.commit())
         throw DbError(QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2\nDie Leistungsbogen-Datei %3 "
                                      "wurde schon neu geschrieben; bitte exportieren Sie erneut.")
