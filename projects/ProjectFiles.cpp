@@ -342,8 +342,8 @@ void insertRecords(QSqlDatabase db, qint64 projectId, const QList<QVariantList> 
         names << QLatin1String(c.name);
     const QString marks = QLatin1Char('(') + QStringList(names.size(), QStringLiteral("?")).join(QStringLiteral(", ")) +
                           QLatin1Char(')');
-    // Many rows a statement: one round trip for each few hundred records.
-    constexpr int Batch = 200;
+    // Several rows a statement saves round trips; the drivers bind many values slowly, so not too many.
+    constexpr int Batch = 10;
     for (qsizetype start = 0; start < records.size(); start += Batch) {
         const qsizetype n = std::min<qsizetype>(Batch, records.size() - start);
         QVariantList params;
