@@ -15,6 +15,7 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QStyle>
+#include <QStyledItemDelegate>
 #include <QToolButton>
 
 namespace lb {
@@ -45,6 +46,13 @@ QString OptionUse(qint64 id)
         return QStringLiteral("er ist in den Programm-Optionen als Standard-Typ neuer Leistungsbögen eingetragen");
     return {};
 }
+
+// The counter column shows its value and takes no typing.
+class NoEditor : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QWidget *createEditor(QWidget *, const QStyleOptionViewItem &, const QModelIndex &) const override { return nullptr; }
+};
 
 } // namespace
 
@@ -94,6 +102,7 @@ void TFstdtypen::FormCreate()
     };
     DBGrid1->setColumns({column("Bezeichnung", 251), column("Abrechnen"), column("Anfahrt"), column("AdrKdNr"),
                          column("exakt"), column("Unterschrift"), column("id", 29)});
+    DBGrid1->setItemDelegateForColumn(6, new NoEditor(DBGrid1));
 }
 
 TFstdtypen *TFstdtypen::Open()

@@ -82,6 +82,12 @@ private slots:
         QCOMPARE(w->DBGrid1->columnWidth(0), 251);
         QCOMPARE(w->DBGrid1->columnWidth(6), 29);
         QVERIFY(!w->DBGrid1->isReadOnly());
+        // The counter takes no typing; the name does.
+        for (int c : {0, 6}) {
+            w->DBGrid1->setCurrentIndex(m->index(0, c));
+            w->DBGrid1->edit(m->index(0, c));
+            QCOMPARE(w->DBGrid1->indexWidget(m->index(0, c)) != nullptr, c == 0);
+        }
     }
 
     // A new row is valid for every customer and billable before anything is typed.
