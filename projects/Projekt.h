@@ -119,6 +119,14 @@ public:
     // Closes the window (asking about pending edits); true when it closed.
     bool CloseWindow();
 
+    // --- project export and import files (projects/ProjektExport.cpp) ---------------------------------
+public:
+    void ExportBTClick();
+    void Importieren1Click();
+    static void CutTabField(QString &Line, QString &Field);
+private:
+    void connectExportHandlers();
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;

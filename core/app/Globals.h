@@ -96,6 +96,10 @@ bool CloseProjectWindow();
 // the customer table has no current row).
 int OpenCustomerKdNr();
 
+// The hour types window (customers/Stdtypen.h) while it is open.
+class TFstdtypen;
+extern QPointer<TFstdtypen> Fstdtypen;
+
 // --- print procedures (reports) --------------------------------------------------------------------
 
 // Work-record sheet of the record `Id` (title "Arbeitsnachweis <Nr>"): right 18, then preview or print
