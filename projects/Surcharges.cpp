@@ -191,8 +191,8 @@ QList<Window> readWindows(QSqlDatabase db, int kdnr)
                  QVariantList{kdnr}, &err))
         throw DbError(QStringLiteral("Die Aufschläge des Kunden konnten nicht gelesen werden: %1").arg(err));
     QList<Window> out;
+    const RowValues row(q); // reads the current row
     while (q.next()) {
-        const RowValues row(q);
         Stamp from = 0, to = 0;
         readStamp(row.value(1), &from);
         readStamp(row.value(2), &to);
@@ -229,8 +229,8 @@ QList<Record> readRecords(QSqlDatabase db, int projectId, int travelTypeId)
     const int id = column(q, "id"), start = column(q, "Datum"), end = column(q, "DatumEnde"),
               billed = column(q, "DauerAbrechnung");
     QList<Record> out;
+    const RowValues row(q);
     while (q.next()) {
-        const RowValues row(q);
         Record r{row.value(id).toInt(), 0, 0, row.value(billed).toDouble()};
         // Without start or end there is nothing to cut.
         if (readStamp(row.value(start), &r.start) && readStamp(row.value(end), &r.end))
@@ -249,9 +249,10 @@ QSet<qint64> readHolidays(QSqlDatabase db, Stamp first, Stamp last)
                  QVariantList{storedText(dateOf(first)), storedText(dateOf(last))}, &err))
         throw DbError(QStringLiteral("Die Feiertage konnten nicht gelesen werden: %1").arg(err));
     QHash<qint64, int> count;
+    const RowValues row(q);
     while (q.next()) {
         Stamp s = 0;
-        if (readStamp(RowValues(q).value(0), &s) && secondOfDay(s) == 0)
+        if (readStamp(row.value(0), &s) && secondOfDay(s) == 0)
             ++count[s];
     }
     QSet<qint64> out;
@@ -267,35 +268,44 @@ int dayNumber(Stamp s)
     return int((s / DaySeconds + 1) % 7) + 1;
 }
 
-// Replaces the connection's pieces in one transaction; rows go in in blocks.
+// A number as an SQL literal: its shortest exact form.
+QString numberLiteral(double v)
+{
+    return std::isfinite(v) ? QString::number(v, 'g', QLocale::FloatingPointShortest) : QStringLiteral("NULL");
+}
+
+// Replaces the connection's pieces in one transaction. Rows go in in blocks, their values written into
+// the statement: all of them are numbers and dates the program made, and thousands of bound values cost
+// the driver more than the engine's work.
 void writePieces(QSqlDatabase db, const QList<Record> &records, const QList<QList<Piece>> &pieces)
 {
-    constexpr int Block = 100;
+    constexpr int Block = 500;
     const QString head = QStringLiteral(
         "INSERT INTO tmp_stunden (orgstdid, NeuStart, NeuStop, neuReal, neuAbrechnung, Rabatt, Aufschlag) VALUES ");
-    const QString marks = QStringLiteral("(?, ?, ?, ?, ?, ?, ?)");
     Db::inWriteTransaction(db, QStringLiteral("tmp_stunden"), [&] {
         QString err;
+        auto fail = [&] {
+            throw DbError(QStringLiteral("Die Aufschlagsberechnung konnte nicht gespeichert werden: %1").arg(err));
+        };
         // A session the server reopened inside the retry starts without its table.
         if (!Db::ensureSessionScratch(db, &err) || !Db::exec(db, QStringLiteral("DELETE FROM tmp_stunden"), {}, &err))
-            throw DbError(QStringLiteral("Die Aufschlagsberechnung konnte nicht gespeichert werden: %1").arg(err));
-        QVariantList values;
+            fail();
+        QString sql;
         int rows = 0;
         auto flush = [&] {
-            if (rows == 0)
-                return;
-            QStringList m;
-            m.reserve(rows);
-            for (int i = 0; i < rows; ++i)
-                m << marks;
-            if (!Db::exec(db, head + m.join(QLatin1String(", ")), values, &err))
-                throw DbError(QStringLiteral("Die Aufschlagsberechnung konnte nicht gespeichert werden: %1").arg(err));
-            values.clear();
+            if (rows > 0 && !Db::exec(db, sql, {}, &err))
+                fail();
             rows = 0;
         };
         for (int r = 0; r < records.size(); ++r)
             for (const Piece &p : pieces[r]) {
-                values << records[r].id << storedText(p.start) << storedText(p.stop) << p.real << p.billed << 1.0 << p.factor;
+                if (rows == 0)
+                    sql = head;
+                else
+                    sql += QLatin1Char(',');
+                sql += QStringLiteral("(%1,'%2','%3',%4,%5,1,%6)")
+                           .arg(QString::number(records[r].id), storedText(p.start), storedText(p.stop), numberLiteral(p.real),
+                                numberLiteral(p.billed), numberLiteral(p.factor));
                 if (++rows == Block)
                     flush();
             }
