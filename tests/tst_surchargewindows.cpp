@@ -1,5 +1,6 @@
 // The surcharge calculation from the project window with its sums grid, the surcharge details window and
 // the project closing dialog on the project window's project and work-record list.
+#include "core/app/Kalender.h"
 #include "core/data/Ptools.h"
 #include "core/data/SData.h"
 #include "customers/CustomerRules.h"
@@ -10,6 +11,7 @@
 #include "support/WorkRecordFixture.h"
 
 #include <QAction>
+#include <QCalendarWidget>
 #include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
@@ -131,6 +133,7 @@ private slots:
     void closing();
     void closingFailureLeavesRecordsOpen();
     void closingDialogControls();
+    void closingDialogDates();
 };
 
 void TstSurchargeWindows::computeFromProjectWindow()
@@ -345,6 +348,43 @@ void TstSurchargeWindows::closingDialogControls()
     QCOMPARE(env.record(3).left(1), QStringLiteral("1"));
     QCOMPARE(env.record(5), QStringLiteral("0   "));
     QCOMPARE(env.project().left(1), QStringLiteral("0"));
+}
+
+void TstSurchargeWindows::closingDialogDates()
+{
+    WindowEnv env;
+    TFprojekt *w = env.window();
+    QVERIFY(w);
+    TFProjektabrechnung *d = w->OpenClosingDialog();
+    d->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(d));
+    QDate preset;
+    QDate pick;
+    wrfixture::Runner runner([&](QDialog &dlg) {
+        auto &cal = dynamic_cast<TKalenderform &>(dlg);
+        preset = cal.Kalender->selectedDate();
+        cal.Kalender->setSelectedDate(pick);
+        wrfixture::click(dlg, "BTOK");
+    });
+    // The end unless the begin has the focus; the project is not saved here.
+    d->edrecnr->setFocus();
+    pick = QDate(2024, 4, 15);
+    d->getdatum->click();
+    QCOMPARE(preset, QDate(2024, 3, 31));
+    QCOMPARE(w->Projekt->FieldByName("Ende").AsDateTime(), WallClock(pick));
+    d->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(d));
+    d->EditBeginn->setFocus();
+    pick = QDate(2024, 2, 1);
+    d->getdatum->click();
+    QCOMPARE(preset, QDate(2024, 3, 1));
+    QCOMPARE(w->Projekt->FieldByName("Beginn").AsDateTime(), WallClock(pick));
+    QCOMPARE(w->Projekt->state(), Dataset::State::Edit);
+    QCOMPARE(env.scalar(QStringLiteral("SELECT Beginn FROM Projekt WHERE id = 30")).toString(), QStringLiteral("2024-03-01 00:00:00"));
+    // "Fenster Schließen" hides it; the project window keeps it.
+    d->BTclose->click();
+    QVERIFY(!d->isVisible());
+    QCOMPARE(d->parent(), w);
 }
 
 QTEST_MAIN(TstSurchargeWindows)
