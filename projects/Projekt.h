@@ -149,7 +149,8 @@ public:
     Dataset *summen = nullptr;
     // Computes the surcharge pieces of the current project (projects/Surcharges.h) while the small
     // calculation window shows, unless SurchargeProjectId is that project already (set it to 0 for a
-    // fresh calculation); then shows the sums in the group Wartungsvertrag and enables Detailsanzeigen1.
+    // fresh calculation) or the project is not stored yet; then shows the sums in the group
+    // Wartungsvertrag and enables Detailsanzeigen1.
     // Throws DbError: SurchargeProjectId and the previous pieces stay.
     void ComputeProjectSurcharges();
     // A new closing dialog on the current project and its work-record list, owned by this window, stored

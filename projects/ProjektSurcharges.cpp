@@ -28,7 +28,8 @@ void TFprojekt::setUpSurcharges()
 void TFprojekt::ComputeProjectSurcharges()
 {
     const int id = Projekt->state() == Dataset::State::Insert ? 0 : Projekt->FieldByName(QStringLiteral("id")).AsInteger();
-    if (id == SurchargeProjectId)
+    // A project not stored yet has no records; id 0 would take the records without a project.
+    if (id <= 0 || id == SurchargeProjectId)
         return;
     QPointer<TFProjektWartungsvertrag> form = new TFProjektWartungsvertrag(this);
     form->ProjectId = id;

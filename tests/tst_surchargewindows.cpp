@@ -165,6 +165,13 @@ void TstSurchargeWindows::computeFromProjectWindow()
     w->SurchargeProjectId = 0;
     w->ComputeProjectSurcharges();
     QCOMPARE(env.pieces(), 8);
+    // A new project, not stored yet, is not computed (its id 0 would take the records without project).
+    QVERIFY(Db::exec(env.db(), "INSERT INTO Std (id, Nr, adrkdnr, ProjektID, Typ, Datum, DatumEnde, DauerAbrechnung) "
+                               "VALUES (50, 2050, 10020, 0, 2, '2024-03-04 09:00:00', '2024-03-04 10:00:00', 1)"));
+    w->Projekt->Append();
+    w->ComputeProjectSurcharges();
+    QCOMPARE(env.pieces(), 8);
+    w->Projekt->Cancel();
 
     // Another project hides the sums and disables the details.
     w->Projekt->setFilter(QStringLiteral("id=%1").arg(Netzwerk + 1));
