@@ -35,14 +35,14 @@ Tfprojektwartungstd::Tfprojektwartungstd(QWidget *parent) : QWidget(parent)
     DBNavigator1->setDataSource(qStundenWartung);
     const QString stamp = QStringLiteral("dd/mm/yyyy hh:nn");
     DBGrid1->setDataSource(qStundenWartung);
-    DBGrid1->setColumns({{QStringLiteral("projektid"), {}, 0, {}, 0},
-                         {QStringLiteral("Nr"), {}, 0, {}, 0},
+    DBGrid1->setColumns({{QStringLiteral("projektid"), {}, 7, {}, 0},
+                         {QStringLiteral("Nr"), {}, 7, {}, 0},
                          {QStringLiteral("Beschreibung"), {}, 0, {}, 213},
                          {QStringLiteral("MAname"), {}, 0, {}, 126},
                          {QStringLiteral("Beginn"), {}, 15, stamp, 0},
                          {QStringLiteral("Ende"), {}, 15, stamp, 0},
                          {QStringLiteral("Abrechnung"), {}, 0, QStringLiteral("0.00"), 50},
-                         {QStringLiteral("Aufschlag"), {}, 0, QStringLiteral("0.00"), 0}});
+                         {QStringLiteral("Aufschlag"), {}, 7, QStringLiteral("0.00"), 0}});
     DBGrid2->setDataSource(qStundenSummen);
     DBGrid2->setColumns({{QStringLiteral("Aufschlag"), {}, 0, QStringLiteral("0.00"), 0},
                          {QStringLiteral("Stunden"), {}, 0, QStringLiteral("0.00"), 0},
