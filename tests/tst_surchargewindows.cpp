@@ -210,7 +210,7 @@ void TstSurchargeWindows::details()
     Tfprojektwartungstd *d = Tfprojektwartungstd::ShowNew(Netzwerk);
     QCOMPARE(fprojektwartungstd.data(), d);
     QCOMPARE(d->windowTitle(), QStringLiteral("Aufschlags-Kalkulation für Wartungsvertrag"));
-    d->resize(1200, 320);
+    d->resize(1240, 320);
     d->grab().save(QStringLiteral("/tmp/surcharge_details.png"));
     const QStringList expected{
         "30|2001|Umbau|Müller, Hans|04.03.2024 07:00|04.03.2024 08:00|1,00|1,50",
