@@ -290,6 +290,7 @@ void TFprojekt::connectHandlers()
     on(EditTitel, &QLineEdit::textChanged, &TFprojekt::EditTitelChange);
     on(EditTitel, &QLineEdit::editingFinished, &TFprojekt::EditTitelChange);
     connectExportHandlers();
+    setUpSurcharges();
 
     connect(ToolBar1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { Toolmenu->popup(ToolBar1->mapToGlobal(pos)); });

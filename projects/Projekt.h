@@ -150,6 +150,23 @@ private:
     bool m_maximise = false;
     QWidget *m_dateTarget = nullptr; // EditBeginn or EditEnde while one of them has the focus
     ProjectCreation m_creation = ProjectCreation::Refused;
+
+    // --- surcharge calculation, its sums grid and the closing dialog (ProjektSurcharges.cpp) ------
+public:
+    // Billed hours and net amount per factor of the last calculation (lb-wv_summe.txt), in DBGrid1.
+    Dataset *summen = nullptr;
+    // Computes the surcharge pieces of the current project (projects/Surcharges.h) while the small
+    // calculation window shows, unless SurchargeProjectId is that project already (set it to 0 for a
+    // fresh calculation) or the project is not stored yet; then shows the sums in the group
+    // Wartungsvertrag and enables Detailsanzeigen1.
+    // Throws DbError: SurchargeProjectId and the previous pieces stay.
+    void ComputeProjectSurcharges();
+    // A new closing dialog on the current project and its work-record list, owned by this window, stored
+    // in FProjektabrechnung and shown without waiting; the caller runs its btSTDClick.
+    TFProjektabrechnung *OpenClosingDialog();
+
+private:
+    void setUpSurcharges(); // summen and the sums grid
 };
 
 } // namespace lb

@@ -19,6 +19,12 @@ extern QPointer<TFAdr> FAdr;
 extern QPointer<Tfstd> fstd;
 extern QPointer<TFprojekt> Fprojekt;
 
+// Surcharge details and the project closing dialog (projects).
+class Tfprojektwartungstd;
+class TFProjektabrechnung;
+extern QPointer<Tfprojektwartungstd> fprojektwartungstd;
+extern QPointer<TFProjektabrechnung> FProjektabrechnung;
+
 // --- start-up --------------------------------------------------------------------------------------
 
 // Each subsystem registers the openers of its windows (core/app/WindowRegistry.h); the program's
