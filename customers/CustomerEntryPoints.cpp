@@ -4,6 +4,7 @@
 #include "core/app/WindowRegistry.h"
 #include "customers/Adrwindow.h"
 #include "customers/Mitarbeiter.h"
+#include "customers/ToDo.h"
 
 namespace lb {
 
@@ -24,6 +25,7 @@ void RegisterCustomerWindows()
             FMitarbeiter = new TFMitarbeiter;
         ShowChildWindow(FMitarbeiter);
     });
+    RegisterWindowOpener(QLatin1String(WindowName::ToDo), [] { TfToDo::Open(); });
 }
 
 } // namespace lb
