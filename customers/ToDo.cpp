@@ -63,7 +63,8 @@ void TfToDo::Open()
 {
     if (!fToDo)
         fToDo = new TfToDo;
-    ShowChildWindow(fToDo);
+    // In the middle of the work area, at the size that shows the list and the details whole.
+    ShowChildWindow(fToDo, true);
 }
 
 void TfToDo::setupForm()
@@ -144,9 +145,17 @@ void TfToDo::bindFields()
                          column("Erledigt", {}, 0, date), column("Verantwortlich"), column("Zugewiesen")});
     TodoListe->setSelectionBehavior(QAbstractItemView::SelectRows);
     TodoListe->setDataSource(todo);
-    TodoListe->setColumns({column("Nr", {}, 12), column("Titel", {}, 22), column("Kunde", {}, 18),
-                           column("ZugewiesenName", QStringLiteral("Zugewiesen"), 16),
-                           column("StatusText", QStringLiteral("Status"), 10)});
+    // The whole number shows: "TD", the date, "-" and the counter.
+    const int nrWidth = TodoListe->fontMetrics().horizontalAdvance(QStringLiteral("TD88888888-8888")) + 8;
+    TodoListe->setColumns({column("Nr", {}, 0, {}, nrWidth), column("Titel", {}, 20), column("Kunde", {}, 16),
+                           column("ZugewiesenName", QStringLiteral("Zugewiesen"), 14),
+                           column("StatusText", QStringLiteral("Status"), 9)});
+    // The list shows its columns at the size the window opens with; the details take what is left.
+    TodoListe->setMinimumWidth(WidthForAllColumns(TodoListe));
+    // Set after the form was built: the enclosing widgets learn it now, before the main window sizes the
+    // new child window from its size hint.
+    for (QWidget *w = TodoListe; w && w != this; w = w->parentWidget())
+        w->updateGeometry();
     DBGrid3->setDataSource(Data->TDverlauf);
     DBGrid3->setColumns({column("datum"), column("verlauf", {}, 40)});
     DBGrid3->setReadOnly(false);

@@ -48,7 +48,7 @@ void TFeigeneSTD::Open()
 {
     if (!FeigeneSTD)
         FeigeneSTD = new TFeigeneSTD;
-    ShowChildWindow(FeigeneSTD);
+    ShowChildWindow(FeigeneSTD, true);
 }
 
 void TFeigeneSTD::setupForm()
