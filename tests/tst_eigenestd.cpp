@@ -1,6 +1,8 @@
 // The own-records list: periods, employees, customer filter, sums and the commands on the selected row.
 #include "core/app/Globals.h"
 #include "core/controls/DbGrid.h"
+#include "core/data/IniFile.h"
+#include "core/data/Ptools.h"
 #include "core/data/QueryTemplate.h"
 #include "core/data/SData.h"
 #include "customers/Adressliste.h"
@@ -109,6 +111,7 @@ private slots:
     void openRefused();
     void newFromRow_data();
     void newFromRow();
+    void startWindow();
 };
 
 void TstEigeneStd::periods_data()
@@ -322,6 +325,16 @@ void TstEigeneStd::newFromRow()
     QCOMPARE(shown.first().first, kdnr == 10005 ? -1 : kdnr == 0 ? 10020 : kdnr);
     QCOMPARE(env.prompter.messages(), QStringList{});
     QVERIFY(CloseProjectWindow());
+}
+
+// "Start": the main window opens this list first from now on.
+void TstEigeneStd::startWindow()
+{
+    Env env;
+    auto *w = new TFeigeneSTD;
+    w->SpeedButton2->click();
+    QCOMPARE(IniFile(UserIni(QStringLiteral("HM"))).ReadString(QStringLiteral("Start"), QStringLiteral("Formular")),
+             QStringLiteral("Stunden"));
 }
 
 QTEST_MAIN(TstEigeneStd)
