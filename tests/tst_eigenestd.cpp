@@ -4,7 +4,6 @@
 #include "core/data/IniFile.h"
 #include "core/data/Ptools.h"
 #include "core/data/QueryTemplate.h"
-#include "core/data/SData.h"
 #include "customers/Adressliste.h"
 #include "records/EigeneStd.h"
 #include "records/Stdneu.h"
@@ -52,13 +51,9 @@ void seedMany(QSqlDatabase db)
                          "(21, 9021, 10001, 0, 202, 2, '2024-05-17 10:00:00', '2024-05-17 11:00:00', 1, 1, 1, 0)"));
 }
 
-struct Env : wrfixture::WindowEnvBase {
-    std::unique_ptr<TSData> sdata;
-
-    explicit Env(const std::function<void(QSqlDatabase)> &s = seed) : wrfixture::WindowEnvBase(s)
+struct Env : wrfixture::RightsEnvBase {
+    explicit Env(const std::function<void(QSqlDatabase)> &s = seed) : wrfixture::RightsEnvBase(s)
     {
-        sdata = std::make_unique<TSData>();
-        SData = sdata.get();
         session().EmployeeId = 1;
     }
     ~Env()
@@ -66,14 +61,10 @@ struct Env : wrfixture::WindowEnvBase {
         delete FeigeneSTD.data();
         delete fstd.data();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        SData = nullptr;
     }
     void grant(const QList<int> &rights)
     {
-        for (int r : rights)
-            QVERIFY(Db::exec(sdata->SecureDB(), QStringLiteral("INSERT INTO funktionen_benutzer (\"user\", funktion) VALUES (?, ?)"),
-                             {QStringLiteral("HM"), r}));
-        QVERIFY(session().logOn(sdata->SecureDB(), QStringLiteral("hm"), QStringLiteral("HM"), {}, 1, false));
+        RightsEnvBase::grant(rights);
         session().EmployeeId = 1;
     }
 };

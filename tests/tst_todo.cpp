@@ -3,7 +3,6 @@
 #include "core/app/Globals.h"
 #include "core/controls/DbControls.h"
 #include "core/controls/DbGrid.h"
-#include "core/data/SData.h"
 #include "customers/ToDo.h"
 #include "projects/Projektliste.h"
 #include "records/Stdneu.h"
@@ -33,34 +32,21 @@ void seed(QSqlDatabase db)
                          "(40, 2040, 10001, 0, 1, 2, '2024-05-13 08:00:00', '2024-05-13 09:00:00', 1, 1, 1, 'HM')"));
 }
 
-struct Env : wrfixture::WindowEnvBase {
-    std::unique_ptr<TSData> sdata;
+struct Env : wrfixture::RightsEnvBase {
     TfToDo *w = nullptr;
 
-    Env() : wrfixture::WindowEnvBase(seed)
-    {
-        sdata = std::make_unique<TSData>();
-        SData = sdata.get();
-    }
+    Env() : wrfixture::RightsEnvBase(seed) {}
     ~Env()
     {
         delete w;
         delete fstd.data();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        SData = nullptr;
     }
     TfToDo *open()
     {
         w = new TfToDo;
         w->show();
         return w;
-    }
-    void grant(const QList<int> &rights)
-    {
-        for (int r : rights)
-            QVERIFY(Db::exec(sdata->SecureDB(), QStringLiteral("INSERT INTO funktionen_benutzer (\"user\", funktion) VALUES (?, ?)"),
-                             {QStringLiteral("HM"), r}));
-        QVERIFY(session().logOn(sdata->SecureDB(), QStringLiteral("hm"), QStringLiteral("HM"), {}, 1, false));
     }
 };
 
