@@ -114,8 +114,13 @@ void TFeigeneSTD::connectHandlers()
     on(stunden, &Dataset::currentChanged, &TFeigeneSTD::showDescription);
     on(stunden, &Dataset::closed, &TFeigeneSTD::showDescription);
     stunden->AfterOpen = [this](Dataset &) { stundenAfterOpen(); };
-    // Records stored elsewhere meanwhile show when the list comes to the front again.
-    OnWindowActivated(this, [this] { stdrefreshClick(); });
+    // Records stored elsewhere meanwhile show when the list comes to the front again; the first activation
+    // is the list's first showing, read a moment before.
+    OnWindowActivated(this, [this] {
+        if (m_activated)
+            stdrefreshClick();
+        m_activated = true;
+    });
 }
 
 void TFeigeneSTD::FormCreate()

@@ -75,6 +75,7 @@ private:
     void showDescription();
     // Id and customer of the selected row; 0 / -1 when the list is empty.
     int selectedId() const;
+    bool m_activated = false;
 };
 
 } // namespace lb

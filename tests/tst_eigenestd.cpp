@@ -8,12 +8,15 @@
 #include "records/EigeneStd.h"
 #include "records/Stdneu.h"
 #include "records/Stdwindow.h"
+#include "support/WindowSize.h"
 #include "support/WorkRecordFixture.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QToolButton>
 #include <QtTest>
@@ -103,6 +106,7 @@ private slots:
     void newFromRow_data();
     void newFromRow();
     void startWindow();
+    void reloadOnActivation();
 };
 
 void TstEigeneStd::periods_data()
@@ -326,6 +330,25 @@ void TstEigeneStd::startWindow()
     w->SpeedButton2->click();
     QCOMPARE(IniFile(UserIni(QStringLiteral("HM"))).ReadString(QStringLiteral("Start"), QStringLiteral("Formular")),
              QStringLiteral("Stunden"));
+}
+
+// Coming to the front again, the list shows what was stored meanwhile.
+void TstEigeneStd::reloadOnActivation()
+{
+    Env env;
+    QMdiArea area;
+    auto *w = new TFeigeneSTD;
+    lbtest::showAsChild(area, w);
+    QMdiSubWindow *own = area.activeSubWindow();
+    QVERIFY(own);
+    QMdiSubWindow *other = area.addSubWindow(new QWidget);
+    other->show();
+    area.setActiveSubWindow(other);
+    QVERIFY(Db::exec(env.db(), "INSERT INTO Std (id, Nr, adrkdnr, ProjektID, Mitarbeiter, Typ, Datum, DatumEnde, DauerReal, "
+                               "DauerAbrechnung) VALUES (19, 2019, 10002, 0, 1, 2, '2024-05-17 12:00:00', '2024-05-17 13:00:00', 1, 1)"));
+    QCOMPARE(listedIds(w), (QList<int>{11, 13, 12, 14}));
+    area.setActiveSubWindow(own);
+    QCOMPARE(listedIds(w), (QList<int>{11, 19, 13, 12, 14}));
 }
 
 QTEST_MAIN(TstEigeneStd)
