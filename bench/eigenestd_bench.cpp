@@ -99,7 +99,7 @@ int main(int argc, char **argv)
     const QCommandLineOption programOpt(QStringLiteral("program"), QStringLiteral("program folder with sql/"),
                                         QStringLiteral("dir"),
                                         QCoreApplication::applicationDirPath() + QStringLiteral("/../programm"));
-    Arguments args(10, {programOpt});
+    Arguments args(20, {programOpt});
     if (!args.parse(app, out))
         return 2;
     SetProgramFolder(args.value(programOpt));
