@@ -138,15 +138,15 @@ void TfToDo::bindFields()
                                     | DBNavigator::Insert | DBNavigator::Delete | DBNavigator::Post | DBNavigator::Cancel);
     DBNavigator3->setDataSource(Data->TDverlauf);
 
+    // The whole number shows: "TD", the date, "-" and the counter.
+    const int nrWidth = std::max(62, DBGrid1->fontMetrics().horizontalAdvance(QStringLiteral("TD88888888-8888")) + 8);
     DBGrid1->setDataSource(todo);
     const QString date = QStringLiteral("dd/mm/yyyy");
-    DBGrid1->setColumns({column("Nr", {}, 0, {}, 62), column("Aktiv"), column("Titel"),
+    DBGrid1->setColumns({column("Nr", {}, 0, {}, nrWidth), column("Aktiv"), column("Titel"),
                          column("StatusText", QStringLiteral("Status")), column("erstellt", {}, 0, date),
                          column("Erledigt", {}, 0, date), column("Verantwortlich"), column("Zugewiesen")});
     TodoListe->setSelectionBehavior(QAbstractItemView::SelectRows);
     TodoListe->setDataSource(todo);
-    // The whole number shows: "TD", the date, "-" and the counter.
-    const int nrWidth = TodoListe->fontMetrics().horizontalAdvance(QStringLiteral("TD88888888-8888")) + 8;
     TodoListe->setColumns({column("Nr", {}, 0, {}, nrWidth), column("Titel", {}, 20), column("Kunde", {}, 16),
                            column("ZugewiesenName", QStringLiteral("Zugewiesen"), 14),
                            column("StatusText", QStringLiteral("Status"), 9)});

@@ -192,8 +192,18 @@ int main(int argc, char **argv)
         shootChild(lb::FFeiertage, QStringLiteral("09-feiertage"));
     if (lb::OpenRegisteredWindow(QLatin1String(lb::WindowName::OwnRecords)) && lb::FeigeneSTD)
         shootChild(lb::FeigeneSTD, QStringLiteral("11-meine-leistungsbogen"));
-    if (lb::OpenRegisteredWindow(QLatin1String(lb::WindowName::ToDo)) && lb::fToDo)
+    if (lb::OpenRegisteredWindow(QLatin1String(lb::WindowName::ToDo)) && lb::fToDo) {
         shootChild(lb::fToDo, QStringLiteral("12-todo"));
+        lb::fToDo->PageControl1->setCurrentWidget(lb::fToDo->TabUebersicht);
+        shootChild(lb::fToDo, QStringLiteral("12b-todo-uebersicht"));
+        lb::fToDo->PageControl1->setCurrentWidget(lb::fToDo->TabDetails);
+    }
+    {
+        lb::TFStdneu dlg(lb::Fmain);
+        dlg.SetRole(lb::TFStdneu::Role::ToDo);
+        dlg.show();
+        shootWidget(&dlg, QStringLiteral("12c-todo-anlegen"));
+    }
 
     {
         auto *about = new lb::TFinfo(lb::Fmain, true);
