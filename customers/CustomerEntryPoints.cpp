@@ -5,6 +5,7 @@
 #include "customers/Adrwindow.h"
 #include "customers/Mitarbeiter.h"
 #include "customers/Stdtypen.h"
+#include "customers/ToDo.h"
 
 namespace lb {
 
@@ -26,6 +27,7 @@ void RegisterCustomerWindows()
         ShowChildWindow(FMitarbeiter);
     });
     RegisterWindowOpener(QLatin1String(WindowName::HourTypes), [] { TFstdtypen::Open(); });
+    RegisterWindowOpener(QLatin1String(WindowName::ToDo), [] { TfToDo::Open(); });
 }
 
 } // namespace lb

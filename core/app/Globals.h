@@ -71,6 +71,33 @@ struct NewProjectChoice {
 // first of the list when that one is not an active employee). True on OK with `out` filled.
 bool ChooseNewProject(int presetKdNr, NewProjectChoice *out, QWidget *owner = nullptr);
 
+// --- own-records list (records) and to-do window (customers) ---------------------------------------
+
+class TFeigeneSTD; // own-records list
+class TfToDo;      // to-do window
+extern QPointer<TFeigeneSTD> FeigeneSTD;
+extern QPointer<TfToDo> fToDo;
+
+// Registers the openers of the work-record subsystem's windows.
+void RegisterRecordWindows();
+
+// What the new-record dialog returns in its new-to-do role ("ToDo anlegen").
+struct NewToDoChoice {
+    int customerKdNr = -1; // Adr.KDNR
+    int projectId = 0;     // Projekt.id; 0 no project; -1 the project choice after a new customer was cancelled
+    int employeeId = 0;    // System_MA.id: the employee the item is assigned to
+    QDate date;            // the item's creation date
+    QString title;
+};
+// Runs the new-record dialog (owner `owner`) as "ToDo anlegen". True on OK with `out` filled.
+bool ChooseNewToDo(NewToDoChoice *out, QWidget *owner = nullptr);
+// Shows the shared work-record window (created on first use) and creates a work record in it with these
+// presets (CreateWorkRecord); a cancelled dialog closes the window again.
+void CreateWorkRecordInSharedWindow(int ProjectId, int KdNr, int ToDoId);
+// Shows the shared work-record window (created on first use) positioned on the work record `id`, with its
+// navigator. False when there is no such record.
+bool ShowWorkRecordWithNavigator(int id);
+
 // --- projects (projects) ---------------------------------------------------------------------------
 
 namespace WindowName {
