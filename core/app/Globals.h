@@ -96,6 +96,21 @@ bool CloseProjectWindow();
 // the customer table has no current row).
 int OpenCustomerKdNr();
 
+// --- external article data (customers) -------------------------------------------------------------
+
+// The article chosen in the article picker.
+struct ArticleChoice {
+    QString KuBez1;        // short name
+    double VK0PreisNt = 0; // net sales price
+    qint64 ArtNr = 0;      // article number (64 bits in the article data)
+};
+// Whether the external article data are configured for this run (OrvanoDaten).
+bool ArticleDataAvailable();
+// Opens the article data's connection, runs the article picker "Artikel aus Orvano" (owner `owner`) and
+// closes the connection again in every case. True on OK with `out` filled from the chosen row; false on
+// Cancel or an empty list. Throws DbError when the connection or its queries fail.
+bool PickArticle(ArticleChoice *out, QWidget *owner = nullptr);
+
 // --- print procedures (reports) --------------------------------------------------------------------
 
 // Work-record sheet of the record `Id` (title "Arbeitsnachweis <Nr>"): right 18, then preview or print
