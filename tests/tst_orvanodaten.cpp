@@ -51,6 +51,17 @@ quint16 closedPort()
     return port;
 }
 
+// The module configured on the article file through the SQLite ODBC driver.
+void configureArticleServer(const Folder &folder, TOrvanoDaten &module)
+{
+    const QString articles = folder.path(QStringLiteral("artikel.db"));
+    QString error;
+    QVERIFY2(lbtest::writeArticleServer(articles, &error), qPrintable(error));
+    folder.writeIni(QStringLiteral("[db]\r\nmain=x\r\n"));
+    QVERIFY(lbtest::writeConnectionFile(folder.path(QStringLiteral("orvanoconnect.sql")), lbtest::articleServerLine(articles)));
+    module.Configure(folder.ini(), folder.path(QStringLiteral("lb.db")));
+}
+
 } // namespace
 
 class TstOrvanoDaten : public QObject {
@@ -301,13 +312,8 @@ void TstOrvanoDaten::freeTdsClosedPort()
 void TstOrvanoDaten::queriesAndClose()
 {
     Folder folder;
-    const QString articles = folder.path(QStringLiteral("artikel.db"));
-    QString error;
-    QVERIFY2(lbtest::writeArticleServer(articles, &error), qPrintable(error));
-    folder.writeIni(QStringLiteral("[db]\r\nmain=x\r\n"));
-    QVERIFY(lbtest::writeConnectionFile(folder.path(QStringLiteral("orvanoconnect.sql")), lbtest::articleServerLine(articles)));
     TOrvanoDaten module;
-    module.Configure(folder.ini(), folder.path(QStringLiteral("lb.db")));
+    configureArticleServer(folder, module);
     QVERIFY(module.ConnectionAvailable);
     QVERIFY(!module.VQT_Reports().isValid()); // nothing connects at start-up
     module.OpenConnection();
@@ -352,13 +358,8 @@ void TstOrvanoDaten::locate()
     QFETCH(QStringList, typed);
     QFETCH(qint64, artNr);
     Folder folder;
-    const QString articles = folder.path(QStringLiteral("artikel.db"));
-    QString error;
-    QVERIFY2(lbtest::writeArticleServer(articles, &error), qPrintable(error));
-    folder.writeIni(QStringLiteral("[db]\r\nmain=x\r\n"));
-    QVERIFY(lbtest::writeConnectionFile(folder.path(QStringLiteral("orvanoconnect.sql")), lbtest::articleServerLine(articles)));
     TOrvanoDaten module;
-    module.Configure(folder.ini(), folder.path(QStringLiteral("lb.db")));
+    configureArticleServer(folder, module);
     module.OpenConnection();
     for (const QString &t : typed)
         LocateArticle(*module.N_Artikel, column, t);

@@ -36,9 +36,10 @@ bool hasControlCharacters(const QString &s)
     return false;
 }
 
-// key=value pairs of an OLE DB line: whitespace around keys and values ignored, "==" in a key is '=',
-// a value may be quoted with ' or " (the quote doubled inside it).
-bool parseOleDb(const QString &s, QList<Pair> *out)
+// key=value pairs separated by ';': whitespace around keys and values ignored, "==" in a key is '='. A value
+// may be quoted: it opens with one of `opening` and ends with the character of `closing` at the same place,
+// which is doubled inside it. OLE DB quotes with ' or ", ODBC with braces.
+bool parsePairs(const QString &s, QLatin1String opening, QLatin1String closing, QList<Pair> *out)
 {
     const qsizetype n = s.size();
     qsizetype i = 0;
@@ -65,13 +66,15 @@ bool parseOleDb(const QString &s, QList<Pair> *out)
         while (i < n && s[i].isSpace())
             ++i;
         QString value;
-        if (i < n && (s[i] == QLatin1Char('\'') || s[i] == QLatin1Char('"'))) {
-            const QChar quote = s[i++];
+        const qsizetype quote = i < n ? opening.indexOf(s[i]) : -1;
+        if (quote >= 0) {
+            const QChar close = QLatin1Char(closing[quote]);
+            ++i;
             bool closed = false;
             while (i < n) {
-                if (s[i] == quote) {
-                    if (i + 1 < n && s[i + 1] == quote) {
-                        value += quote;
+                if (s[i] == close) {
+                    if (i + 1 < n && s[i + 1] == close) {
+                        value += close;
                         i += 2;
                         continue;
                     }
@@ -96,50 +99,14 @@ bool parseOleDb(const QString &s, QList<Pair> *out)
     return true;
 }
 
-// key=value pairs of an ODBC line: a value in braces ends at a '}' not doubled.
+bool parseOleDb(const QString &s, QList<Pair> *out)
+{
+    return parsePairs(s, QLatin1String("'\""), QLatin1String("'\""), out);
+}
+
 bool parseOdbc(const QString &s, QList<Pair> *out)
 {
-    const qsizetype n = s.size();
-    qsizetype i = 0;
-    while (i < n) {
-        while (i < n && (s[i].isSpace() || s[i] == QLatin1Char(';')))
-            ++i;
-        if (i >= n)
-            break;
-        const qsizetype eq = s.indexOf(QLatin1Char('='), i);
-        const qsizetype semi = s.indexOf(QLatin1Char(';'), i);
-        if (eq < 0 || (semi >= 0 && semi < eq))
-            return false;
-        const QString key = s.mid(i, eq - i).trimmed();
-        i = eq + 1;
-        QString value;
-        if (i < n && s[i] == QLatin1Char('{')) {
-            ++i;
-            bool closed = false;
-            while (i < n) {
-                if (s[i] == QLatin1Char('}')) {
-                    if (i + 1 < n && s[i + 1] == QLatin1Char('}')) {
-                        value += QLatin1Char('}');
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    closed = true;
-                    break;
-                }
-                value += s[i++];
-            }
-            if (!closed)
-                return false;
-        } else {
-            const qsizetype start = i;
-            while (i < n && s[i] != QLatin1Char(';'))
-                ++i;
-            value = s.mid(start, i - start).trimmed();
-        }
-        out->append({key, value});
-    }
-    return true;
+    return parsePairs(s, QLatin1String("{"), QLatin1String("}"), out);
 }
 
 // Later keys win, as they do for the providers.
