@@ -17,6 +17,8 @@
 #include <QApplication>
 #include <QTabWidget>
 
+#include <ctime>
+
 using namespace lb;
 using namespace lb::bench;
 
@@ -45,8 +47,16 @@ void removeLines(QSqlDatabase db)
     Db::exec(db, QStringLiteral("DELETE FROM projekt_hardware WHERE Artnr = ?"), {BenchArtNr});
 }
 
+// CPU time of this thread: on a busy machine the wall clock also counts the time others ran.
+double threadCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
+}
+
 struct Run {
-    Figures next;
+    Figures next, cpu;
     QList<Statement> statements;
     int moves = 0;
 };
@@ -65,9 +75,11 @@ Run moveNext(int count, int startId)
     for (int i = 0; i < count && !w->std->Eof(); ++i) {
         QElapsedTimer t;
         t.start();
+        const double cpu = threadCpuMs();
         w->std->Next();
         QCoreApplication::processEvents();
         run.next.add(elapsedMs(t));
+        run.cpu.add(threadCpuMs() - cpu);
         ++run.moves;
     }
     run.statements = recorder.statements();
@@ -103,7 +115,7 @@ int main(int argc, char **argv)
 
     TOrvanoDaten module;
     OrvanoDaten = &module;
-    Figures withPage, withoutPage, bareLines;
+    Figures withPage, withoutPage, withPageCpu, withoutPageCpu, bareLines;
     int statements = 0, pageStatements = 0, movesMade = 0;
     for (int r = 0; r < args.rounds; ++r) {
         const int start = int(qint64(maxId) * (r % 7 + 2) / 10);
@@ -113,6 +125,8 @@ int main(int argc, char **argv)
         const Run plain = moveNext(moves, start);
         withPage.ms << page.next.ms;
         withoutPage.ms << plain.next.ms;
+        withPageCpu.ms << page.cpu.ms;
+        withoutPageCpu.ms << plain.cpu.ms;
         movesMade += page.moves;
         statements += page.statements.size();
         QList<Statement> hw;
@@ -124,14 +138,6 @@ int main(int argc, char **argv)
             s.sql.replace(QLatin1String("COLLATE deutsch"), QLatin1String("COLLATE NOCASE")); // the bare connection has no German collation
         if (page.moves)
             bareLines.add(bare.run(hw) / page.moves);
-        if (qEnvironmentVariableIsSet("LB_BENCH_DETAIL")) {
-            QList<QPair<double, int>> slow;
-            for (int i = 0; i < page.next.ms.size(); ++i)
-                slow << qMakePair(page.next.ms[i], i);
-            std::sort(slow.begin(), slow.end(), std::greater<>());
-            for (int i = 0; i < 5 && i < slow.size(); ++i)
-                out << QStringLiteral("  slow move %1: %2 ms\n").arg(slow[i].second).arg(slow[i].first, 0, 'f', 2);
-        }
     }
     OrvanoDaten = nullptr;
     removeLines(db);
@@ -146,6 +152,8 @@ int main(int argc, char **argv)
         out << "  last: " << bare.lastFailure() << '\n';
     printFigure(out, QStringLiteral("next record, page \"Hardware\" in front (Next() and its events)"), withPage);
     printFigure(out, QStringLiteral("next record, without the page"), withoutPage);
+    printFigure(out, QStringLiteral("  the same in CPU time of the thread, with the page"), withPageCpu);
+    printFigure(out, QStringLiteral("  the same in CPU time of the thread, without the page"), withoutPageCpu);
     printFigure(out, QStringLiteral("the page's statements of one move, run bare"), bareLines);
     session().logOff();
     delete Data;
