@@ -77,6 +77,7 @@ private slots:
     void configuration();
     void freeTdsClosedPort();
     void queriesAndClose();
+    void sqliteTypesAfterOdbc();
     void locate_data();
     void locate();
 };
@@ -335,6 +336,24 @@ void TstOrvanoDaten::queriesAndClose()
     // Opened again for the next use.
     module.OpenConnection();
     QCOMPARE(module.N_Artikel->RecordCount(), 5);
+}
+
+// The first result this process read came through ODBC (queriesAndClose): SQLite results still have the
+// types their columns declare.
+void TstOrvanoDaten::sqliteTypesAfterOdbc()
+{
+    Folder folder;
+    QString error;
+    QVERIFY2(Db::openSqlite(QStringLiteral("types"), folder.path(QStringLiteral("t.db")), &error, true), qPrintable(error));
+    {
+        QSqlDatabase db = QSqlDatabase::database(QStringLiteral("types"));
+        QVERIFY(Db::exec(db, QStringLiteral("CREATE TABLE t (d DATETIME)")));
+        QVERIFY(Db::exec(db, QStringLiteral("INSERT INTO t VALUES ('2024-05-17 00:00:00')")));
+        QSqlQuery q;
+        QVERIFY(Db::exec(db, QStringLiteral("SELECT d FROM t"), {}, nullptr, &q));
+        QCOMPARE(Db::resultColumns(q).value(0).type, Db::Column::Type::DateTime);
+    }
+    Db::dropConnection(QStringLiteral("types"));
 }
 
 void TstOrvanoDaten::locate_data()
