@@ -90,12 +90,6 @@ ProjectCreation CreateProjectFor(int kdNr);
 // Closes the project window when it is open; false when it stays open (the user cancelled the save question).
 bool CloseProjectWindow();
 
-// --- customers (customers) -------------------------------------------------------------------------
-
-// KDNR of the current customer of the open customer window; -1 while that window does not exist (or
-// the customer table has no current row).
-int OpenCustomerKdNr();
-
 // --- external article data (customers) -------------------------------------------------------------
 
 // The article chosen in the article picker.
@@ -110,6 +104,12 @@ bool ArticleDataAvailable();
 // closes the connection again in every case. True on OK with `out` filled from the chosen row; false on
 // Cancel or an empty list. Throws DbError when the connection or its queries fail.
 bool PickArticle(ArticleChoice *out, QWidget *owner = nullptr);
+
+// --- customers (customers) -------------------------------------------------------------------------
+
+// KDNR of the current customer of the open customer window; -1 while that window does not exist (or
+// the customer table has no current row).
+int OpenCustomerKdNr();
 
 // --- print procedures (reports) --------------------------------------------------------------------
 
