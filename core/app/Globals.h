@@ -123,6 +123,21 @@ ProjectCreation CreateProjectFor(int kdNr);
 // Closes the project window when it is open; false when it stays open (the user cancelled the save question).
 bool CloseProjectWindow();
 
+// --- external article data (customers) -------------------------------------------------------------
+
+// The article chosen in the article picker.
+struct ArticleChoice {
+    QString KuBez1;        // short name
+    double VK0PreisNt = 0; // net sales price
+    qint64 ArtNr = 0;      // article number (64 bits in the article data)
+};
+// Whether the external article data are configured for this run (OrvanoDaten).
+bool ArticleDataAvailable();
+// Opens the article data's connection, runs the article picker "Artikel aus Orvano" (owner `owner`) and
+// closes the connection again in every case. True on OK with `out` filled from the chosen row; false on
+// Cancel or an empty list. Throws DbError when the connection or its queries fail.
+bool PickArticle(ArticleChoice *out, QWidget *owner = nullptr);
+
 // --- customers (customers) -------------------------------------------------------------------------
 
 // KDNR of the current customer of the open customer window; -1 while that window does not exist (or
