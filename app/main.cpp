@@ -51,6 +51,7 @@ int main(int argc, char **argv)
     lb::RegisterCustomerWindows();
     lb::RegisterReportWindows();
     lb::RegisterProjectWindows();
+    lb::RegisterProjectManagerWindows();
     lb::RegisterRecordWindows();
     Modules modules;
 

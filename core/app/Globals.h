@@ -123,6 +123,16 @@ ProjectCreation CreateProjectFor(int kdNr);
 // Closes the project window when it is open; false when it stays open (the user cancelled the save question).
 bool CloseProjectWindow();
 
+// --- project manager (projects) ----------------------------------------------------------------------
+
+class TFProjektManager;
+extern QPointer<TFProjektManager> FProjektManager;
+// Registers the project manager as the opener of WindowName::ProjectManager.
+void RegisterProjectManagerWindows();
+// The overview report of the project manager's list `projektliste` (its rows, order and current row
+// kept), titled `Titel`: the printer dialog, then printed unless cancelled (reports).
+void ProjektuebersichtDrucken(Dataset *projektliste, const QString &Titel);
+
 // --- external article data (customers) -------------------------------------------------------------
 
 // The article chosen in the article picker.

@@ -184,7 +184,8 @@ CREATE TABLE Std (
 );
 -- Not unique: imported records may repeat a number; the number draw keeps new ones apart.
 CREATE INDEX ix_std_mitarbeiter_nr ON Std (Mitarbeiter, Nr);
-CREATE INDEX ix_std_projektid ON Std (ProjektID);
+-- A project's records, and their hour sums read from the index alone (project manager, totals).
+CREATE INDEX ix_std_projektid_dauer ON Std (ProjektID, DauerReal, DauerAbrechnung);
 CREATE INDEX ix_std_adrkdnr_datum ON Std (adrkdnr, Datum);
 CREATE INDEX ix_std_datum ON Std (Datum);
 -- An employee's records by date (the own-records list), newest first.

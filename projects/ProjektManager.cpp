@@ -1,0 +1,707 @@
+#include "projects/ProjektManager.h"
+#include "ui_ProjektManager.h"
+
+#include "core/app/Main.h"
+#include "core/app/WindowRegistry.h"
+#include "core/controls/DbControls.h"
+#include "core/controls/DbGrid.h"
+#include "core/controls/SafeConnect.h"
+#include "core/controls/Shell.h"
+#include "core/data/Data.h"
+#include "core/data/Dataset.h"
+#include "core/data/Db.h"
+#include "core/data/Prompter.h"
+#include "core/data/Ptools.h"
+#include "core/data/QueryTemplate.h"
+#include "core/data/Registry.h"
+#include "core/data/Rights.h"
+#include "core/data/Session.h"
+#include "projects/Projekt.h"
+#include "projects/Projekthardware.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QToolButton>
+
+namespace lb {
+
+QPointer<TFProjektManager> FProjektManager;
+
+namespace {
+
+const QString PdfShowValue = QStringLiteral("PDFshow");
+const QString LeaderBoxValue = QStringLiteral("PM-MAbox");
+const QString StateBoxValue = QStringLiteral("PM-Abox");
+
+// Sort keys: names in German order.
+const QString CustomerOrder = QStringLiteral("(trim(COALESCE(Adr.VORNAME, '') || ' ' || COALESCE(Adr.NAME1, ''))) COLLATE deutsch");
+const QString LeaderOrder =
+    QStringLiteral("(trim(COALESCE(System_MA.Vorname, '') || ' ' || COALESCE(System_MA.Name, ''))) COLLATE deutsch");
+
+// "%2.2f h": two decimals with the German separator, no thousands separator.
+QString hoursText(double hours)
+{
+    return QString::number(hours, 'f', 2).replace(QLatin1Char('.'), QLatin1Char(',')) + QStringLiteral(" h");
+}
+
+QDate firstOfMonth(const QDate &d)
+{
+    return QDate(d.year(), d.month(), 1);
+}
+
+} // namespace
+
+// --- construction ---------------------------------------------------------------------------------
+
+TFProjektManager::TFProjektManager(QWidget *parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    QSqlDatabase db = Data->LBconnection();
+    projektliste = new Dataset(db, this);
+    projektliste->setObjectName(QStringLiteral("projektliste"));
+    Query2 = new Dataset(db, this);
+    Query2->setObjectName(QStringLiteral("Query2"));
+
+    setupForm();
+    connectHandlers();
+    FormCreate();
+}
+
+TFProjektManager::~TFProjektManager()
+{
+    for (const QPointer<TFprojekthardware> &w : std::as_const(m_hardwareWindows)) {
+        if (!w)
+            continue;
+        if (auto *frame = qobject_cast<QMdiSubWindow *>(w->parentWidget()))
+            frame->deleteLater();
+        else
+            w->deleteLater();
+    }
+}
+
+void TFProjektManager::Open()
+{
+    if (!FProjektManager)
+        FProjektManager = new TFProjektManager;
+    TFProjektManager *w = FProjektManager;
+    ShowChildWindow(w);
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(w->parentWidget()))
+        sub->showMaximized();
+    else
+        w->showMaximized();
+}
+
+void TFProjektManager::setupForm()
+{
+    Ui::TFProjektManager ui;
+    ui.setupUi(this);
+    ui.windowLayout->setMenuBar(ui.MainMenu1);
+    MainMenu1 = ui.MainMenu1;
+    Projektmanager1 = ui.Projektmanager1;
+    Drucken1 = ui.Drucken1;
+    MenuAbrechnung = ui.MenuAbrechnung;
+    MenuDruck = ui.MenuDruck;
+    MenuZeit = ui.MenuZeit;
+    btfreigabe = ui.btfreigabe;
+    btabschluss = ui.btabschluss;
+    verlaengern2 = ui.verlaengern2;
+    ToolButton2 = ui.ToolButton2;
+    ToolButton8 = ui.ToolButton8;
+    btopen = ui.btopen;
+    btrefresh = ui.btrefresh;
+    btkdfilter = ui.btkdfilter;
+    MAbox = ui.MAbox;
+    Abox = ui.Abox;
+    von = ui.von;
+    bis = ui.bis;
+    ToolButton1 = ui.ToolButton1;
+    DBNavigator1 = ui.DBNavigator1;
+    Gitter = ui.Gitter;
+    pstatus = ui.pstatus;
+    Abrechnung1 = ui.Abrechnung1;
+    Abrechnung2 = ui.Abrechnung2;
+    freigegebeneabschliessen1 = ui.freigegebeneabschliessen1;
+    Abschlussrueckgaengig1 = ui.Abschlussrueckgaengig1;
+    verlaengern1 = ui.verlaengern1;
+    bthardware = ui.bthardware;
+    Projektstundenarchivieren1 = ui.Projektstundenarchivieren1;
+    alleProjektstundenarchivieren1 = ui.alleProjektstundenarchivieren1;
+    Projektarchivieren1 = ui.Projektarchivieren1;
+    alleProjektearchivieren1 = ui.alleProjektearchivieren1;
+    Vorschau1 = ui.Vorschau1;
+    StandardPDF1 = ui.StandardPDF1;
+    WartungPDF1 = ui.WartungPDF1;
+    StandardAusdruck1 = ui.StandardAusdruck1;
+    WartungAusdruck1 = ui.WartungAusdruck1;
+    AlleDrucken1 = ui.AlleDrucken1;
+    AllePDF1 = ui.AllePDF1;
+    Uebersicht1 = ui.Uebersicht1;
+    PDFoeffnen1 = ui.PDFoeffnen1;
+    AktuellesJahr1 = ui.AktuellesJahr1;
+    ohneBegrenzung1 = ui.ohneBegrenzung1;
+    Monatvor1 = ui.Monatvor1;
+    Monatzurueck1 = ui.Monatzurueck1;
+    Freigabe1 = ui.Freigabe1;
+    AbschlussohnePDF1 = ui.AbschlussohnePDF1;
+    Abschlussnaechsten1 = ui.Abschlussnaechsten1;
+
+    btabschluss->setMenu(MenuAbrechnung);
+    ToolButton8->setMenu(MenuDruck);
+    ToolButton1->setMenu(MenuZeit);
+    // The shortcuts work wherever the window has the focus, also with the menus closed.
+    addActions({Vorschau1, StandardPDF1, WartungPDF1, StandardAusdruck1, WartungAusdruck1, Freigabe1,
+                AbschlussohnePDF1, Abschlussnaechsten1});
+    btrefresh->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
+
+    const int widths[5] = {110, 80, 110, 110, 50};
+    for (int i = 0; i < 5; ++i) {
+        StatusPanels[i] = new QLabel(pstatus);
+        StatusPanels[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
+        StatusPanels[i]->setMinimumWidth(widths[i]);
+        pstatus->addWidget(StatusPanels[i], i == 4 ? 1 : 0);
+    }
+    StatusPanels[1]->setText(QStringLiteral("Abrechnung"));
+    StatusPanels[4]->setText(QStringLiteral("Real"));
+
+    Abox->addItems({QStringLiteral("Alle Projekte"), QStringLiteral("Überfällige offene Projekte"),
+                    QStringLiteral("Offene Projekte"), QStringLiteral("Abgerechnete Projekte"),
+                    QStringLiteral("Freigegebene Projekte"), QStringLiteral("Archivierte Projekte")});
+    Abox->setCurrentIndex(-1);
+
+    DBNavigator1->setVisibleButtons(DBNavigator::First | DBNavigator::Prior | DBNavigator::Next | DBNavigator::Last);
+    DBNavigator1->setDataSource(projektliste);
+    Gitter->setSelectionBehavior(QAbstractItemView::SelectRows);
+    Gitter->setDataSource(projektliste);
+
+    // Follows the selected row; the grid does not show it.
+    checkid = new DBEdit(this);
+    checkid->setObjectName(QStringLiteral("checkid"));
+    checkid->setDataSource(projektliste, QStringLiteral("id"));
+    checkid->hide();
+}
+
+void TFProjektManager::connectHandlers()
+{
+    auto on = [this](auto *sender, auto signal, void (TFProjektManager::*handler)()) {
+        SafeConnect(sender, signal, this, [this, handler] { (this->*handler)(); });
+    };
+    on(MAbox, &QComboBox::currentIndexChanged, &TFProjektManager::FilterChange);
+    on(Abox, &QComboBox::currentIndexChanged, &TFProjektManager::FilterChange);
+    on(von, &QDateEdit::dateChanged, &TFProjektManager::FilterChange);
+    on(bis, &QDateEdit::dateChanged, &TFProjektManager::FilterChange);
+    on(btrefresh, &QToolButton::clicked, &TFProjektManager::RefreshProjectList);
+    on(btkdfilter, &QToolButton::clicked, &TFProjektManager::btkdfilterClick);
+    SafeConnect(Gitter, &DBGrid::titleClicked, this, [this](const QString &field) { GitterTitleClick(field); });
+    on(Gitter, &QAbstractItemView::clicked, &TFProjektManager::UpdateCommandStates);
+    on(projektliste, &Dataset::currentChanged, &TFProjektManager::UpdateCommandStates);
+    on(projektliste, &Dataset::closed, &TFProjektManager::UpdateCommandStates);
+    SafeConnect(AktuellesJahr1, &QAction::triggered, this, [this] { PeriodClick(CurrentYear); });
+    SafeConnect(ohneBegrenzung1, &QAction::triggered, this, [this] { PeriodClick(Unlimited); });
+    SafeConnect(Monatvor1, &QAction::triggered, this, [this] { PeriodClick(MonthForward); });
+    SafeConnect(Monatzurueck1, &QAction::triggered, this, [this] { PeriodClick(MonthBack); });
+    on(PDFoeffnen1, &QAction::triggered, &TFProjektManager::PDFoeffnen1Click);
+
+    on(btopen, &QToolButton::clicked, &TFProjektManager::btopenClick);
+    on(Gitter, &DBGrid::rowActivated, &TFProjektManager::btopenClick);
+    on(btfreigabe, &QToolButton::clicked, &TFProjektManager::btfreigabeClick);
+    on(Freigabe1, &QAction::triggered, &TFProjektManager::btfreigabeClick);
+    on(Abschlussrueckgaengig1, &QAction::triggered, &TFProjektManager::AbschlussrueckgaengigClick);
+    on(bthardware, &QAction::triggered, &TFProjektManager::bthardwareClick);
+    on(Vorschau1, &QAction::triggered, &TFProjektManager::VorschauClick);
+    on(ToolButton2, &QToolButton::clicked, &TFProjektManager::VorschauClick);
+    on(StandardAusdruck1, &QAction::triggered, &TFProjektManager::StandardAusdruckClick);
+    on(StandardPDF1, &QAction::triggered, &TFProjektManager::StandardPDFClick);
+    on(AlleDrucken1, &QAction::triggered, &TFProjektManager::AlleDruckenClick);
+    on(AllePDF1, &QAction::triggered, &TFProjektManager::AllePDFClick);
+    on(Uebersicht1, &QAction::triggered, &TFProjektManager::UebersichtClick);
+
+    // Projects changed elsewhere meanwhile show when the manager comes to the front again; not while a
+    // command of its own runs, whose background project windows activate it when they close.
+    OnWindowActivated(this, [this] { FormActivate(); });
+}
+
+void TFProjektManager::FormCreate()
+{
+    SortExpression = LeaderOrder;
+    const QSignalBlocker blockLeaders(MAbox), blockStates(Abox), blockFrom(von), blockTo(bis);
+    MAbox->clear();
+    MAbox->addItem(QStringLiteral("(alle Projektleiter)"));
+    const int year = Data->Today().year();
+    von->setDate(QDate(year, 1, 1));
+    bis->setDate(QDate(year, 12, 31));
+
+    // Every active project leader: the box has no fixed limit.
+    LeaderIds = {0};
+    Query2->Close();
+    Query2->setSql(QStringLiteral("SELECT trim(COALESCE(Name, '') || ' ' || COALESCE(Vorname, '')) AS mitarbeiter, id "
+                                  "FROM System_MA WHERE PManager = 1 AND Aktiv = 1\nORDER BY Name COLLATE deutsch"));
+    Query2->Open();
+    for (Query2->First(); !Query2->Eof(); Query2->Next()) {
+        MAbox->addItem((*Query2)[QStringLiteral("mitarbeiter")].AsString());
+        LeaderIds.append((*Query2)[QStringLiteral("id")].AsInteger());
+    }
+    Query2->Close();
+    MAbox->setCurrentIndex(0);
+
+    RememberedProjectId = -1;
+    readSettings();
+
+    if (session().hasRight(Right::Billing)) {
+        btabschluss->setEnabled(true);
+        btfreigabe->setEnabled(true);
+        verlaengern2->setVisible(true);
+        for (QAction *a : {Freigabe1, AbschlussohnePDF1, Abschlussnaechsten1})
+            a->setVisible(true);
+    }
+    QList<GridColumn> columns{{QStringLiteral("Kunde"), {}, 0, {}, 200},
+                              {QStringLiteral("Titel"), {}, 0, {}, 220},
+                              {QStringLiteral("DauerAbrechnung"), QStringLiteral("Abrechnung"), 0, QStringLiteral("#,##0.00"), 80},
+                              {QStringLiteral("DauerReal"), QStringLiteral("Reale Zeit"), 0, QStringLiteral("#,##0.00"), 80},
+                              {QStringLiteral("Beginn"), {}, 0, QStringLiteral("dd/mm/yyyy"), 80},
+                              {QStringLiteral("Ende"), {}, 0, QStringLiteral("dd/mm/yyyy"), 80},
+                              {QStringLiteral("MitarbeiterName"), QStringLiteral("Mitarbeiter"), 0, {}, 140}};
+    // Without the closing right the closing states stay out of sight.
+    if (session().hasRight(Right::Billing))
+        columns << GridColumn{QStringLiteral("freigabe"), QStringLiteral("freigegeben"), 0, {}, 70}
+                << GridColumn{QStringLiteral("abgerechnet"), {}, 0, {}, 70}
+                << GridColumn{QStringLiteral("archiviert"), {}, 0, {}, 70}
+                << GridColumn{QStringLiteral("Stundenarchiv"), {}, 0, {}, 80};
+    Gitter->setColumns(columns);
+    m_created = true;
+}
+
+void TFProjektManager::readSettings()
+{
+    Registry reg{QLatin1String(ProgramRegistryKey)};
+    auto read = [&reg](const QString &name, int *value) {
+        if (!reg.ValueExists(name))
+            return false;
+        bool ok = false;
+        *value = reg.ReadString(name).trimmed().toInt(&ok);
+        return ok;
+    };
+    auto select = [](QComboBox *box, int index) { box->setCurrentIndex(index >= 0 && index < box->count() ? index : -1); };
+    int value = 0;
+    bool complete = false;
+    if (read(PdfShowValue, &value)) {
+        ShowPdf = value != 0;
+        if (read(LeaderBoxValue, &value)) {
+            select(MAbox, value);
+            if (read(StateBoxValue, &value)) {
+                select(Abox, value);
+                complete = true;
+            }
+        }
+    }
+    if (complete) {
+        PDFoeffnen1->setChecked(ShowPdf);
+        return;
+    }
+    // A first opening: the defaults take effect from the next one.
+    reg.WriteBool(PdfShowValue, true);
+    reg.WriteInteger(LeaderBoxValue, 0);
+    reg.WriteInteger(StateBoxValue, 0);
+}
+
+void TFProjektManager::writeBoxSettings()
+{
+    Registry reg{QLatin1String(ProgramRegistryKey)};
+    reg.WriteInteger(LeaderBoxValue, MAbox->currentIndex());
+    reg.WriteInteger(StateBoxValue, Abox->currentIndex());
+}
+
+// --- rules ----------------------------------------------------------------------------------------
+
+QPair<QDate, QDate> TFProjektManager::PeriodFor(Period item, const QDate &from, const QDate &to, const QDate &today)
+{
+    switch (item) {
+    case CurrentYear:
+        return {QDate(today.year(), 1, 1), QDate(today.year(), 12, 31)};
+    case Unlimited:
+        return {QDate(2000, 1, 1), QDate(2100, 12, 31)};
+    case MonthForward:
+        return {firstOfMonth(from.addDays(32)), firstOfMonth(to.addDays(32)).addDays(-1)};
+    case MonthBack: {
+        const QDate start = firstOfMonth(from.addDays(-30));
+        return {start, firstOfMonth(start.addDays(366)).addDays(-1)};
+    }
+    }
+    return {from, to};
+}
+
+QString TFProjektManager::SortFor(const QString &field)
+{
+    const QChar first = field.isEmpty() ? QChar() : field.at(0);
+    if (first == QLatin1Char('M'))
+        return LeaderOrder;
+    if (first == QLatin1Char('T'))
+        return QStringLiteral("Projekt.Titel COLLATE deutsch");
+    // Released first, as the yes/no column of the older database sorted (true was -1 there).
+    if (first == QLatin1Char('f'))
+        return QStringLiteral("Projekt.freigabe DESC");
+    return CustomerOrder;
+}
+
+QString TFProjektManager::Conditions(int leaderId, int state, const QDate &from, const QDate &to, int customer,
+                                     const QDate &today)
+{
+    QStringList parts;
+    if (leaderId > 0)
+        parts << QStringLiteral("Projekt.Mitarbeiter=%1").arg(leaderId);
+    switch (state) {
+    case OverdueOpen:
+        parts << QStringLiteral("projekt.abgerechnet=false and ende <=") + AccessDate(today);
+        break;
+    case OpenProjects:
+        parts << QStringLiteral("projekt.abgerechnet=false");
+        break;
+    case ClosedProjects:
+        parts << QStringLiteral("projekt.abgerechnet=true");
+        break;
+    case ReleasedProjects:
+        parts << QStringLiteral("projekt.freigabe=true and projekt.abgerechnet=false");
+        break;
+    case ArchivedProjects:
+        parts << QStringLiteral("projekt.archiviert=true");
+        break;
+    default:
+        break;
+    }
+    // The whole day `to` belongs to the period.
+    parts << QStringLiteral("beginn >=%1 and beginn < %2").arg(AccessDate(from), AccessDate(to.addDays(1)));
+    QString text = parts.join(QStringLiteral(" and "));
+    if (customer > 0)
+        text += QStringLiteral(" and projekt.adrkdnr=%1").arg(customer);
+    return text;
+}
+
+QStringList TFProjektManager::ListStatement(const QString &conditions, const QString &sort)
+{
+    QStringList lines = TemplateLines(QString::fromLatin1(ListTemplate));
+    // The conditions are on project columns: they narrow the work records before they are summed.
+    qsizetype groupBy = -1;
+    for (qsizetype i = lines.size() - 1; i >= 0 && groupBy < 0; --i)
+        if (lines.at(i).trimmed().startsWith(QLatin1String("GROUP BY"), Qt::CaseInsensitive))
+            groupBy = i;
+    if (groupBy < 0)
+        throw DbError(QStringLiteral("Die Abfrage %1 endet nicht mit GROUP BY.").arg(QString::fromLatin1(ListTemplate)));
+    lines.insert(groupBy, QStringLiteral("WHERE ") + conditions);
+    lines << QStringLiteral("ORDER BY ") + sort;
+    return lines;
+}
+
+QString TFProjektManager::TotalsStatement(const QString &conditions)
+{
+    return QStringLiteral("SELECT Sum(Std.DauerReal) AS SummeReal, Sum(Std.DauerAbrechnung) AS SummeAbrechnung "
+                          "FROM Std INNER JOIN Projekt ON Std.ProjektID = Projekt.id\nWHERE ") +
+           conditions;
+}
+
+// --- list -----------------------------------------------------------------------------------------
+
+void TFProjektManager::RefreshProjectList()
+{
+    const int leader = MAbox->currentIndex();
+    const QString conditions =
+        Conditions(leader > 0 && leader < LeaderIds.size() ? LeaderIds.at(leader) : 0, Abox->currentIndex(),
+                   von->date(), bis->date(), CustomerFilter, Data->Today());
+
+    projektliste->Close();
+    projektliste->SQL() = ListStatement(conditions, SortExpression);
+    projektliste->Open();
+
+    Query2->Close();
+    Query2->setSql(TotalsStatement(conditions));
+    Query2->Open();
+    StatusPanels[2]->setText(hoursText((*Query2)[QStringLiteral("SummeAbrechnung")].AsFloat()));
+    StatusPanels[3]->setText(hoursText((*Query2)[QStringLiteral("SummeReal")].AsFloat()));
+    Query2->Close();
+
+    if (RememberedProjectId > 0)
+        projektliste->Locate(QStringLiteral("id"), RememberedProjectId);
+    StatusPanels[0]->setText(QStringLiteral("%1 Projekte").arg(projektliste->RecordCount()));
+}
+
+void TFProjektManager::FormActivate()
+{
+    if (!commandRunning())
+        RefreshProjectList();
+}
+
+void TFProjektManager::FilterChange()
+{
+    if (!m_created)
+        return;
+    RefreshProjectList();
+    writeBoxSettings();
+}
+
+void TFProjektManager::btkdfilterClick()
+{
+    CustomerFilter = btkdfilter->isChecked() ? SelectedRowCustomer() : 0;
+    RefreshProjectList();
+}
+
+void TFProjektManager::GitterTitleClick(const QString &field)
+{
+    SortExpression = SortFor(field);
+    RefreshProjectList();
+}
+
+void TFProjektManager::PeriodClick(Period item)
+{
+    const auto [from, to] = PeriodFor(item, von->date(), bis->date(), Data->Today());
+    {
+        const QSignalBlocker blockFrom(von), blockTo(bis);
+        von->setDate(from);
+        bis->setDate(to);
+    }
+    RefreshProjectList();
+}
+
+void TFProjektManager::PDFoeffnen1Click()
+{
+    ShowPdf = PDFoeffnen1->isChecked();
+    Registry(QLatin1String(ProgramRegistryKey)).WriteBool(PdfShowValue, ShowPdf);
+}
+
+void TFProjektManager::UpdateCommandStates()
+{
+    const Listed row = SelectedRow();
+    QString error;
+    const QVariant hardware =
+        Db::scalar(Data->LBconnection(), QStringLiteral("SELECT id FROM projekt_hardware WHERE projektid = ? LIMIT 1"),
+                   {row.id}, &error);
+    if (!error.isEmpty())
+        throw DbError(QStringLiteral("Die Hardwareliste konnte nicht gelesen werden: %1").arg(error));
+    bthardware->setEnabled(hardware.isValid() && !hardware.isNull());
+    const bool closed = row.id > 0 && projektliste->value(QStringLiteral("abgerechnet")).toInt() != 0;
+    for (QAction *a : {Abrechnung1, Abrechnung2, verlaengern1})
+        a->setEnabled(!closed);
+    verlaengern2->setEnabled(!closed);
+}
+
+int TFProjektManager::SelectedRowCustomer() const
+{
+    if (!projektliste->Active() || projektliste->IsEmpty())
+        return 0;
+    return projektliste->value(QStringLiteral("adrKdnr")).toInt();
+}
+
+TFProjektManager::Listed TFProjektManager::SelectedRow() const
+{
+    Listed row;
+    if (!projektliste->Active() || projektliste->IsEmpty())
+        return row;
+    row.id = projektliste->value(QStringLiteral("id")).toInt();
+    row.nr = projektliste->value(QStringLiteral("Nr")).toInt();
+    row.kunde = projektliste->value(QStringLiteral("Kunde")).toString();
+    row.titel = projektliste->value(QStringLiteral("Titel")).toString();
+    row.freigabe = projektliste->value(QStringLiteral("freigabe")).toInt() != 0;
+    return row;
+}
+
+QList<TFProjektManager::Listed> TFProjektManager::ListedRows() const
+{
+    QList<Listed> rows;
+    if (!projektliste->Active())
+        return rows;
+    const int id = projektliste->FieldIndex(QStringLiteral("id")), nr = projektliste->FieldIndex(QStringLiteral("Nr")),
+              kunde = projektliste->FieldIndex(QStringLiteral("Kunde")),
+              titel = projektliste->FieldIndex(QStringLiteral("Titel")),
+              freigabe = projektliste->FieldIndex(QStringLiteral("freigabe"));
+    const int count = projektliste->RecordCount();
+    for (int r = 0; r < count; ++r)
+        rows.append({projektliste->valueAt(r, id).toInt(), projektliste->valueAt(r, nr).toInt(),
+                     projektliste->valueAt(r, kunde).toString(), projektliste->valueAt(r, titel).toString(),
+                     projektliste->valueAt(r, freigabe).toInt() != 0});
+    return rows;
+}
+
+void TFProjektManager::moveTo(int id)
+{
+    if (projektliste->Active() && id > 0)
+        projektliste->Locate(QStringLiteral("id"), id);
+}
+
+// --- reaching a project through the project window ------------------------------------------------
+
+TFprojekt *TFProjektManager::ReachProject(int id)
+{
+    TFprojekt *w = Fprojekt;
+    const bool created = !w;
+    if (created) {
+        w = new TFprojekt(nullptr, id);
+        Fprojekt = w;
+    } else {
+        // The user's open window: its pending edits are saved first, as moving to another row does.
+        if (!w->PostProject())
+            return nullptr;
+        if (w->Projekt->Filtered())
+            w->Projekt->setFiltered(false);
+        w->Projekt->setFilter(QStringLiteral("id=%1").arg(id));
+        w->Projekt->FindFirst();
+    }
+    const bool found = !w->Projekt->IsEmpty() && w->Projekt->FieldByName(QStringLiteral("id")).AsInteger() == id;
+    if (!found) {
+        // Deleted meanwhile by another user: nothing to act on.
+        if (created)
+            w->CloseWindow();
+        return nullptr;
+    }
+    return w;
+}
+
+void TFProjektManager::closeProjectWindow(TFprojekt *w)
+{
+    if (w)
+        w->CloseWindow();
+}
+
+// --- commands -------------------------------------------------------------------------------------
+
+void TFProjektManager::btopenClick()
+{
+    if (!session().checkRight(Right::OpenProject))
+        return;
+    const Listed row = SelectedRow();
+    if (row.id > 0)
+        ShowProjectById(row.id);
+}
+
+void TFProjektManager::btfreigabeClick()
+{
+    CommandScope running(this);
+    const Listed row = SelectedRow();
+    if (row.id <= 0)
+        return;
+    if (row.freigabe &&
+        prompter().askYesNo(QStringLiteral("Das Projekt ist schon zur Abrechnung freigegeben. Soll die Freigabe "
+                                           "aufgehoben werden?")) != Answer::Yes)
+        return;
+    QString error;
+    if (!Db::exec(Data->LBconnection(), QStringLiteral("UPDATE Projekt SET freigabe = ? WHERE id = ?"),
+                  {row.freigabe ? 0 : 1, row.id}, &error))
+        throw DbError(QStringLiteral("Die Freigabe konnte nicht gespeichert werden: %1").arg(error));
+    RefreshProjectList();
+    moveTo(row.id);
+}
+
+void TFProjektManager::AbschlussrueckgaengigClick()
+{
+    CommandScope running(this);
+    if (!session().checkRight(Right::UndoProjectClosing))
+        return;
+    const Listed row = SelectedRow();
+    RememberedProjectId = row.id;
+    QString error;
+    if (!Db::exec(Data->LBconnection(),
+                  QStringLiteral("UPDATE Projekt SET abgerechnet = 0, Projektliste_ausblenden = 1 WHERE id = ?"), {row.id},
+                  &error))
+        throw DbError(QStringLiteral("Der Abschluss konnte nicht zurückgenommen werden: %1").arg(error));
+    RefreshProjectList();
+}
+
+void TFProjektManager::bthardwareClick()
+{
+    CommandScope running(this);
+    const Listed row = SelectedRow();
+    RememberedProjectId = row.id;
+    auto *w = new TFprojekthardware(this);
+    w->setWindowFlag(Qt::Window, !Fmain);
+    w->OpenProject(row.id);
+    if (w->Projekthardware->IsEmpty()) {
+        delete w;
+        prompter().information(QStringLiteral("Für dieses Projekt ist keine Hardwareliste vorhanden."));
+        return;
+    }
+    w->setWindowTitle(QStringLiteral("Hardwareliste von \"%1\" (%2)").arg(row.titel, row.kunde));
+    w->ProjectTitle = row.titel;
+    w->CustomerName = row.kunde;
+    w->ProjectNumber = row.nr;
+    // Closed with the manager: the frame the main window gives it is its child.
+    m_hardwareWindows.append(w);
+    ShowChildWindow(w);
+}
+
+void TFProjektManager::PrintStatement(int mode)
+{
+    CommandScope running(this);
+    const Listed row = SelectedRow();
+    RememberedProjectId = row.id;
+    if (!session().checkRight(Right::PrintProjectReports))
+        return;
+    QString pdf;
+    ProjektabrechnungAusgeben(row.id, row.titel, mode, true, pdf);
+    if (mode == 2 && ShowPdf && !pdf.isEmpty())
+        ShellOpen(pdf);
+}
+
+void TFProjektManager::VorschauClick()
+{
+    PrintStatement(0);
+}
+
+void TFProjektManager::StandardAusdruckClick()
+{
+    PrintStatement(1);
+}
+
+void TFProjektManager::StandardPDFClick()
+{
+    PrintStatement(2);
+}
+
+void TFProjektManager::PrintAll(int mode)
+{
+    CommandScope running(this);
+    if (!session().checkRight(Right::PrintProjectReports))
+        return;
+    const QList<Listed> rows = ListedRows();
+    if (rows.isEmpty())
+        return;
+    for (const Listed &row : rows) {
+        moveTo(row.id);
+        RememberedProjectId = row.id;
+        QString pdf;
+        ProjektabrechnungAusgeben(row.id, row.titel, mode, false, pdf);
+    }
+    projektliste->First();
+}
+
+void TFProjektManager::AlleDruckenClick()
+{
+    PrintAll(1);
+}
+
+void TFProjektManager::AllePDFClick()
+{
+    PrintAll(2);
+}
+
+void TFProjektManager::UebersichtClick()
+{
+    CommandScope running(this);
+    RememberedProjectId = SelectedRow().id;
+    projektliste->DisableControls();
+    struct Unfreeze {
+        Dataset *ds;
+        ~Unfreeze() { ds->EnableControls(); }
+    } unfreeze{projektliste};
+    ProjektuebersichtDrucken(projektliste, Abox->currentText());
+}
+
+// --- registration ---------------------------------------------------------------------------------
+
+void RegisterProjectManagerWindows()
+{
+    RegisterWindowOpener(QLatin1String(WindowName::ProjectManager), [] { TFProjektManager::Open(); });
+}
+
+} // namespace lb

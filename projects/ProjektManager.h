@@ -1,0 +1,170 @@
+#pragma once
+// The project manager "Projekt-Manager": the projects of a period with their summed hours, narrowed by
+// leader, state and optionally one customer, with the listed hours and the project count in the status
+// bar; its commands release, close, archive, extend, print and show the hardware of the listed projects,
+// mostly by driving the project window on them. One instance, held in FProjektManager (core/app/Globals.h).
+#include "core/app/Globals.h"
+
+#include <QDate>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QVector>
+#include <QWidget>
+
+class QAction;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QMenu;
+class QMenuBar;
+class QStatusBar;
+class QToolButton;
+
+namespace lb {
+
+class Dataset;
+class DBEdit;
+class DBGrid;
+class DBNavigator;
+class TFprojekt;
+class TFprojekthardware;
+
+class TFProjektManager : public QWidget {
+    Q_OBJECT
+public:
+    explicit TFProjektManager(QWidget *parent = nullptr);
+    ~TFProjektManager() override;
+
+    // Creates the manager on first use (shown maximised), else brings the existing one to the front.
+    static void Open();
+
+    static constexpr const char *ListTemplate = "lb-projektmanager.txt";
+
+    // Entries of Abox.
+    enum State { AllProjects, OverdueOpen, OpenProjects, ClosedProjects, ReleasedProjects, ArchivedProjects };
+    // Items of the period menu.
+    enum Period { CurrentYear, Unlimited, MonthForward, MonthBack };
+
+    // --- rules, free of the window ----------------------------------------------------------------
+    // The period an item of the menu "Zeitraum" gives for the period `von`..`bis`, `today` being today.
+    static QPair<QDate, QDate> PeriodFor(Period item, const QDate &von, const QDate &bis, const QDate &today);
+    // The list's order for a title click on `field`.
+    static QString SortFor(const QString &field);
+    // The conditions of the list and the totals, joined with " and " (leader 0: every leader; customer 0:
+    // every customer).
+    static QString Conditions(int leaderId, int state, const QDate &von, const QDate &bis, int customer,
+                              const QDate &today);
+    // The list's statement: the template with the conditions as its WHERE clause before its closing
+    // GROUP BY clause, then the order. DbError when the template is missing or does not end so.
+    static QStringList ListStatement(const QString &conditions, const QString &sort);
+    // The totals' statement over the work records of the projects that meet `conditions`.
+    static QString TotalsStatement(const QString &conditions);
+
+    // --- fields -----------------------------------------------------------------------------------
+    bool ShowPdf = false;
+    int CustomerFilter = 0;
+    int RememberedProjectId = -1;
+    QVector<int> LeaderIds; // System_MA.id at the index of MAbox; index 0 "(alle Projektleiter)" holds 0
+    QString SortExpression;
+
+    // --- components -------------------------------------------------------------------------------
+    QMenuBar *MainMenu1;
+    QMenu *Projektmanager1, *Drucken1, *MenuAbrechnung, *MenuDruck, *MenuZeit;
+    QToolButton *btfreigabe, *btabschluss, *verlaengern2, *ToolButton2, *ToolButton8;
+    QToolButton *btopen, *btrefresh, *btkdfilter, *ToolButton1;
+    QComboBox *MAbox, *Abox;
+    QDateEdit *von, *bis;
+    DBNavigator *DBNavigator1;
+    DBGrid *Gitter;
+    QStatusBar *pstatus;
+    QLabel *StatusPanels[5];
+    DBEdit *checkid;
+    Dataset *projektliste, *Query2;
+    // MenuAbrechnung
+    QAction *Abrechnung1, *Abrechnung2, *freigegebeneabschliessen1, *Abschlussrueckgaengig1, *verlaengern1,
+        *bthardware, *Projektstundenarchivieren1, *alleProjektstundenarchivieren1, *Projektarchivieren1,
+        *alleProjektearchivieren1;
+    // MenuDruck (the first five also in the submenu "Drucken" of the menu "Projektmanager")
+    QAction *Vorschau1, *StandardPDF1, *WartungPDF1, *StandardAusdruck1, *WartungAusdruck1, *AlleDrucken1,
+        *AllePDF1, *Uebersicht1, *PDFoeffnen1;
+    // MenuZeit
+    QAction *AktuellesJahr1, *ohneBegrenzung1, *Monatvor1, *Monatzurueck1;
+    // menu "Projektmanager"
+    QAction *Freigabe1, *AbschlussohnePDF1, *Abschlussnaechsten1;
+
+    // --- list -------------------------------------------------------------------------------------
+    void FormCreate();
+    void RefreshProjectList();
+    void FormActivate();
+    void FilterChange();
+    void btkdfilterClick();
+    void GitterTitleClick(const QString &field);
+    void PeriodClick(Period item);
+    void PDFoeffnen1Click();
+    void UpdateCommandStates();
+
+    // --- commands ---------------------------------------------------------------------------------
+    void btopenClick();
+    void btfreigabeClick();
+    void AbschlussrueckgaengigClick();
+    void bthardwareClick();
+    void VorschauClick();
+    void StandardAusdruckClick();
+    void StandardPDFClick();
+    void AlleDruckenClick();
+    void AllePDFClick();
+    void UebersichtClick();
+
+    // What the commands take from a listed row.
+    struct Listed {
+        int id = 0;
+        int nr = 0;
+        QString kunde, titel;
+        bool freigabe = false;
+    };
+    // The selected row; id 0 when the list is empty.
+    Listed SelectedRow() const;
+    // Every listed row from the first to the last.
+    QList<Listed> ListedRows() const;
+    // adrKdnr of the selected row; 0 when the list is empty.
+    int SelectedRowCustomer() const;
+
+    // Whether a command is running (the list is not rebuilt on activation meanwhile).
+    bool commandRunning() const { return m_commands > 0; }
+
+private:
+    void setupForm();
+    void connectHandlers();
+    void writeBoxSettings();
+    void readSettings();
+    // Moves the list to the project `id` (stays where it is when not listed).
+    void moveTo(int id);
+
+    // The project window on the project `id`: the open one moved there, or a new one in the background.
+    // Null when the project is not found (nothing shown).
+    TFprojekt *ReachProject(int id);
+    void closeProjectWindow(TFprojekt *w);
+
+    void PrintStatement(int mode);
+    void PrintAll(int mode);
+
+    int m_commands = 0;     // commands running (nested: a batch runs single ones)
+    bool m_created = false; // FormCreate ran: the boxes' changes are the user's
+    QList<QPointer<TFprojekthardware>> m_hardwareWindows; // closed with the manager
+    friend class CommandScope;
+};
+
+// Counts a running command for the manager: the activation's rebuild waits until none runs.
+class CommandScope {
+public:
+    explicit CommandScope(TFProjektManager *w) : m_w(w) { ++m_w->m_commands; }
+    ~CommandScope() { --m_w->m_commands; }
+    CommandScope(const CommandScope &) = delete;
+    CommandScope &operator=(const CommandScope &) = delete;
+
+private:
+    TFProjektManager *m_w;
+};
+
+} // namespace lb

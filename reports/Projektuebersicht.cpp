@@ -1,0 +1,15 @@
+// The project manager's overview report, reached through core/app/Globals.h.
+#include "core/app/Globals.h"
+#include "core/data/Dataset.h"
+#include "reports/Stundenberichte.h"
+
+namespace lb {
+
+void ProjektuebersichtDrucken(Dataset *projektliste, const QString &Titel)
+{
+    TBeProjektuebersicht form(projektliste);
+    form.bericht->ReportTitle = Titel;
+    form.bericht->Print();
+}
+
+} // namespace lb
