@@ -448,6 +448,7 @@ void TFAdr::connectHandlers()
     on(SpeedButton1, &QToolButton::clicked, &TFAdr::SpeedButton1Click);
     on(STloeschen, &QToolButton::clicked, &TFAdr::STloeschenClick);
     on(Button3, &QPushButton::clicked, &TFAdr::Button2Click);
+    setupProjectPages();
 }
 
 // --- set-up and activation --------------------------------------------------------------------------
@@ -509,6 +510,7 @@ void TFAdr::FormCreate()
     // Rates, cycles and distances are customer input like any other: the price list takes it only with the
     // right to edit customers, whatever the edit mode.
     DBGrid7->setReadOnly(!mayEdit);
+    RunGuarded([this] { if (CurrentKdNr() != m_listsKdNr) EditKDNRChange(); });
 }
 
 void TFAdr::FormActivate()
@@ -517,6 +519,7 @@ void TFAdr::FormActivate()
     // A pending change is the user's, not to be stored behind their back by a re-read.
     if (adr->Active() && !adr->IsEmpty() && adr->state() == Dataset::State::Browse)
         adr->RefreshRecord();
+    reopenCustomerLists();
 }
 
 bool TFAdr::event(QEvent *e)
