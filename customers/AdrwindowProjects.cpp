@@ -75,7 +75,7 @@ void TFAdr::setupProjectPages()
     TabSTD->setColumns({col("Nr", {}, 7), col("Datum", {}, 14, QStringLiteral("dd/mm/yyyy hh:nn")),
                         col("DauerAbrechnung", QStringLiteral("Dauer"), 8, hours),
                         col("DauerReal", QStringLiteral("Real"), 8, hours), col("Mitarbeitername", {}, 20),
-                        col("RecNr", {}, 10), col("Abgerechnet", {}, 5), col("Ansprechpartner", {}, 20)});
+                        col("RecNr", {}, 10), col("Abgerechnet", {}, 10), col("Ansprechpartner", {}, 20)});
 
     // Right 13, silently: the button for a new project.
     btProjektneu->setVisible(session().hasRight(Right::NewProject));
