@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QSpinBox>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
 
@@ -151,6 +152,7 @@ private slots:
     void newWorkRecord();
     void deleteWorkRecord_data();
     void deleteWorkRecord();
+    void onPostgreSQL();
 };
 
 void TstAdrProjects::projectFilter_data()
@@ -425,6 +427,49 @@ void TstAdrProjects::deleteWorkRecord()
     QCOMPARE(listed(Data->ADRStundenSQL).contains(id), !deleted);
     // Hour types are not touched.
     QCOMPARE(env.count("SELECT count(*) FROM U_Std_Typen"), 3);
+}
+
+// The lists' statements, their filters and the delete on the shared server.
+void TstAdrProjects::onPostgreSQL()
+{
+    LBTEST_NEED_SERVER(Dialect::PostgreSQL);
+    lbtest::TestFolder tf(true, Dialect::PostgreSQL);
+    QVERIFY2(tf.ok(), qPrintable(tf.error()));
+    {
+        QSqlDatabase db = tf.openWork(QStringLiteral("seed"));
+        wrfixture::seedCustomers(db);
+        seed(db);
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("seed"));
+    QTemporaryDir registry;
+    Registry::SetBaseFolder(registry.path());
+    ScriptedPrompter prompter;
+    Data = new TData;
+    Data->DBPath = tf.workDb();
+    Data->Connect();
+    session().Admin = true;
+    session().Initials = QStringLiteral("HM");
+    Registry(QLatin1String(ProgramRegistryKey)).WriteInteger(QStringLiteral("Lastadrkdnr"), 10020);
+    TFAdr *w = TFAdr::Open();
+    const QList<QList<int>> projects{{30, 34}, {35, 33}, {34, 33}, {30, 34, 35, 33}};
+    const QList<QList<int>> records{{104, 102, 101}, {103}, {104, 101, 103}, {104, 102}};
+    for (int item = 0; item < 4; ++item) {
+        w->projektbox->setCurrentIndex(item);
+        w->Stundenbox->setCurrentIndex(item);
+        QCOMPARE(listed(Data->AdrProjektSQL), projects[item]);
+        QCOMPARE(listed(Data->ADRStundenSQL), records[item]);
+    }
+    QVERIFY(Data->ADRStundenSQL->Locate(QStringLiteral("id"), 102));
+    QCOMPARE(Data->ADRStundenSQL->value(QStringLiteral("Mitarbeitername")).toString(), QStringLiteral("Adler, Anna"));
+    w->ToolButton22Click();
+    QCOMPARE(prompter.messages(), QStringList{QStringLiteral("Wollen Sie den Leistungsbogen 3101 (Zwanzig) wirklich löschen?")});
+    QCOMPARE(listed(Data->ADRStundenSQL), (QList<int>{104}));
+    delete w;
+    session().logOff();
+    delete Data;
+    Data = nullptr;
+    QSqlDatabase::removeDatabase(QLatin1String(TData::ConnectionName));
+    Registry::SetBaseFolder({});
 }
 
 QTEST_MAIN(TstAdrProjects)

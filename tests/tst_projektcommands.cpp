@@ -148,6 +148,7 @@ private slots:
     void netRates();
     void netRatesAllOrNothing_data();
     void netRatesAllOrNothing();
+    void onPostgreSQL();
 };
 
 void TstProjektCommands::nextMonth_data()
@@ -421,6 +422,60 @@ void TstProjektCommands::netRatesAllOrNothing()
         QVERIFY(old.open(QIODevice::ReadOnly));
         QCOMPARE(old.readAll(), QByteArray("vorher\r\n"));
     }
+}
+
+// The commands' statements and transactions on the shared server.
+void TstProjektCommands::onPostgreSQL()
+{
+    LBTEST_NEED_SERVER(Dialect::PostgreSQL);
+    lbtest::TestFolder tf(true, Dialect::PostgreSQL);
+    QVERIFY2(tf.ok(), qPrintable(tf.error()));
+    {
+        QSqlDatabase db = tf.openWork(QStringLiteral("seed"));
+        wrfixture::seedCustomers(db);
+        seed(db);
+        QVERIFY(Db::exec(db, "UPDATE Projekt SET abgerechnet = 1 WHERE id = 30"));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("seed"));
+    OfferingPrompter prompter;
+    Data = new TData;
+    Data->DBPath = tf.workDb();
+    Data->Connect();
+    session().Admin = true;
+    session().Initials = QStringLiteral("HM");
+    QSqlDatabase db = Data->LBconnection();
+    QVERIFY(ShowProjectById(Netzwerk));
+    TFprojekt *w = Fprojekt;
+
+    prompter.texts = {QStringLiteral("RE-2024-0001X"), QStringLiteral("AB-17"), QString()};
+    w->Recnr1->trigger();
+    QCOMPARE(Db::scalar(db, "SELECT Recnr FROM Projekt WHERE id = 30").toString(), QStringLiteral("RE-2024-00"));
+    QCOMPARE(Db::scalar(db, "SELECT count(*) FROM Std WHERE Recnr = 'RE-2024-00'").toInt(), 3);
+    QVERIFY(w->PrStundenSQL->Locate(QStringLiteral("id"), 2));
+    w->ABeintragen1->trigger();
+    QCOMPARE(Db::scalar(db, "SELECT AB FROM Std WHERE id = 2").toString(), QStringLiteral("AB-17"));
+    QVERIFY(w->PrStundenSQL->Locate(QStringLiteral("id"), 2));
+    w->ABeintragen1->trigger();
+    QVERIFY(Db::scalar(db, "SELECT AB FROM Std WHERE id = 2").isNull());
+    {
+        wrfixture::Runner runner(picker(10001, true));
+        w->Kundewechseln1->trigger();
+    }
+    QCOMPARE(Db::scalar(db, "SELECT count(*) FROM Std WHERE adrkdnr = 10001").toInt(), 4);
+    w->Projektnettoeintragen1->trigger();
+    QCOMPARE(prompter.messages(), QStringList{QStringLiteral("Fertig")});
+    QCOMPARE(Db::scalar(db, "SELECT Stdnetto FROM Projekt WHERE id = 31").toDouble(), 95.0);
+    QCOMPARE(Db::scalar(db, "SELECT Stdnetto FROM Projekt WHERE id = 30").toDouble(), 0.0);
+    QFile file(ProgramFolder + QStringLiteral("projektnetto.txt"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll().count("\r\n"), 3);
+
+    w->Projekt->Cancel();
+    delete w;
+    session().logOff();
+    delete Data;
+    Data = nullptr;
+    QSqlDatabase::removeDatabase(QLatin1String(TData::ConnectionName));
 }
 
 QTEST_MAIN(TstProjektCommands)
