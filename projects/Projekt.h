@@ -9,8 +9,6 @@
 
 #include <QWidget>
 
-#include <functional>
-
 class QAction;
 class QGroupBox;
 class QLabel;
@@ -152,8 +150,9 @@ private:
     void setToolCaptions(Qt::ToolButtonStyle style, QAction *checked);
     // Field commands.
     void connectFieldCommands();
-    // Saves the project's pending change and runs `alsoWrite` in one write transaction: both or neither.
-    void postProjectWith(const std::function<void()> &alsoWrite);
+    // Sets `field` of the project and `recordColumn` of all its work records to `value` and saves both in one
+    // write transaction: both or neither.
+    void setWithRecords(const QString &field, const QVariant &value, const QString &recordColumn);
     void setWorkRecordAb(const QVariant &text); // AB of the selected work record, then the list again
 
     QVariant m_shownId; // the project EditNrChange ran for last (shownToken)

@@ -63,8 +63,13 @@ void TFprojekt::connectFieldCommands()
     SafeConnect(Stundencontrol, &QTabWidget::currentChanged, this, [this](int index) { StundencontrolChange(index); });
 }
 
-void TFprojekt::postProjectWith(const std::function<void()> &alsoWrite)
+void TFprojekt::setWithRecords(const QString &field, const QVariant &value, const QString &recordColumn)
 {
+    const QVariant id = Projekt->currentKey();
+    if (!editing())
+        Projekt->Edit();
+    Projekt->FieldByName(field).SetValue(value);
+    // The project and every one of its work records, closed ones too, or none of them.
     WriteTransaction tx(Projekt->connection(), QStringLiteral("Projekt"));
     if (!tx.ok())
         throw DbError(QStringLiteral("Die Änderung kann nicht gespeichert werden: %1").arg(tx.error()));
@@ -73,7 +78,10 @@ void TFprojekt::postProjectWith(const std::function<void()> &alsoWrite)
         if (!PostProject())
             return; // a rule refused and said so; nothing is written
         posted = true;
-        alsoWrite();
+        QString err;
+        if (!Db::exec(Projekt->connection(), QStringLiteral("UPDATE Std SET %1 = ? WHERE ProjektID = ?").arg(recordColumn),
+                      {value, id}, &err))
+            throw DbError(QStringLiteral("Die Leistungsbogen des Projekts können nicht geändert werden: %1").arg(err));
         if (!tx.commit())
             throw DbError(QStringLiteral("Die Änderung kann nicht gespeichert werden: %1").arg(tx.error()));
     } catch (...) {
@@ -124,17 +132,7 @@ void TFprojekt::Recnr1Click()
     QString text;
     if (!prompter().askText(QStringLiteral("Rec-Nr eingeben"), QStringLiteral("RecNr"), text))
         return;
-    text = text.left(RecNrWidth);
-    const QVariant id = Projekt->currentKey();
-    if (!editing())
-        Projekt->Edit();
-    Projekt->FieldByName(QStringLiteral("Recnr")).SetAsString(text);
-    // The project and every one of its work records, closed ones too, or none of them.
-    postProjectWith([&] {
-        QString err;
-        if (!Db::exec(Projekt->connection(), QStringLiteral("UPDATE Std SET Recnr = ? WHERE ProjektID = ?"), {text, id}, &err))
-            throw DbError(QStringLiteral("Die RecNr der Leistungsbogen kann nicht gespeichert werden: %1").arg(err));
-    });
+    setWithRecords(QStringLiteral("Recnr"), text.left(RecNrWidth), QStringLiteral("Recnr"));
 }
 
 void TFprojekt::Kundewechseln1Click()
@@ -148,16 +146,7 @@ void TFprojekt::Kundewechseln1Click()
     // The customer the picker shows at OK; the project chosen there plays no part.
     if (!PickProject(request, &choice, this))
         return;
-    const int kdnr = choice.customerKdNr;
-    const QVariant id = Projekt->currentKey();
-    if (!editing())
-        Projekt->Edit();
-    Projekt->FieldByName(QStringLiteral("adrKdnr")).SetAsInteger(kdnr);
-    postProjectWith([&] {
-        QString err;
-        if (!Db::exec(Projekt->connection(), QStringLiteral("UPDATE Std SET adrkdnr = ? WHERE ProjektID = ?"), {kdnr, id}, &err))
-            throw DbError(QStringLiteral("Die Leistungsbogen können nicht umgestellt werden: %1").arg(err));
-    });
+    setWithRecords(QStringLiteral("adrKdnr"), choice.customerKdNr, QStringLiteral("adrkdnr"));
 }
 
 // --- the work-record list and the consumables -------------------------------------------------------

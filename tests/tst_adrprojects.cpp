@@ -9,13 +9,13 @@
 #include "projects/Projekt.h"
 #include "projects/ProjectRules.h"
 #include "records/Stdwindow.h"
+#include "support/ServerDataModule.h"
 #include "support/WorkRecordFixture.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QSpinBox>
-#include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
 
@@ -433,22 +433,8 @@ void TstAdrProjects::deleteWorkRecord()
 void TstAdrProjects::onPostgreSQL()
 {
     LBTEST_NEED_SERVER(Dialect::PostgreSQL);
-    lbtest::TestFolder tf(true, Dialect::PostgreSQL);
-    QVERIFY2(tf.ok(), qPrintable(tf.error()));
-    {
-        QSqlDatabase db = tf.openWork(QStringLiteral("seed"));
-        wrfixture::seedCustomers(db);
-        seed(db);
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("seed"));
-    QTemporaryDir registry;
-    Registry::SetBaseFolder(registry.path());
+    wrfixture::ServerDataModule server(seed);
     ScriptedPrompter prompter;
-    Data = new TData;
-    Data->DBPath = tf.workDb();
-    Data->Connect();
-    session().Admin = true;
-    session().Initials = QStringLiteral("HM");
     Registry(QLatin1String(ProgramRegistryKey)).WriteInteger(QStringLiteral("Lastadrkdnr"), 10020);
     TFAdr *w = TFAdr::Open();
     const QList<QList<int>> projects{{30, 34}, {35, 33}, {34, 33}, {30, 34, 35, 33}};
@@ -465,11 +451,6 @@ void TstAdrProjects::onPostgreSQL()
     QCOMPARE(prompter.messages(), QStringList{QStringLiteral("Wollen Sie den Leistungsbogen 3101 (Zwanzig) wirklich löschen?")});
     QCOMPARE(listed(Data->ADRStundenSQL), (QList<int>{104}));
     delete w;
-    session().logOff();
-    delete Data;
-    Data = nullptr;
-    QSqlDatabase::removeDatabase(QLatin1String(TData::ConnectionName));
-    Registry::SetBaseFolder({});
 }
 
 QTEST_MAIN(TstAdrProjects)

@@ -6,6 +6,7 @@
 #include "customers/Adressliste.h"
 #include "projects/Projekt.h"
 #include "projects/Projektliste.h"
+#include "support/ServerDataModule.h"
 #include "support/WorkRecordFixture.h"
 
 #include <QAction>
@@ -428,22 +429,12 @@ void TstProjektCommands::netRatesAllOrNothing()
 void TstProjektCommands::onPostgreSQL()
 {
     LBTEST_NEED_SERVER(Dialect::PostgreSQL);
-    lbtest::TestFolder tf(true, Dialect::PostgreSQL);
-    QVERIFY2(tf.ok(), qPrintable(tf.error()));
-    {
-        QSqlDatabase db = tf.openWork(QStringLiteral("seed"));
-        wrfixture::seedCustomers(db);
+    wrfixture::ServerDataModule server([](QSqlDatabase db) {
         seed(db);
         QVERIFY(Db::exec(db, "UPDATE Projekt SET abgerechnet = 1 WHERE id = 30"));
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("seed"));
+    });
     OfferingPrompter prompter;
-    Data = new TData;
-    Data->DBPath = tf.workDb();
-    Data->Connect();
-    session().Admin = true;
-    session().Initials = QStringLiteral("HM");
-    QSqlDatabase db = Data->LBconnection();
+    QSqlDatabase db = server.db();
     QVERIFY(ShowProjectById(Netzwerk));
     TFprojekt *w = Fprojekt;
 
@@ -472,10 +463,6 @@ void TstProjektCommands::onPostgreSQL()
 
     w->Projekt->Cancel();
     delete w;
-    session().logOff();
-    delete Data;
-    Data = nullptr;
-    QSqlDatabase::removeDatabase(QLatin1String(TData::ConnectionName));
 }
 
 QTEST_MAIN(TstProjektCommands)
