@@ -421,6 +421,7 @@ void TFAdr::connectHandlers()
     auto on = [this](auto *sender, auto signal, void (TFAdr::*handler)()) {
         SafeConnect(sender, signal, this, [this, handler] { (this->*handler)(); });
     };
+    setupProjectPages();
     SafeConnect(fastfind, &QLineEdit::textChanged, this, [this](const QString &t) { fastfindChange(t); });
     fastfind->installEventFilter(this);
     SafeConnect(control, &TabStrip::currentChanged, this, [this](int index) { controlChange(index); });
@@ -448,7 +449,6 @@ void TFAdr::connectHandlers()
     on(SpeedButton1, &QToolButton::clicked, &TFAdr::SpeedButton1Click);
     on(STloeschen, &QToolButton::clicked, &TFAdr::STloeschenClick);
     on(Button3, &QPushButton::clicked, &TFAdr::Button2Click);
-    setupProjectPages();
 }
 
 // --- set-up and activation --------------------------------------------------------------------------

@@ -118,6 +118,23 @@ public:
     DBMemo *Eingabe3;
     DBGrid *DBGrid1, *DBGrid7;
 
+    // --- the customer's projects and work records (pages "Projekte" and "Leistungsbogen") -------------
+    QTabWidget *control1;
+    QWidget *TabProjekte, *TabLeistungsbogen, *ToolBar5, *ToolBar3;
+    QToolButton *ToolButton9, *btProjektneu, *ToolButton14, *ToolButton18, *ToolButton22;
+    QComboBox *projektbox, *Stundenbox;
+    DBGrid *TABProjekt, *TabSTD;
+    static constexpr const char *WorkRecordListTemplate = "lb-adrstundensql.txt";
+    void EditKDNRChange(); // both lists rebuilt for the shown customer
+    void reopenCustomerLists(); // on activation: both lists read again with their text
+    void projektboxChange();
+    void StundenboxChange();
+    void TABProjektDblClick();
+    void Projektneu1Click();
+    void TabSTDDblClick();
+    void Leistungsbogenerzeugen1Click();
+    void ToolButton22Click(); // deletes the selected work record
+
     // --- handlers ----------------------------------------------------------------------------------
     void FormCreate();
     void FormActivate();
@@ -149,23 +166,6 @@ public:
     // The edit mode: inverts the eleven controls that make it.
     void invertEditMode();
 
-    // --- the customer's projects and work records (pages "Projekte" and "Leistungsbogen") -------------
-    QTabWidget *control1;
-    QWidget *TabProjekte, *TabLeistungsbogen, *ToolBar5, *ToolBar3;
-    QToolButton *ToolButton9, *btProjektneu, *ToolButton14, *ToolButton18, *ToolButton22;
-    QComboBox *projektbox, *Stundenbox;
-    DBGrid *TABProjekt, *TabSTD;
-    static constexpr const char *WorkRecordListTemplate = "lb-adrstundensql.txt";
-    void EditKDNRChange(); // both lists rebuilt for the shown customer
-    void reopenCustomerLists(); // on activation: both lists read again with their text
-    void projektboxChange();
-    void StundenboxChange();
-    void TABProjektDblClick();
-    void Projektneu1Click();
-    void TabSTDDblClick();
-    void Leistungsbogenerzeugen1Click();
-    void ToolButton22Click(); // deletes the selected work record
-
 protected:
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -179,12 +179,13 @@ private:
     void locateName(const QString &prefix);
     // Stores a pending change of `ds` (a control's typed text first); false when refused.
     static bool postPending(Dataset *ds);
-    // Projects and work records: components, handlers, the rights-dependent button.
-    void setupProjectPages();
-    int m_listsKdNr = -2; // customer the two lists were built for
 
     bool m_closing = false;
     QPointer<QWidget> m_subWindow; // the MDI frame whose activation runs FormActivate
+
+    // Projects and work records: components, handlers, the rights-dependent button.
+    void setupProjectPages();
+    int m_listsKdNr = -2; // customer the two lists were built for
 };
 
 } // namespace lb
