@@ -93,6 +93,16 @@ void TFAdr::setupProjectPages()
     on(projektbox, &QComboBox::currentIndexChanged, &TFAdr::projektboxChange);
     on(Stundenbox, &QComboBox::currentIndexChanged, &TFAdr::StundenboxChange);
 
+    // A closed work record is not deleted here, as in the work-record window. Only rows read already count:
+    // the list is read when it is shown, not for the button.
+    auto followRecord = [this] {
+        Dataset *list = Data->ADRStundenSQL;
+        ToolButton22->setEnabled(!list->rowsRead() || list->IsEmpty()
+                                 || !list->FieldByName(QStringLiteral("Abgerechnet")).AsBoolean());
+    };
+    SafeConnect(Data->ADRStundenSQL, &Dataset::currentChanged, this, followRecord);
+    SafeConnect(Data->ADRStundenSQL, &Dataset::rowsChanged, this, followRecord);
+
     // The shown customer number changes: moving to another customer, a new one, a number changed.
     auto follow = [this] {
         if (!m_closing && CurrentKdNr() != m_listsKdNr)

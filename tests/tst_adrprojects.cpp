@@ -405,7 +405,7 @@ void TstAdrProjects::deleteWorkRecord_data()
     QTest::newRow("78, own record") << QList<int>{78} << 104 << yes << true << question.arg(2103);
     QTest::newRow("78, foreign record") << QList<int>{78} << 102 << yes << false << refused;
     QTest::newRow("neither") << QList<int>{} << 104 << yes << false << refused;
-    QTest::newRow("17, closed record: left alone") << QList<int>{17} << 103 << yes << false << QString();
+    QTest::newRow("17, closed record: button disabled, left alone") << QList<int>{17} << 103 << yes << false << QString();
 }
 
 void TstAdrProjects::deleteWorkRecord()
@@ -421,7 +421,8 @@ void TstAdrProjects::deleteWorkRecord()
     w->Stundenbox->setCurrentIndex(id == 103 ? 1 : 0); // the closed record is listed with "Abgerechnete Stunden"
     QVERIFY(Data->ADRStundenSQL->Locate(QStringLiteral("id"), id));
     env.prompter.answers = {Answer(answer)};
-    w->ToolButton22->click();
+    QCOMPARE(w->ToolButton22->isEnabled(), id != 103);
+    w->ToolButton22Click();
     QCOMPARE(env.prompter.messages(), message.isEmpty() ? QStringList{} : QStringList{message});
     QCOMPARE(env.count(QStringLiteral("SELECT count(*) FROM Std WHERE id = %1").arg(id)), deleted ? 0 : 1);
     QCOMPARE(listed(Data->ADRStundenSQL).contains(id), !deleted);

@@ -208,7 +208,7 @@ void TstProjektCommands::recNr()
     QVERIFY(Db::exec(env.db(), "UPDATE Projekt SET abgerechnet = 1 WHERE id = 30"));
     TFprojekt *w = env.show(Netzwerk);
     QVERIFY(w->Recnr1->isEnabled());
-    env.input.texts = {QStringLiteral("RE-2024-0001X")}; // 13 characters
+    env.input.texts = {QStringLiteral("RE-2024-00017X")}; // 14 characters
     w->Recnr1->trigger();
     QCOMPARE(env.input.offered, QStringList{QString()});
     QCOMPARE(env.project("Recnr", Netzwerk).toString(), QStringLiteral("RE-2024-00"));
@@ -438,7 +438,7 @@ void TstProjektCommands::onPostgreSQL()
     QVERIFY(ShowProjectById(Netzwerk));
     TFprojekt *w = Fprojekt;
 
-    prompter.texts = {QStringLiteral("RE-2024-0001X"), QStringLiteral("AB-17"), QString()};
+    prompter.texts = {QStringLiteral("RE-2024-00017X"), QStringLiteral("AB-17"), QString()};
     w->Recnr1->trigger();
     QCOMPARE(Db::scalar(db, "SELECT Recnr FROM Projekt WHERE id = 30").toString(), QStringLiteral("RE-2024-00"));
     QCOMPARE(Db::scalar(db, "SELECT count(*) FROM Std WHERE Recnr = 'RE-2024-00'").toInt(), 3);
