@@ -9,7 +9,6 @@
 #include "projects/Projekt.h"
 #include "projects/ProjectRules.h"
 #include "records/Stdwindow.h"
-#include "support/ServerDataModule.h"
 #include "support/WorkRecordFixture.h"
 
 #include <QApplication>
@@ -434,8 +433,9 @@ void TstAdrProjects::deleteWorkRecord()
 void TstAdrProjects::onPostgreSQL()
 {
     LBTEST_NEED_SERVER(Dialect::PostgreSQL);
-    wrfixture::ServerDataModule server(seed);
-    ScriptedPrompter prompter;
+    wrfixture::Env server(seed, Dialect::PostgreSQL);
+    ScriptedPrompter &prompter = server.prompter;
+    session().Admin = true;
     Registry(QLatin1String(ProgramRegistryKey)).WriteInteger(QStringLiteral("Lastadrkdnr"), 10020);
     TFAdr *w = TFAdr::Open();
     const QList<QList<int>> projects{{30, 34}, {35, 33}, {34, 33}, {30, 34, 35, 33}};

@@ -6,7 +6,6 @@
 #include "customers/Adressliste.h"
 #include "projects/Projekt.h"
 #include "projects/Projektliste.h"
-#include "support/ServerDataModule.h"
 #include "support/WorkRecordFixture.h"
 
 #include <QAction>
@@ -429,10 +428,11 @@ void TstProjektCommands::netRatesAllOrNothing()
 void TstProjektCommands::onPostgreSQL()
 {
     LBTEST_NEED_SERVER(Dialect::PostgreSQL);
-    wrfixture::ServerDataModule server([](QSqlDatabase db) {
+    wrfixture::Env server([](QSqlDatabase db) {
         seed(db);
         QVERIFY(Db::exec(db, "UPDATE Projekt SET abgerechnet = 1 WHERE id = 30"));
-    });
+    }, Dialect::PostgreSQL);
+    session().Admin = true;
     OfferingPrompter prompter;
     QSqlDatabase db = server.db();
     QVERIFY(ShowProjectById(Netzwerk));
