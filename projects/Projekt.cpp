@@ -318,6 +318,7 @@ void TFprojekt::connectHandlers()
     SafeConnect(Projekt, &Dataset::currentChanged, this, [this] { followCurrent(); });
     SafeConnect(Projekt, &Dataset::rowsChanged, this, [this] { followCurrent(); });
     SafeConnect(Projekt, &Dataset::stateChanged, this, [this] { followCurrent(); });
+    connectFieldCommands();
 }
 
 void TFprojekt::FormCreate(int projectId)

@@ -114,6 +114,20 @@ public:
     void Beschriftungrechts1Click();
     void EditTitelChange();
 
+    // --- field commands: following month, today, RecNr, AB, list sort, consumables, customer, net rates ---
+    static constexpr const char *NetRateReportFile = "projektnetto.txt"; // in the program's folder
+    QString LastAbText; // the AB text confirmed last in this window
+    void NchsterMonat1Click();
+    void BitBtn1Click();
+    void Recnr1Click();
+    void RecNreintragen1Click();
+    void ABLschen1Click();
+    void DBGrid2TitleClick(const QString &field);
+    void hwrefreshClick();
+    void StundencontrolChange(int index);
+    void Kundewechseln1Click();
+    void Projektnettoeintragen1Click();
+
     // What the last CreateProject came to.
     ProjectCreation lastCreation() const { return m_creation; }
     // Closes the window (asking about pending edits); true when it closed.
@@ -142,6 +156,12 @@ private:
     void showRefusal(const ProjectRefused &e);
     bool positionOn(int projectId);
     void setToolCaptions(Qt::ToolButtonStyle style, QAction *checked);
+    // Field commands.
+    void connectFieldCommands();
+    // Sets `field` of the project and `recordColumn` of all its work records to `value` and saves both in one
+    // write transaction: both or neither.
+    void setWithRecords(const QString &field, const QVariant &value, const QString &recordColumn);
+    void setWorkRecordAb(const QVariant &text); // AB of the selected work record, then the list again
 
     QVariant m_shownId; // the project EditNrChange ran for last (shownToken)
     bool m_shownValid = false;

@@ -502,16 +502,12 @@ void Tfstd::LoeschenClick()
 {
     if (std->IsEmpty())
         return;
-    const bool own = session().hasRight(Right::DeleteOwnWorkRecords)
-                     && std->FieldByName(QStringLiteral("erstelltvon")).AsString() == session().Initials;
-    const bool allowed = session().hasRight(Right::DeleteAnyWorkRecord) || own;
-    if (!allowed) {
-        prompter().plain(QStringLiteral("Sie haben keine Lösch-Berechtigung."));
+    if (!MayDeleteWorkRecord(std->FieldByName(QStringLiteral("erstelltvon")).AsString())) {
+        prompter().plain(NoDeleteRightMessage);
         return;
     }
-    const QString text = QStringLiteral("Wollen Sie den Leistungsbogen %1 (%2) wirklich löschen?")
-                             .arg(std->FieldByName(QStringLiteral("Nr")).AsInteger())
-                             .arg(std->FieldByName(QStringLiteral("KundeName")).AsString());
+    const QString text = DeleteWorkRecordQuestion(std->FieldByName(QStringLiteral("Nr")).AsInteger(),
+                                                  std->FieldByName(QStringLiteral("KundeName")).AsString());
     if (prompter().askYesNo(text) != Answer::Yes)
         return;
     if (std->state() == Dataset::State::Insert) {
