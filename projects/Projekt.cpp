@@ -289,6 +289,7 @@ void TFprojekt::connectHandlers()
     on(Beschriftungrechts1, &QAction::triggered, &TFprojekt::Beschriftungrechts1Click);
     on(EditTitel, &QLineEdit::textChanged, &TFprojekt::EditTitelChange);
     on(EditTitel, &QLineEdit::editingFinished, &TFprojekt::EditTitelChange);
+    connectRecordAndPrintHandlers();
 
     connect(ToolBar1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { Toolmenu->popup(ToolBar1->mapToGlobal(pos)); });
@@ -560,6 +561,8 @@ void TFprojekt::FormActivate()
     if (m_closing || !Projekt->Active())
         return;
     LoadProjectWorkRecords();
+    if (!SumBox->isHidden())
+        BogensummeClick();
 }
 
 // --- creation -------------------------------------------------------------------------------------

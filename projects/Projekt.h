@@ -114,6 +114,20 @@ public:
     void Beschriftungrechts1Click();
     void EditTitelChange();
 
+    // --- work-record group and printing (projects/ProjektWorkRecords.cpp, ProjektPrinting.cpp) ------
+    void BogenplusClick();
+    void BogenshowClick();
+    void BogenminusClick();
+    void BogensummeClick();
+    void MenuItem1Click(); // print the selected record's sheet
+    void MenuItem2Click(); // preview it
+    void BogenDruckClick();
+    void stdImportClick();
+    void BTBerichtClick();
+    // The print-options dialog with target `Modus` (0 screen, 1 printer, 2 PDF) preselected, then the
+    // chosen report of the shown project.
+    void PrintProjectReport(int Modus);
+
     // What the last CreateProject came to.
     ProjectCreation lastCreation() const { return m_creation; }
     // Closes the window (asking about pending edits); true when it closed.
@@ -128,6 +142,7 @@ private:
     void setupForm();       // the layout of Projekt.ui; the members point at its widgets
     void bindFields();      // fields, look-ups, grids, drop-down menus, rights
     void connectHandlers(); // every handler through SafeConnect
+    void connectRecordAndPrintHandlers(); // the work-record group's commands and the report command
     bool editing() const;
     void followCurrent();
     QVariant shownToken() const;

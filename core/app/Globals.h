@@ -65,6 +65,19 @@ struct NewProjectChoice {
 // first of the list when that one is not an active employee). True on OK with `out` filled.
 bool ChooseNewProject(int presetKdNr, NewProjectChoice *out, QWidget *owner = nullptr);
 
+// --- work records of a project (records; the project window's work-record group) ------------------
+
+// Shows the shared work-record window `fstd` (created on first use) and creates in it, through
+// CreateWorkRecord, a work record of project `projectId` with customer `kdNr` preset. False when the
+// dialog was cancelled (the window then closes). Throws DbError when the record cannot be numbered or
+// saved.
+bool CreateProjectWorkRecord(int projectId, int kdNr);
+// Shows `fstd` (created on first use) on the work records of project `projectId` ("projektid = %d",
+// filter on) with its navigator, at the record `recordId` (the first when it is gone).
+void ShowProjectWorkRecord(int projectId, int recordId);
+// Runs the time-entry import dialog (owner `owner`) into project `projectId` of customer `kdNr`.
+void ImportTimeEntries(int projectId, int kdNr, QWidget *owner);
+
 // --- projects (projects) ---------------------------------------------------------------------------
 
 namespace WindowName {
