@@ -1,8 +1,9 @@
-// Program entry: splash, user database, main data module, main window (logon, rights), time dialog,
-// then the message loop.
+// Program entry: splash, user database, main data module, article data module, main window (logon,
+// rights), time dialog, then the message loop.
 #include "core/app/Application.h"
 #include "core/data/Data.h"
 #include "core/data/DbError.h"
+#include "core/data/OrvanoDaten.h"
 #include "core/app/Finfo.h"
 #include "core/app/Gettime.h"
 #include "core/app/Globals.h"
@@ -27,6 +28,7 @@ struct Modules {
         delete lb::Fgettime;
         delete lb::Fmain;
         delete lb::SLogon;
+        delete lb::OrvanoDaten;
         delete lb::Data;
         delete lb::SData;
         delete lb::Finfo;
@@ -49,6 +51,7 @@ int main(int argc, char **argv)
     lb::RegisterCustomerWindows();
     lb::RegisterReportWindows();
     lb::RegisterProjectWindows();
+    lb::RegisterRecordWindows();
     Modules modules;
 
     lb::Finfo = new lb::TFinfo(nullptr);
@@ -67,6 +70,9 @@ int main(int argc, char **argv)
         // Without a usable work-record database (none configured, cannot be opened, older or damaged)
         // the program shows why and ends.
         lb::Data->DataModuleCreate();
+        // The external article data: off for the run when no connection file is there or usable.
+        lb::OrvanoDaten = new lb::TOrvanoDaten;
+        lb::OrvanoDaten->DataModuleCreate();
         lb::Fmain = new lb::TFmain(QCoreApplication::arguments().mid(1));
         // Another copy runs, or the logon was cancelled or refused (its message is shown).
         if (lb::Fmain->Halted || lb::Fmain->TerminateRequested)

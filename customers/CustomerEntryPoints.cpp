@@ -4,6 +4,8 @@
 #include "core/app/WindowRegistry.h"
 #include "customers/Adrwindow.h"
 #include "customers/Mitarbeiter.h"
+#include "customers/Stdtypen.h"
+#include "customers/ToDo.h"
 
 namespace lb {
 
@@ -24,6 +26,8 @@ void RegisterCustomerWindows()
             FMitarbeiter = new TFMitarbeiter;
         ShowChildWindow(FMitarbeiter);
     });
+    RegisterWindowOpener(QLatin1String(WindowName::HourTypes), [] { TFstdtypen::Open(); });
+    RegisterWindowOpener(QLatin1String(WindowName::ToDo), [] { TfToDo::Open(); });
 }
 
 } // namespace lb

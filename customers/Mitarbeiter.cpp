@@ -73,11 +73,7 @@ TFMitarbeiter::TFMitarbeiter(QWidget *parent) : QWidget(parent)
 
     // The grid shows every column at the size the window opens with (its size hint); the edits take what
     // is left. Its columns are sized by now: the data source is set.
-    int gridWidth = 2 * DBGrid1->frameWidth() + DBGrid1->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, DBGrid1)
-                    + qMax(DBGrid1->verticalHeader()->sizeHint().width(), DBGrid1->verticalHeader()->minimumWidth());
-    for (int c = 0; c < DBGrid1->model()->columnCount(); ++c)
-        gridWidth += DBGrid1->columnWidth(c);
-    DBGrid1->setMinimumWidth(gridWidth);
+    DBGrid1->setMinimumWidth(WidthForAllColumns(DBGrid1));
 }
 
 void TFMitarbeiter::FormCreate()

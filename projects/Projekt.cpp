@@ -289,6 +289,8 @@ void TFprojekt::connectHandlers()
     on(Beschriftungrechts1, &QAction::triggered, &TFprojekt::Beschriftungrechts1Click);
     on(EditTitel, &QLineEdit::textChanged, &TFprojekt::EditTitelChange);
     on(EditTitel, &QLineEdit::editingFinished, &TFprojekt::EditTitelChange);
+    connectExportHandlers();
+    setUpSurcharges();
     connectRecordAndPrintHandlers();
 
     connect(ToolBar1, &QWidget::customContextMenuRequested, this,

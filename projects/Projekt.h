@@ -127,11 +127,22 @@ public:
     // The print-options dialog with target `Modus` (0 screen, 1 printer, 2 PDF) preselected, then the
     // chosen report of the shown project.
     void PrintProjectReport(int Modus);
+    // The surcharge statement of the shown project, its pieces computed anew: Modus 0 preview, 1 print,
+    // 2 PDF, whose full path goes to PdfDatei (empty otherwise).
+    void PrintSurchargeStatement(int Modus, QString &PdfDatei);
 
     // What the last CreateProject came to.
     ProjectCreation lastCreation() const { return m_creation; }
     // Closes the window (asking about pending edits); true when it closed.
     bool CloseWindow();
+
+    // --- project export and import files (projects/ProjektExport.cpp) ---------------------------------
+public:
+    void ExportBTClick();
+    void Importieren1Click();
+    static void CutTabField(QString &Line, QString &Field);
+private:
+    void connectExportHandlers();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -157,6 +168,23 @@ private:
     bool m_maximise = false;
     QWidget *m_dateTarget = nullptr; // EditBeginn or EditEnde while one of them has the focus
     ProjectCreation m_creation = ProjectCreation::Refused;
+
+    // --- surcharge calculation, its sums grid and the closing dialog (ProjektSurcharges.cpp) ------
+public:
+    // Billed hours and net amount per factor of the last calculation (lb-wv_summe.txt), in DBGrid1.
+    Dataset *summen = nullptr;
+    // Computes the surcharge pieces of the current project (projects/Surcharges.h) while the small
+    // calculation window shows, unless SurchargeProjectId is that project already (set it to 0 for a
+    // fresh calculation) or the project is not stored yet; then shows the sums in the group
+    // Wartungsvertrag and enables Detailsanzeigen1.
+    // Throws DbError: SurchargeProjectId and the previous pieces stay.
+    void ComputeProjectSurcharges();
+    // A new closing dialog on the current project and its work-record list, owned by this window, stored
+    // in FProjektabrechnung and shown without waiting; the caller runs its btSTDClick.
+    TFProjektabrechnung *OpenClosingDialog();
+
+private:
+    void setUpSurcharges(); // summen and the sums grid
 };
 
 } // namespace lb

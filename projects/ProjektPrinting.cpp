@@ -31,6 +31,7 @@ void TFprojekt::PrintProjectReport(int Modus)
                         Projekt->FieldByName(QStringLiteral("Titel")).AsString());
     if (ExecModal(dlg) != QDialog::Accepted)
         return;
+    const bool surcharge = dlg.TypIndex() == 1;
     const bool hardwareList = dlg.Hardware->isChecked();
     const QString title = dlg.Titel->text();
     const bool showPdf = dlg.showpdf->isChecked();
@@ -38,12 +39,28 @@ void TFprojekt::PrintProjectReport(int Modus)
     const int id = Projekt->FieldByName(QStringLiteral("id")).AsInteger();
 
     QString pdf;
-    ProjektabrechnungAusgeben(id, title, target, true, pdf);
+    if (surcharge)
+        PrintSurchargeStatement(target, pdf);
+    else
+        ProjektabrechnungAusgeben(id, title, target, true, pdf);
     if (hardwareList)
         HardwarelisteDrucken(id, QStringLiteral("Hardwareliste"), Projekt->FieldByName(QStringLiteral("KundeName")).AsString(),
                              title, target == 0);
     if (showPdf && !pdf.isEmpty() && QFileInfo(pdf).isFile())
         ShellOpen(pdf);
+}
+
+void TFprojekt::PrintSurchargeStatement(int Modus, QString &PdfDatei)
+{
+    PdfDatei.clear();
+    // A project not stored yet has no pieces; the scratch table still holds another project's.
+    if (Projekt->state() == Dataset::State::Insert || Projekt->IsEmpty())
+        return;
+    SurchargeProjectId = 0; // always computed anew
+    ComputeProjectSurcharges();
+    AufschlagsabrechnungAusgeben(Projekt->FieldByName(QStringLiteral("id")).AsInteger(),
+                                 Projekt->FieldByName(QStringLiteral("Titel")).AsString(),
+                                 Projekt->FieldByName(QStringLiteral("KundeName")).AsString(), Modus, PdfDatei);
 }
 
 } // namespace lb

@@ -57,7 +57,7 @@ void TFprojekt::BogenplusClick()
         return; // the save rule refused: no record for a project that is not stored
     if (Projekt->IsEmpty())
         return;
-    CreateProjectWorkRecord(projectId(*Projekt), Projekt->FieldByName(QStringLiteral("adrKdnr")).AsInteger());
+    CreateWorkRecordInSharedWindow(projectId(*Projekt), Projekt->FieldByName(QStringLiteral("adrKdnr")).AsInteger(), 0);
 }
 
 void TFprojekt::BogenshowClick()

@@ -275,6 +275,7 @@ void Tfstd::connectHandlers()
     });
     SafeConnect(bttime, &QToolButton::clicked, this, [this] { bttimeClick(*std); });
     SafeConnect(EditTyp, &QComboBox::activated, this, [this] { EditTypCloseUp(*std); });
+    connectHardwarePage();
 
     // The record-change handler runs whenever another id becomes current (a new row receiving its id too),
     // whoever moved the row: the navigator, the grid, an opener.
@@ -407,6 +408,7 @@ void Tfstd::internChange()
         uStdTypen->Open();
         m_typesKdnr = kdnr;
     }
+    LoadHardware();
 }
 
 void Tfstd::stateChanged()
@@ -678,6 +680,10 @@ void Tfstd::closeWindow()
 
 void Tfstd::closeEvent(QCloseEvent *event)
 {
+    if (!SaveHardwareEdit()) {
+        event->ignore();
+        return;
+    }
     if (editing() && !std->IsEmpty()) {
         const Answer a = prompter().askYesNoCancel(
             QStringLiteral("Dieser Leistungsbogen ist noch nicht gespeichert. Soll er jetzt gespeichert werden?"));

@@ -99,6 +99,22 @@ public:
     void BitBtn1Click();
     void DBGrid1DblClick();
 
+    // --- page "Hardware": the project's material lines (StdwindowHardware.cpp) -------------------
+    // Null when the article data are not configured: the page is gone then.
+    QWidget *TabHardware = nullptr;
+    Dataset *hardware = nullptr;
+    DBGrid *Tabelle_hardware = nullptr;
+    QPushButton *OrvanoHW = nullptr, *BitBtn2 = nullptr, *BitBtn3 = nullptr, *BitBtn5 = nullptr, *BitBtn4 = nullptr;
+    void orvanoHWClick();
+    void BitBtn2Click();
+    void BitBtn3Click();
+    void BitBtn5Click();
+    void BitBtn4Click();
+    // Step 8 of the record change: the lines of the shown record's project, read anew.
+    void LoadHardware();
+    // Saves a pending edit of a line; false (the error shown) when it was refused.
+    bool SaveHardwareEdit();
+
 protected:
     void closeEvent(QCloseEvent *event) override;
 
@@ -106,6 +122,9 @@ private:
     void setupForm();       // the layout of Stdwindow.ui; the members point at its widgets
     void bindFields();      // fields, look-up lists, grid columns and drop-down menus
     void connectHandlers(); // every handler through SafeConnect
+    void connectHardwarePage(); // binds the page "Hardware" and its handlers, or removes the page
+    void countHardware(int delta);
+    void hardwareLineGone();
     void stateChanged();
     void closeWindow();
     bool editing() const;

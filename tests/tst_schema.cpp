@@ -376,7 +376,7 @@ void TstSchema::postgresSeedsAndIndexesMatch()
     const QStringList pg = statements(pgScript(which + QStringLiteral(".sql")));
     // Each statement is cut where it ends: a ';' at a line end inside one would split it.
     static const QRegularExpression whole(
-        QStringLiteral("^(CREATE EXTENSION IF NOT EXISTS citext;|CREATE TABLE \\w+ \\(\n.*\n\\);|CREATE INDEX \\w+ ON \\w+ "
+        QStringLiteral("^(CREATE EXTENSION IF NOT EXISTS citext;|CREATE TABLE \\w+ \\(\n.*\n\\);|CREATE (UNIQUE )?INDEX \\w+ ON \\w+ "
                        "\\([\\w\", ]+\\);|INSERT INTO \\w+ \\([\\w, ]+\\) VALUES\n.*;|SELECT setval\\(.*\\);|"
                        "CREATE INDEX \\w+ ON \\w+ \\(lower\\(\\w+::text\\) text_pattern_ops\\);|DO \\$\\$\n.*\nEND \\$\\$;)$"),
         QRegularExpression::DotMatchesEverythingOption);
@@ -384,7 +384,7 @@ void TstSchema::postgresSeedsAndIndexesMatch()
         QVERIFY2(whole.match(st).hasMatch(), qPrintable(st));
     const QStringList lite = statements(Schema::script(which == QLatin1String("user") ? Schema::Kind::User : Schema::Kind::Work, db(which)));
     QVERIFY(!lite.isEmpty());
-    for (const char *prefix : {"INSERT INTO", "CREATE INDEX"}) {
+    for (const char *prefix : {"INSERT INTO", "CREATE INDEX", "CREATE UNIQUE INDEX"}) {
         const QRegularExpression re(QStringLiteral("^") + QLatin1String(prefix));
         QStringList pgOnes = pg.filter(re);
         pgOnes.removeIf([](const QString &st) { return st.contains(QLatin1String("text_pattern_ops")); });

@@ -19,6 +19,8 @@
 #include "core/data/SData.h"
 #include "customers/Adressliste.h"
 #include "customers/Mitarbeiter.h"
+#include "customers/ToDo.h"
+#include "records/EigeneStd.h"
 #include "records/Stdneu.h"
 #include "records/Stdwindow.h"
 #include "reports/PrevForm.h"
@@ -98,6 +100,7 @@ int main(int argc, char **argv)
     lb::installQtPrompter();
     lb::RegisterCustomerWindows();
     lb::RegisterReportWindows();
+    lb::RegisterRecordWindows();
     // A PDF folder is set, so the start asks no question.
     QDir().mkpath(QDir::home().filePath(QStringLiteral("PDF")));
     lb::Registry(QLatin1String(lb::ProgramRegistryKey))
@@ -187,6 +190,20 @@ int main(int argc, char **argv)
     lb::Fmain->Feiertage1Click();
     if (lb::FFeiertage)
         shootChild(lb::FFeiertage, QStringLiteral("09-feiertage"));
+    if (lb::OpenRegisteredWindow(QLatin1String(lb::WindowName::OwnRecords)) && lb::FeigeneSTD)
+        shootChild(lb::FeigeneSTD, QStringLiteral("11-meine-leistungsbogen"));
+    if (lb::OpenRegisteredWindow(QLatin1String(lb::WindowName::ToDo)) && lb::fToDo) {
+        shootChild(lb::fToDo, QStringLiteral("12-todo"));
+        lb::fToDo->PageControl1->setCurrentWidget(lb::fToDo->TabUebersicht);
+        shootChild(lb::fToDo, QStringLiteral("12b-todo-uebersicht"));
+        lb::fToDo->PageControl1->setCurrentWidget(lb::fToDo->TabDetails);
+    }
+    {
+        lb::TFStdneu dlg(lb::Fmain);
+        dlg.SetRole(lb::TFStdneu::Role::ToDo);
+        dlg.show();
+        shootWidget(&dlg, QStringLiteral("12c-todo-anlegen"));
+    }
 
     {
         auto *about = new lb::TFinfo(lb::Fmain, true);

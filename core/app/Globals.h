@@ -19,6 +19,12 @@ extern QPointer<TFAdr> FAdr;
 extern QPointer<Tfstd> fstd;
 extern QPointer<TFprojekt> Fprojekt;
 
+// Surcharge details and the project closing dialog (projects).
+class Tfprojektwartungstd;
+class TFProjektabrechnung;
+extern QPointer<Tfprojektwartungstd> fprojektwartungstd;
+extern QPointer<TFProjektabrechnung> FProjektabrechnung;
+
 // --- start-up --------------------------------------------------------------------------------------
 
 // Each subsystem registers the openers of its windows (core/app/WindowRegistry.h); the program's
@@ -65,18 +71,46 @@ struct NewProjectChoice {
 // first of the list when that one is not an active employee). True on OK with `out` filled.
 bool ChooseNewProject(int presetKdNr, NewProjectChoice *out, QWidget *owner = nullptr);
 
+// --- own-records list (records) and to-do window (customers) ---------------------------------------
+
+class TFeigeneSTD; // own-records list
+class TfToDo;      // to-do window
+extern QPointer<TFeigeneSTD> FeigeneSTD;
+extern QPointer<TfToDo> fToDo;
+
+// Registers the openers of the work-record subsystem's windows.
+void RegisterRecordWindows();
+
+// What the new-record dialog returns in its new-to-do role ("ToDo anlegen").
+struct NewToDoChoice {
+    int customerKdNr = -1; // Adr.KDNR
+    int projectId = 0;     // Projekt.id; 0 no project; -1 the project choice after a new customer was cancelled
+    int employeeId = 0;    // System_MA.id: the employee the item is assigned to
+    QDate date;            // the item's creation date
+    QString title;
+};
+// Runs the new-record dialog (owner `owner`) as "ToDo anlegen". True on OK with `out` filled.
+bool ChooseNewToDo(NewToDoChoice *out, QWidget *owner = nullptr);
+// Shows the shared work-record window (created on first use) and creates a work record in it with these
+// presets (CreateWorkRecord); a cancelled dialog closes the window again.
+void CreateWorkRecordInSharedWindow(int ProjectId, int KdNr, int ToDoId);
+// Shows the shared work-record window (created on first use) positioned on the work record `id`, with its
+// navigator. False when there is no such record.
+bool ShowWorkRecordWithNavigator(int id);
+
 // --- work records of a project (records; the project window's work-record group) ------------------
 
-// Shows the shared work-record window `fstd` (created on first use) and creates in it, through
-// CreateWorkRecord, a work record of project `projectId` with customer `kdNr` preset. False when the
-// dialog was cancelled (the window then closes). Throws DbError when the record cannot be numbered or
-// saved.
-bool CreateProjectWorkRecord(int projectId, int kdNr);
 // Shows `fstd` (created on first use) on the work records of project `projectId` ("projektid = %d",
 // filter on) with its navigator, at the record `recordId` (the first when it is gone).
 void ShowProjectWorkRecord(int projectId, int recordId);
 // Runs the time-entry import dialog (owner `owner`) into project `projectId` of customer `kdNr`.
 void ImportTimeEntries(int projectId, int kdNr, QWidget *owner);
+// The surcharge statement of project `ProjektId` (reports), from the pieces of the last surcharge
+// calculation on the program's connection, titled `Titel`: Modus 0 previews the statement alone, 1 prints
+// it with the sums per factor after the print dialog, 2 writes both as "<KundeText>-<Titel>.pdf" to the
+// PDF folder, whose full path goes to PdfDatei (empty otherwise).
+void AufschlagsabrechnungAusgeben(int ProjektId, const QString &Titel, const QString &KundeText, int Modus,
+                                  QString &PdfDatei);
 
 // --- projects (projects) ---------------------------------------------------------------------------
 
@@ -103,11 +137,30 @@ ProjectCreation CreateProjectFor(int kdNr);
 // Closes the project window when it is open; false when it stays open (the user cancelled the save question).
 bool CloseProjectWindow();
 
+// --- external article data (customers) -------------------------------------------------------------
+
+// The article chosen in the article picker.
+struct ArticleChoice {
+    QString KuBez1;        // short name
+    double VK0PreisNt = 0; // net sales price
+    qint64 ArtNr = 0;      // article number (64 bits in the article data)
+};
+// Whether the external article data are configured for this run (OrvanoDaten).
+bool ArticleDataAvailable();
+// Opens the article data's connection, runs the article picker "Artikel aus Orvano" (owner `owner`) and
+// closes the connection again in every case. True on OK with `out` filled from the chosen row; false on
+// Cancel or an empty list. Throws DbError when the connection or its queries fail.
+bool PickArticle(ArticleChoice *out, QWidget *owner = nullptr);
+
 // --- customers (customers) -------------------------------------------------------------------------
 
 // KDNR of the current customer of the open customer window; -1 while that window does not exist (or
 // the customer table has no current row).
 int OpenCustomerKdNr();
+
+// The hour types window (customers/Stdtypen.h) while it is open.
+class TFstdtypen;
+extern QPointer<TFstdtypen> Fstdtypen;
 
 // --- print procedures (reports) --------------------------------------------------------------------
 

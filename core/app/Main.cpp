@@ -379,22 +379,24 @@ void TFmain::Updatemenuitems()
 QMdiSubWindow *TFmain::ShowChild(QWidget *window, bool centred)
 {
     auto *sub = qobject_cast<QMdiSubWindow *>(window->parentWidget());
-    if (!sub || sub->mdiArea() != mdiArea) {
+    const bool added = !sub || sub->mdiArea() != mdiArea;
+    if (added) {
         sub = mdiArea->addSubWindow(window);
         sub->setAttribute(Qt::WA_DeleteOnClose);
         sub->setWindowIcon(window->windowIcon());
         connect(sub, &QObject::destroyed, this, &TFmain::Updatemenuitems);
-        if (centred) {
-            sub->adjustSize();
-            const QSize area = mdiArea->viewport()->size();
-            sub->move(qMax(0, (area.width() - sub->width()) / 2), qMax(0, (area.height() - sub->height()) / 2));
-        }
     }
     window->show();
     if (sub->isMinimized())
         sub->showNormal();
     else
         sub->show();
+    if (added && centred) {
+        // Sized once shown: before, the frame would take a size of its own on its first show.
+        sub->adjustSize();
+        const QSize area = mdiArea->viewport()->size();
+        sub->move(qMax(0, (area.width() - sub->width()) / 2), qMax(0, (area.height() - sub->height()) / 2));
+    }
     mdiArea->setActiveSubWindow(sub);
     Updatemenuitems();
     return sub;

@@ -2,11 +2,13 @@
 
 #include "core/app/Globals.h"
 #include "core/app/Main.h"
+#include "core/controls/SafeConnect.h"
 
 #include <QCoreApplication>
 #include <QHash>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 
 namespace lb {
 
@@ -74,6 +76,58 @@ void ShowChildWindow(QWidget *window, bool centred)
         return;
     }
     Fmain->ShowChild(window, centred);
+}
+
+namespace {
+// Follows the frame a window gets when the main window adopts it; a window without one follows its own
+// activation.
+class ActivationWatch : public QObject {
+public:
+    ActivationWatch(QWidget *window, std::function<void()> handler)
+        : QObject(window), m_window(window), m_handler(std::move(handler))
+    {
+        window->installEventFilter(this);
+        follow();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_window) {
+            if (event->type() == QEvent::ParentChange)
+                follow();
+            else if (event->type() == QEvent::WindowActivate && !m_frame && m_window->isWindow())
+                RunGuarded(m_handler);
+        }
+        return false;
+    }
+
+private:
+    void follow()
+    {
+        auto *frame = qobject_cast<QMdiSubWindow *>(m_window->parentWidget());
+        if (frame == m_frame)
+            return;
+        QObject::disconnect(m_conn);
+        m_frame = frame;
+        if (frame)
+            m_conn = SafeConnect(frame, &QMdiSubWindow::windowStateChanged, this,
+                                 [this](Qt::WindowStates before, Qt::WindowStates now) {
+                                     if ((now & Qt::WindowActive) && !(before & Qt::WindowActive))
+                                         m_handler();
+                                 });
+    }
+
+    QWidget *m_window;
+    std::function<void()> m_handler;
+    QPointer<QMdiSubWindow> m_frame;
+    QMetaObject::Connection m_conn;
+};
+} // namespace
+
+void OnWindowActivated(QWidget *window, std::function<void()> handler)
+{
+    new ActivationWatch(window, std::move(handler));
 }
 
 } // namespace lb

@@ -54,4 +54,8 @@ signals:
 // middle of the main window's work area.
 void ShowChildWindow(QWidget *window, bool centred = false);
 
+// Runs `handler` (guarded: an error is shown) whenever `window` becomes the active window: the
+// activation of its frame in the main window's work area, or of the window itself when it has none.
+void OnWindowActivated(QWidget *window, std::function<void()> handler);
+
 } // namespace lb

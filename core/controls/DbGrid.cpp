@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QStyle>
 #include <QStyledItemDelegate>
 
 namespace lb {
@@ -548,6 +549,15 @@ void DBGrid::keyPressEvent(QKeyEvent *e)
 {
     if (!handleEditKey(e))
         QTableView::keyPressEvent(e);
+}
+
+int WidthForAllColumns(const DBGrid *grid)
+{
+    int width = 2 * grid->frameWidth() + grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, grid)
+                + qMax(grid->verticalHeader()->sizeHint().width(), grid->verticalHeader()->minimumWidth());
+    for (int c = 0; c < grid->model()->columnCount(); ++c)
+        width += grid->columnWidth(c);
+    return width;
 }
 
 } // namespace lb

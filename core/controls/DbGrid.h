@@ -78,6 +78,11 @@ private:
     bool m_writeFailed = false;
 };
 
+class DBGrid;
+// The width that shows every column of `grid` whole as it is sized now, with the row header, the frame and a
+// vertical scroll bar: a grid's minimum width where a window gives the rest to other fields.
+int WidthForAllColumns(const DBGrid *grid);
+
 class DBGrid : public QTableView, public PendingInput {
     Q_OBJECT
 public:

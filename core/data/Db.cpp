@@ -1370,7 +1370,8 @@ QList<Column> Db::resultColumns(const QSqlQuery &q)
     const QSqlDriver *driver = q.driver();
     const bool pg = driver && driver->dbmsType() == QSqlDriver::PostgreSQL;
     // SQLite: the declared type of a column read from a table; the driver only guesses from the first row.
-    const DeclType declType = driver && !pg ? sqliteDeclType(driver) : nullptr;
+    // Only the SQLite driver leads to sqlite3 (the look-up is kept for the process: an ODBC driver must not set it).
+    const DeclType declType = driver && driver->dbmsType() == QSqlDriver::SQLite ? sqliteDeclType(driver) : nullptr;
     void *stmt = nullptr;
     if (!pg && declType && q.result()) {
         const QVariant handle = q.result()->handle();

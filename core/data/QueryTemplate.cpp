@@ -22,20 +22,23 @@ QString ReadTemplate(const QString &fileName)
     return FromWin1252(bytes);
 }
 
-void LoadTemplate(Dataset &query, const QString &fileName, const QStringList &lines, bool open)
+QStringList TemplateLines(const QString &fileName, const QStringList &lines)
 {
-    query.Close();
-    const QString text = ReadTemplate(fileName);
-    QStringList &sql = query.SQL();
-    sql.clear();
-    sql << text.split(QLatin1Char('\n'));
+    QStringList sql = ReadTemplate(fileName).split(QLatin1Char('\n'));
     // Lines ending a file with "\r" come from Windows editors.
     for (QString &l : sql)
         if (l.endsWith(QLatin1Char('\r')))
             l.chop(1);
     while (!sql.isEmpty() && sql.last().trimmed().isEmpty())
         sql.removeLast();
-    sql << lines;
+    return sql << lines;
+}
+
+void LoadTemplate(Dataset &query, const QString &fileName, const QStringList &lines, bool open)
+{
+    query.Close();
+    QStringList sql = TemplateLines(fileName, lines);
+    query.SQL().swap(sql);
     if (open)
         query.Open();
 }

@@ -187,6 +187,8 @@ CREATE INDEX ix_std_mitarbeiter_nr ON Std (Mitarbeiter, Nr);
 CREATE INDEX ix_std_projektid ON Std (ProjektID);
 CREATE INDEX ix_std_adrkdnr_datum ON Std (adrkdnr, Datum);
 CREATE INDEX ix_std_datum ON Std (Datum);
+-- An employee's records by date (the own-records list), newest first.
+CREATE INDEX ix_std_mitarbeiter_datum ON Std (Mitarbeiter, Datum);
 CREATE INDEX ix_std_abgerechnet_abrechnen ON Std (Abgerechnet, Abrechnen);
 CREATE INDEX ix_std_tdid ON Std (TDID);
 -- Kept parallel to the SQLite script, where it spares key scans the wide table.
@@ -296,7 +298,8 @@ CREATE TABLE ToDo (
     Zugewiesen INTEGER,
     faellig TIMESTAMP(0)
 );
-CREATE INDEX ix_todo_nr ON ToDo (Nr);
+-- Backs up the number draw: two programs never store the same to-do number.
+CREATE UNIQUE INDEX ix_todo_nr ON ToDo (Nr);
 CREATE INDEX ix_todo_id_kunde ON ToDo (ID_Kunde);
 CREATE INDEX ix_todo_id_projekt ON ToDo (ID_Projekt);
 

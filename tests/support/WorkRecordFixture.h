@@ -4,6 +4,7 @@
 // creation, window and print suites.
 #include "core/app/SLogon.h"
 #include "core/controls/Modal.h"
+#include "core/data/SData.h"
 #include "records/Stdneu.h"
 #include "support/ModalRunner.h"
 #include "support/WorkRecordEnv.h"
@@ -24,6 +25,27 @@ struct WindowEnvBase : Env {
         lb::SetModalRunner({});
         delete lb::SLogon;
         lb::SLogon = nullptr;
+    }
+};
+
+// WindowEnvBase with the user database, so rights can be granted to HM: read at logon, as the program does.
+struct RightsEnvBase : WindowEnvBase {
+    std::unique_ptr<lb::TSData> sdata;
+
+    explicit RightsEnvBase(const std::function<void(QSqlDatabase)> &seed = {}) : WindowEnvBase(seed)
+    {
+        sdata = std::make_unique<lb::TSData>();
+        lb::SData = sdata.get();
+    }
+    ~RightsEnvBase() { lb::SData = nullptr; }
+    // HM holds `rights` besides those granted before (none: no right at all), not as an administrator.
+    void grant(const QList<int> &rights)
+    {
+        for (int r : rights)
+            QVERIFY(lb::Db::exec(sdata->SecureDB(),
+                                 QStringLiteral("INSERT INTO funktionen_benutzer (\"user\", funktion) VALUES (?, ?)"),
+                                 {QStringLiteral("HM"), r}));
+        QVERIFY(lb::session().logOn(sdata->SecureDB(), QStringLiteral("hm"), QStringLiteral("HM"), {}, 1, false));
     }
 };
 

@@ -1,0 +1,74 @@
+#pragma once
+// The project export file pair: "<name>" with one line for the project and "std-<name>" beside it with one
+// line per work record. Windows-1252 text, every field followed by a TAB, lines ending in CR LF, values in
+// their German text forms whatever the system's locale (31.12.2015, 31.12.2015 14:30:00, 1,25,
+// Wahr/Falsch). Reading both files is kept apart from storing them, so a bad field stores nothing.
+#include "core/data/DbError.h"
+
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariantList>
+
+namespace lb {
+
+class Dataset;
+
+namespace ProjectFiles {
+
+enum class Kind { Integer, Text, Memo, DateTime, Boolean, Float };
+
+struct Column {
+    const char *name; // column of Projekt or Std
+    Kind kind;
+    int width = 0; // text: at most this many characters
+};
+
+// The project line's 11 fields and the work-record line's 18, in file order.
+const QList<Column> &ProjectColumns();
+const QList<Column> &WorkRecordColumns();
+
+// The statement of the work-record file, completed with "where projektid=<id>" and "order by id".
+inline constexpr char RecordTemplate[] = "lb-stdex_import.txt";
+
+// "std-" + the file name, in the project file's folder.
+QString WorkRecordFileName(const QString &projectFile);
+// The export name proposed for a project: its number and ".txt".
+QString ProposedFileName(const QVariant &nr);
+
+// One value in its text form, and back. FromText throws nothing: false with `why` (German) when the text is
+// no value of that kind. An empty field is no value (an integer of no value is written as 0); a date
+// written as 30.12.1899 by older exports is no value too.
+QString ToText(const QVariant &value, Kind kind);
+bool FromText(const QString &text, const Column &column, QVariant *value, QString *why);
+
+struct ExportResult {
+    int workRecords = 0;
+    int replacedValues = 0; // values with characters Windows-1252 cannot hold (written as '?')
+};
+// Writes the pair for project `projectId`: the project line from `projectValues` (the 11 values of
+// ProjectColumns, as shown, unsaved edits included) and the work records read through RecordTemplate.
+// Both files are written beside their targets first and replace the old pair only when both are complete;
+// otherwise the old pair stays and DbError tells why.
+ExportResult ExportProjectFiles(QSqlDatabase db, const QVariantList &projectValues, qint64 projectId,
+                                const QString &projectFile);
+
+// Reads the first line of the project file (later lines are ignored): the 11 values of ProjectColumns.
+// Throws DbError naming file, line and field when a field is no value of its kind.
+QVariantList ReadProjectFile(const QString &projectFile);
+// Reads every line of the work-record file: 18 values of WorkRecordColumns each. A missing file is named.
+QList<QVariantList> ReadWorkRecordFile(const QString &workRecordFile);
+
+// Adds the project to `projekt` (table Projekt, project rules bound: the insert stamp comes before the
+// file's values, the save rule after) and its work records, all in one write transaction. Leaves the new
+// project current and returns its id. Throws ProjectRefused when the save rule refuses and DbError when
+// anything cannot be stored; nothing is stored then.
+qint64 StoreProjectImport(Dataset &projekt, const QVariantList &projectValues, const QList<QVariantList> &records);
+
+} // namespace ProjectFiles
+
+// Cuts the first field off `Line`: the text before the first TAB goes to `Field` and is removed from
+// `Line` with its TAB; without a TAB `Field` takes the whole of `Line`, which becomes empty.
+void CutTabField(QString &Line, QString &Field);
+
+} // namespace lb

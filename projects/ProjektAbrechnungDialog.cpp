@@ -1,0 +1,200 @@
+#include "projects/ProjektAbrechnungDialog.h"
+#include "ui_ProjektAbrechnungDialog.h"
+
+#include "core/app/Kalender.h"
+#include "core/controls/Modal.h"
+#include "core/controls/SafeConnect.h"
+#include "core/data/Data.h"
+#include "core/data/Db.h"
+#include "core/data/Prompter.h"
+#include "core/data/Session.h"
+#include "projects/ProjectClosing.h"
+
+#include <QApplication>
+#include <QCalendarWidget>
+
+namespace lb {
+
+QPointer<TFProjektabrechnung> FProjektabrechnung;
+
+const QString TFProjektabrechnung::NoEndDateQuestion =
+    QStringLiteral("Es ist kein Datum im Feld \"Projekt-Ende\" eingetragen werden. Soll dieses auf das Heute gesetzt werden?");
+
+TFProjektabrechnung::TFProjektabrechnung(Dataset *projekt, Dataset *prStunden, QWidget *owner)
+    : QDialog(owner), m_projekt(projekt), m_list(prStunden)
+{
+    Ui::TFProjektabrechnung ui;
+    ui.setupUi(this);
+    Datenbox = ui.Datenbox;
+    GroupBox1 = ui.GroupBox1;
+    GroupBox2 = ui.GroupBox2;
+    GroupBox3 = ui.GroupBox3;
+    sKundeName = ui.sKundeName;
+    EditNr = ui.EditNr;
+    EditTitel = ui.EditTitel;
+    EditBeginn = ui.EditBeginn;
+    EditEnde = ui.EditEnde;
+    getdatum = ui.getdatum;
+    SpeedButton1 = ui.SpeedButton1;
+    edrecnr = ui.edrecnr;
+    von = ui.von;
+    bis = ui.bis;
+    alle = ui.alle;
+    teilabrechnung = ui.teilabrechnung;
+    btSTD = ui.btSTD;
+    BTPR = ui.BTPR;
+    BTclose = ui.BTclose;
+    abschluss = ui.abschluss;
+    Archiviert = ui.Archiviert;
+    DBGrid2 = ui.DBGrid2;
+    DBMemo1 = ui.DBMemo1;
+    PopupMenu1 = ui.PopupMenu1;
+    Nrinvonbertragen1 = ui.Nrinvonbertragen1;
+    Nrinbisbertragen1 = ui.Nrinbisbertragen1;
+
+    sKundeName->setDataSource(m_projekt, QStringLiteral("KundeName"));
+    EditNr->setDataSource(m_projekt, QStringLiteral("Nr"));
+    EditBeginn->setDataSource(m_projekt, QStringLiteral("Beginn"));
+    EditEnde->setDataSource(m_projekt, QStringLiteral("Ende"));
+    EditTitel->setDataSource(m_projekt, QStringLiteral("Titel"));
+    for (DBDateEdit *date : {EditBeginn, EditEnde})
+        date->setDisplayFormat(QStringLiteral("dd/mm/yyyy"));
+    DBGrid2->setDataSource(m_list);
+    DBGrid2->setColumns({{QStringLiteral("Nr"), {}, 0, {}, 39},
+                         {QStringLiteral("Mitarbeitername"), QStringLiteral("Mitarbeiter"), 0, {}, 88},
+                         {QStringLiteral("Datum"), {}, 0, QStringLiteral("dd/mm/yyyy hh:nn"), 115},
+                         {QStringLiteral("DauerReal"), QStringLiteral("Dauer"), 0, QStringLiteral("0.00"), 45},
+                         {QStringLiteral("recnr"), QStringLiteral("Rec-Nr"), 0, {}, 94},
+                         {QStringLiteral("abgerechnet"), QStringLiteral("OK"), 4, {}, 0}});
+    DBMemo1->setDataSource(m_list, QStringLiteral("Inhalt"));
+    DBMemo1->setReadOnly(true);
+
+    SafeConnect(btSTD, &QPushButton::clicked, this, [this] { btSTDClick(); });
+    SafeConnect(BTPR, &QPushButton::clicked, this, [this] { BTPRClick(); });
+    connect(BTclose, &QPushButton::clicked, this, &QDialog::reject);
+    SafeConnect(getdatum, &QToolButton::clicked, this, [this] { getdatumClick(); });
+    SafeConnect(SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
+    SafeConnect(Nrinvonbertragen1, &QAction::triggered, this, [this] { Nrinvonbertragen1Click(); });
+    SafeConnect(Nrinbisbertragen1, &QAction::triggered, this, [this] { Nrinbisbertragen1Click(); });
+    connect(DBGrid2, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &pos) { PopupMenu1->popup(DBGrid2->viewport()->mapToGlobal(pos)); });
+    // The date button takes no focus: it works on the date edit used last (the end unless the begin).
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        if (now && now->window() == this && now != getdatum)
+            m_dateTarget = now;
+    });
+    RunGuarded([this] { FormCreate(); });
+}
+
+void TFProjektabrechnung::FormCreate()
+{
+    if (!m_list->Active() || m_list->IsEmpty())
+        return;
+    m_list->First();
+    von->setText(QString::number(m_list->FieldByName(QStringLiteral("Nr")).AsInteger()));
+    m_list->Last();
+    bis->setText(QString::number(m_list->FieldByName(QStringLiteral("Nr")).AsInteger()));
+}
+
+bool TFProjektabrechnung::projectEditing() const
+{
+    return m_projekt->state() == Dataset::State::Edit || m_projekt->state() == Dataset::State::Insert;
+}
+
+void TFProjektabrechnung::editProject()
+{
+    if (!projectEditing())
+        m_projekt->Edit();
+}
+
+void TFProjektabrechnung::btSTDClick()
+{
+    // The records to close: every open one of the list (or of the number range), by id.
+    QList<int> ids;
+    if (m_list->Active()) {
+        const int idField = m_list->FieldIndex(QStringLiteral("id")), nrField = m_list->FieldIndex(QStringLiteral("Nr")),
+                  closedField = m_list->FieldIndex(QStringLiteral("abgerechnet"));
+        if (idField < 0 || nrField < 0 || closedField < 0)
+            throw DbError(QStringLiteral("Die Liste der Leistungsbogen liefert id, Nr oder abgerechnet nicht."));
+        const bool range = teilabrechnung->isChecked();
+        const int from = von->text().toInt(), to = bis->text().toInt();
+        for (int row = 0; row < m_list->RecordCount(); ++row) {
+            if (m_list->valueAt(row, closedField).toInt() != 0)
+                continue;
+            const int nr = m_list->valueAt(row, nrField).toInt();
+            if (!range || (nr >= from && nr <= to))
+                ids << m_list->valueAt(row, idField).toInt();
+        }
+    }
+    if (!ids.isEmpty()) {
+        CloseWorkRecords(m_list->connection(), ids, {Data->Today(), session().Initials, edrecnr->text()});
+        m_list->Refresh();
+    }
+    if (abschluss->isChecked())
+        BTPRClick();
+}
+
+void TFProjektabrechnung::BTPRClick()
+{
+    const QDate today = Data->Today();
+    const QDateTime end = m_projekt->FieldByName(QStringLiteral("Ende")).AsDateTime();
+    // A date-time below 1.0 is no date: none, or the zero day 30.12.1899.
+    if (!end.isValid() || end.date() < QDate(1899, 12, 31)) {
+        switch (prompter().askYesNoCancel(NoEndDateQuestion, true)) {
+        case Answer::Yes:
+            editProject();
+            m_projekt->FieldByName(QStringLiteral("Ende")).SetAsDateTime(WallClock(today));
+            break;
+        case Answer::No:
+            break;
+        default:
+            return;
+        }
+    }
+    editProject();
+    m_projekt->FieldByName(QStringLiteral("abgerechnet")).SetAsBoolean(true);
+    m_projekt->FieldByName(QStringLiteral("abgerechnetam")).SetAsDateTime(WallClock(today));
+    m_projekt->FieldByName(QStringLiteral("abgerechnetvon")).SetAsString(session().Initials);
+    m_projekt->FieldByName(QStringLiteral("Archiviert")).SetAsBoolean(Archiviert->isChecked());
+    // An empty field keeps the Rec-Nr the project has.
+    if (!edrecnr->text().isEmpty())
+        m_projekt->FieldByName(QStringLiteral("Recnr")).SetAsString(edrecnr->text());
+    m_projekt->Post();
+    accept();
+}
+
+void TFProjektabrechnung::getdatumClick()
+{
+    const bool begin = m_dateTarget == EditBeginn;
+    const QString field = begin ? QStringLiteral("Beginn") : QStringLiteral("Ende");
+    TKalenderform dlg(nullptr);
+    const QDateTime preset = m_projekt->FieldByName(field).AsDateTime();
+    if (preset.isValid() && (begin || preset.date() > QDate(1899, 12, 30)))
+        dlg.Kalender->setSelectedDate(preset.date());
+    ExecModal(dlg);
+    if (dlg.DateText.isEmpty())
+        return;
+    editProject();
+    m_projekt->FieldByName(field).SetAsString(dlg.DateText);
+}
+
+void TFProjektabrechnung::SpeedButton1Click()
+{
+    editProject();
+    m_projekt->FieldByName(QStringLiteral("Ende")).SetAsDateTime(WallClock(Data->Today()));
+    m_projekt->Post();
+}
+
+void TFProjektabrechnung::Nrinvonbertragen1Click()
+{
+    if (m_list->Active() && !m_list->IsEmpty())
+        von->setText(QString::number(m_list->FieldByName(QStringLiteral("Nr")).AsInteger()));
+}
+
+void TFProjektabrechnung::Nrinbisbertragen1Click()
+{
+    if (m_list->Active() && !m_list->IsEmpty())
+        bis->setText(QString::number(m_list->FieldByName(QStringLiteral("Nr")).AsInteger()));
+}
+
+} // namespace lb

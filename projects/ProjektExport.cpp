@@ -1,0 +1,102 @@
+// The project window's export and import of a project with its work records as a pair of text files
+// (the file format in projects/ProjectFiles.h).
+#include "projects/Projekt.h"
+
+#include "core/controls/SafeConnect.h"
+#include "core/data/Dataset.h"
+#include "core/data/Prompter.h"
+#include "core/data/Rights.h"
+#include "core/data/Session.h"
+#include "projects/ProjectFiles.h"
+#include "projects/ProjectRules.h"
+
+#include <QAction>
+#include <QDir>
+#include <QToolButton>
+
+namespace lb {
+
+namespace {
+
+const QString NothingImported = QStringLiteral("\nEs wurde nichts importiert.");
+
+} // namespace
+
+void TFprojekt::connectExportHandlers()
+{
+    SafeConnect(ExportBT, &QToolButton::clicked, this, [this] { ExportBTClick(); });
+    SafeConnect(Exportieren1, &QAction::triggered, this, [this] { ExportBTClick(); });
+    SafeConnect(Importieren1, &QAction::triggered, this, [this] { Importieren1Click(); });
+    SafeConnect(Importieren2, &QAction::triggered, this, [this] { Importieren1Click(); });
+}
+
+void TFprojekt::CutTabField(QString &Line, QString &Field)
+{
+    lb::CutTabField(Line, Field);
+}
+
+void TFprojekt::ExportBTClick()
+{
+    if (!session().checkRight(Right::ExportProject))
+        return;
+    if (Projekt->IsEmpty() && !editing())
+        return;
+    // What the controls show goes into the file, saved or not.
+    if (!CommitControls(Projekt))
+        return;
+    QString path = ProjectFiles::ProposedFileName(Projekt->value(QStringLiteral("Nr")));
+    if (!prompter().askSaveFile(QStringLiteral("Speichern unter"), QStringLiteral("Textdateien|*.txt|alle Dateien|*.*"), path))
+        return;
+    QVariantList values;
+    for (const ProjectFiles::Column &c : ProjectFiles::ProjectColumns())
+        values << Projekt->value(QLatin1String(c.name));
+    // A project not stored yet has no work records.
+    const qint64 id = Projekt->state() == Dataset::State::Insert ? 0 : Projekt->currentKey().toLongLong();
+    const ProjectFiles::ExportResult result = ProjectFiles::ExportProjectFiles(Projekt->connection(), values, id, path);
+    if (result.replacedValues > 0)
+        prompter().warning(QStringLiteral("%1 Werte enthielten Zeichen, die in der Export-Datei nicht darstellbar sind; "
+                                          "diese Zeichen wurden als \"?\" geschrieben.")
+                               .arg(result.replacedValues));
+}
+
+void TFprojekt::Importieren1Click()
+{
+    neu->setDown(false);
+    if (!session().checkRight(Right::ImportProject))
+        return;
+    QString path;
+    if (!prompter().askOpenFile(QStringLiteral("Öffnen"), QStringLiteral("Text-Dateien|*.txt|alle Dateien|*.*"), path))
+        return;
+    // Both files are read and checked before anything is stored.
+    QVariantList project;
+    QList<QVariantList> records;
+    try {
+        project = ProjectFiles::ReadProjectFile(path);
+    } catch (const DbError &e) {
+        prompter().error(e.message() + NothingImported);
+        return;
+    }
+    const QString workRecordFile = ProjectFiles::WorkRecordFileName(path);
+    prompter().plain(QDir::toNativeSeparators(workRecordFile));
+    try {
+        records = ProjectFiles::ReadWorkRecordFile(workRecordFile);
+    } catch (const DbError &e) {
+        prompter().error(e.message() + NothingImported);
+        return;
+    }
+    // Pending edits of the shown project are saved first, as a new row does.
+    if (!CommitControls(Projekt) || !PostProject())
+        return;
+    try {
+        ProjectFiles::StoreProjectImport(*Projekt, project, records);
+    } catch (const ProjectRefused &e) {
+        showRefusal(e);
+        return;
+    } catch (const DbError &e) {
+        prompter().error(e.message() + NothingImported);
+        return;
+    }
+    LoadProjectWorkRecords();
+}
+
+} // namespace lb

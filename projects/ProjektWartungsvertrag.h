@@ -1,0 +1,29 @@
+#pragma once
+// "Projekt für Wartungsvertrag aufbereiten": the small stay-on-top window that shows the customer number
+// while the surcharge calculation (projects/Surcharges.h) runs for one project, and closes itself after.
+#include <QWidget>
+
+class QLabel;
+class QToolButton;
+
+namespace lb {
+
+class TFProjektWartungsvertrag : public QWidget {
+    Q_OBJECT
+public:
+    // A window of its own above `owner` (the project window), freed when it closes.
+    explicit TFProjektWartungsvertrag(QWidget *owner = nullptr);
+
+    int CustomerKdNr = 0;  // Adr.KDNR of the project's customer
+    int ProjectId = 0;     // Projekt.id
+    int RoundingStep = 15; // billing step in minutes, set at every run
+
+    QLabel *lkunde;
+    QToolButton *btWartung; // never shown; its click is the calculation
+
+    // The calculation for ProjectId and CustomerKdNr on the main connection; closes the window when done.
+    // Throws DbError: the window then stays open and the previous pieces stay.
+    void btWartungClick();
+};
+
+} // namespace lb

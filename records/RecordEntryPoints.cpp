@@ -1,0 +1,60 @@
+// Entry points of the work-record subsystem that other subsystems call (declared in core/app/Globals.h),
+// and the openers of its windows.
+#include "core/app/Globals.h"
+#include "core/app/WindowRegistry.h"
+#include "records/EigeneStd.h"
+#include "records/Stdwindow.h"
+
+#include <QMdiSubWindow>
+
+namespace lb {
+
+namespace {
+// The shared work-record window, created on the whole table when there is none.
+Tfstd *sharedWorkRecordWindow()
+{
+    if (!fstd)
+        fstd = new Tfstd;
+    return fstd;
+}
+
+void closeWindow(QWidget *w)
+{
+    if (auto *frame = qobject_cast<QMdiSubWindow *>(w->parentWidget()))
+        frame->close();
+    else
+        w->close();
+}
+} // namespace
+
+void CreateWorkRecordInSharedWindow(int ProjectId, int KdNr, int ToDoId)
+{
+    Tfstd *w = sharedWorkRecordWindow();
+    if (w->isClosing())
+        return;
+    ShowChildWindow(w);
+    if (!CreateWorkRecord(*w->std, ProjectId, KdNr, ToDoId, w))
+        closeWindow(w);
+}
+
+bool ShowWorkRecordWithNavigator(int id)
+{
+    Tfstd *w = sharedWorkRecordWindow();
+    if (w->isClosing())
+        return false;
+    // A window filtered on another record or project would not find it.
+    if (w->std->Filtered())
+        w->std->setFiltered(false);
+    if (!w->std->Locate(QStringLiteral("id"), id))
+        return false;
+    w->stundennavi->show();
+    ShowChildWindow(w);
+    return true;
+}
+
+void RegisterRecordWindows()
+{
+    RegisterWindowOpener(QLatin1String(WindowName::OwnRecords), [] { TFeigeneSTD::Open(); });
+}
+
+} // namespace lb

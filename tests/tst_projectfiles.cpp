@@ -1,0 +1,408 @@
+// The project export file pair: text forms, the files byte for byte, reading old files, refusing bad ones
+// without storing anything, and the import's one transaction. On both engines.
+#include "core/data/Codec.h"
+#include "core/data/Dataset.h"
+#include "core/data/Session.h"
+#include "projects/ProjectFiles.h"
+#include "projects/ProjectRules.h"
+#include "support/EngineTest.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <memory>
+
+using namespace lb;
+namespace PF = lb::ProjectFiles;
+
+namespace {
+
+const QString Conn = QStringLiteral("projectfiles");
+
+// Project 7 (Nr 4711) with a TAB in its title, a description of two paragraphs (CR LF), umlauts and the
+// euro sign, no end date; its work records 101 (R-17, Hamburg, 1,25 h and 2,05 h, billable, starting at
+// midnight, contents with a bare LF) and 102 (not billable, no end, notes with the euro sign). Record 103
+// belongs to project 8, record 104 to no project.
+void seed(QSqlDatabase db)
+{
+    QVERIFY(Db::exec(db, "INSERT INTO Projekt (id, Nr, adrKdnr, Titel, Beschreibung, Beginn, Ende, Mitarbeiter, erstellt, "
+                         "geaendert, erstelltvon, geaendertvon, abgerechnet) VALUES "
+                         "(7, 4711, 10020, ?, ?, '2024-03-01 00:00:00', NULL, 1, '2024-02-28 00:00:00', "
+                         "'2024-02-29 14:30:00', 'HM', 'AA', 1), "
+                         "(8, 4712, 10020, 'Andere', NULL, NULL, NULL, 1, NULL, NULL, 'HM', NULL, 0)",
+                     {QStringLiteral("Netz\tplan Müller"), QStringLiteral("Erster Absatz\r\nZweiter Absatz: 5 € für Öl")}));
+    QVERIFY(Db::exec(db, "INSERT INTO Std (id, Nr, adrkdnr, ProjektID, Ansprechpartner, Mitarbeiter, Datum, DatumEnde, erstellt, "
+                         "geaendert, erstelltvon, geaendertvon, Abrechnen, Inhalt, Notizen, Typ, DauerReal, DauerAbrechnung, "
+                         "Recnr, Ort, AB, Abgerechnet) VALUES "
+                         "(101, 2001, 10020, 7, 'Frau Weiß', 1, '2024-03-05 00:00:00', '2024-03-05 01:15:00', "
+                         "'2024-03-05 00:00:00', '2024-03-06 08:00:00', 'HM', 'HM', 1, ?, NULL, 2, 1.25, 2.05, 'R-17', "
+                         "'Hamburg', 'AB-1', 1), "
+                         "(102, 2002, 10020, 7, NULL, 2, '2024-03-07 14:30:00', NULL, '2024-03-07 00:00:00', NULL, 'AA', "
+                         "NULL, 0, ?, ?, 3, 0.5, NULL, NULL, NULL, NULL, 0), "
+                         "(103, 2003, 10020, 8, NULL, 1, '2024-03-08 09:00:00', NULL, NULL, NULL, 'HM', NULL, 1, 'x', NULL, "
+                         "2, 1, 1, NULL, NULL, NULL, 0), "
+                         "(104, 2004, 10020, 0, NULL, 1, '2024-03-09 09:00:00', NULL, NULL, NULL, 'HM', NULL, 1, 'y', NULL, "
+                         "2, 1, 1, NULL, NULL, NULL, 0)",
+                     {QStringLiteral("Kabel verlegt\nPatchfeld"), QStringLiteral("Server\r\nneu gestartet"),
+                      QStringLiteral("Kosten 5 €")}));
+}
+
+QString goldenDir()
+{
+    return qEnvironmentVariable("LB_SOURCE_DIR", QStringLiteral(LB_SOURCE_DIR_DEFAULT)) +
+           QStringLiteral("/tests/golden/projektexport/");
+}
+
+QByteArray readBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<fehlt>");
+}
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+// A work-record line of the file format from its 18 fields.
+QByteArray recordLine(const QStringList &fields)
+{
+    return ToWin1252(fields.join(QLatin1Char('\t')) + QStringLiteral("\t\r\n"));
+}
+
+QStringList goodRecord(const QString &nr = QStringLiteral("1"))
+{
+    return {nr, QStringLiteral("10020"), {}, QStringLiteral("1"), QStringLiteral("05.03.2024 09:00:00"),
+            QStringLiteral("05.03.2024 10:00:00"), QStringLiteral("05.03.2024"), {}, QStringLiteral("HM"), {},
+            QStringLiteral("Wahr"), QStringLiteral("Text"), {}, QStringLiteral("2"), QStringLiteral("1"),
+            QStringLiteral("1"), {}, {}};
+}
+
+const QByteArray ProjectLine = "4711\t10020\tImport\t\t01.03.2024\t31.03.2024\t1\t28.02.2024\t\tHM\t\t\r\n";
+
+} // namespace
+
+class TstProjectFiles : public lbtest::EngineTest {
+    Q_OBJECT
+public:
+    using EngineTest::EngineTest;
+
+private:
+    QSqlDatabase db;
+    Dataset *projekt = nullptr;
+    std::unique_ptr<QTemporaryDir> dir;
+
+    QString file(const QString &name) const { return dir->filePath(name); }
+    int count(const QString &sql) const { return Db::scalar(db, sql).toInt(); }
+    QVariant value(const QString &sql, const QVariantList &params = {}) const { return Db::scalar(db, sql, params); }
+
+    // Exports project `id` as the window does: the project's values from its row.
+    PF::ExportResult exportProject(int id, const QString &path)
+    {
+        [&] { QVERIFY(projekt->Locate(QStringLiteral("id"), id)); }();
+        QVariantList values;
+        for (const PF::Column &c : PF::ProjectColumns())
+            values << projekt->value(QLatin1String(c.name));
+        return PF::ExportProjectFiles(db, values, id, path);
+    }
+    // Reads both files and stores them; the new project's id.
+    qint64 importPair(const QString &path)
+    {
+        const QVariantList project = PF::ReadProjectFile(path);
+        const QList<QVariantList> records = PF::ReadWorkRecordFile(PF::WorkRecordFileName(path));
+        return PF::StoreProjectImport(*projekt, project, records);
+    }
+
+private slots:
+    void init()
+    {
+        LBTEST_ENGINE_FOLDER(tf, m_dialect);
+        dir = std::make_unique<QTemporaryDir>();
+        {
+            QSqlDatabase s = tf->openWork(QStringLiteral("seed"));
+            seed(s);
+            s.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("seed"));
+        db = tf->openWork(Conn);
+        session().Initials = QStringLiteral("EM");
+        projekt = new Dataset(db);
+        projekt->setTableName(QStringLiteral("Projekt"));
+        BindProjectRules(*projekt);
+        projekt->Open();
+    }
+    void cleanup()
+    {
+        delete projekt;
+        projekt = nullptr;
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(Conn);
+        delete tf;
+        tf = nullptr;
+        session().Initials.clear();
+    }
+
+    void cutTabField_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("rest");
+        QTest::newRow("erstes Feld") << "a\tb\t" << "a" << "b\t";
+        QTest::newRow("leeres Feld") << "\tx" << "" << "x";
+        QTest::newRow("ohne TAB") << "abc" << "abc" << "";
+        QTest::newRow("leer") << "" << "" << "";
+    }
+    void cutTabField()
+    {
+        QFETCH(QString, line);
+        QString field = QStringLiteral("alt");
+        CutTabField(line, field);
+        QTEST(field, "field");
+        QTEST(line, "rest");
+    }
+
+    void writtenForms_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("text");
+        const auto k = [](PF::Kind kind) { return int(kind); };
+        QTest::newRow("Zahl") << k(PF::Kind::Integer) << QVariant(-42) << "-42";
+        QTest::newRow("keine Zahl ist 0") << k(PF::Kind::Integer) << QVariant() << "0";
+        QTest::newRow("Kommazahl") << k(PF::Kind::Float) << QVariant(1.25) << "1,25";
+        QTest::newRow("2,05") << k(PF::Kind::Float) << QVariant(2.05) << "2,05";
+        QTest::newRow("keine Kommazahl") << k(PF::Kind::Float) << QVariant() << "";
+        QTest::newRow("Wahr") << k(PF::Kind::Boolean) << QVariant(1) << "Wahr";
+        QTest::newRow("Falsch") << k(PF::Kind::Boolean) << QVariant(0) << "Falsch";
+        QTest::newRow("Datum") << k(PF::Kind::DateTime) << QVariant("2015-12-31 00:00:00") << "31.12.2015";
+        QTest::newRow("Datum mit Zeit") << k(PF::Kind::DateTime) << QVariant("2015-12-31 14:30:00") << "31.12.2015 14:30:00";
+        QTest::newRow("kein Datum") << k(PF::Kind::DateTime) << QVariant() << "";
+        QTest::newRow("Text: TAB und Umbruch") << k(PF::Kind::Text) << QVariant("a\tb\r\nc\nd") << "a b c d";
+        QTest::newRow("Memo: jeder Umbruch") << k(PF::Kind::Memo) << QVariant("a\r\nb\nc\rd\te")
+                                             << "a\b\bb\b\bc\b\bd e";
+    }
+    void writtenForms()
+    {
+        QFETCH(int, kind);
+        QFETCH(QVariant, value);
+        QTEST(PF::ToText(value, PF::Kind(kind)), "text");
+    }
+
+    void readForms_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QVariant>("value");
+        const auto k = [](PF::Kind kind) { return int(kind); };
+        QTest::newRow("WAHR") << k(PF::Kind::Boolean) << "WAHR" << QVariant(true);
+        QTest::newRow("falsch") << k(PF::Kind::Boolean) << "falsch" << QVariant(false);
+        QTest::newRow("leer: kein Wert") << k(PF::Kind::Boolean) << "" << QVariant();
+        QTest::newRow("leere Zahl") << k(PF::Kind::Float) << "" << QVariant();
+        QTest::newRow("leere ganze Zahl") << k(PF::Kind::Integer) << "" << QVariant();
+        QTest::newRow("1,25") << k(PF::Kind::Float) << "1,25" << QVariant(1.25);
+        QTest::newRow("30.12.1899") << k(PF::Kind::DateTime) << "30.12.1899" << QVariant();
+        QTest::newRow("Mitternacht") << k(PF::Kind::DateTime) << "31.12.2015"
+                                     << QVariant(WallClock(QDate(2015, 12, 31)));
+        QTest::newRow("mit Zeit") << k(PF::Kind::DateTime) << "31.12.2015 14:30:00"
+                                  << QVariant(WallClock(QDate(2015, 12, 31), QTime(14, 30)));
+        QTest::newRow("Memo") << k(PF::Kind::Memo) << "a\b\bb" << QVariant("a\r\nb");
+    }
+    void readForms()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, text);
+        QFETCH(QVariant, value);
+        QVariant v;
+        QString why;
+        QVERIFY2(PF::FromText(text, PF::Column{"x", PF::Kind(kind)}, &v, &why), qPrintable(why));
+        QCOMPARE(v.isNull(), value.isNull());
+        if (!value.isNull())
+            QCOMPARE(v, value);
+    }
+
+    // The pair byte for byte, then imported: equal to the source but for the replacements.
+    void goldenPair()
+    {
+        const QString path = file(QStringLiteral("4711.txt"));
+        QCOMPARE(PF::ProposedFileName(4711), QStringLiteral("4711.txt"));
+        QCOMPARE(PF::WorkRecordFileName(path), file(QStringLiteral("std-4711.txt")));
+        const PF::ExportResult r = exportProject(7, path);
+        QCOMPARE(r.workRecords, 2);
+        QCOMPARE(r.replacedValues, 0);
+        QCOMPARE(readBytes(path), readBytes(goldenDir() + QStringLiteral("4711.txt")));
+        QCOMPARE(readBytes(file(QStringLiteral("std-4711.txt"))), readBytes(goldenDir() + QStringLiteral("std-4711.txt")));
+
+        const qint64 id = importPair(path);
+        QVERIFY(id != 7 && id != 8);
+        QCOMPARE(projekt->currentKey().toLongLong(), id);
+        const auto p = [&](const char *col) {
+            return value(QStringLiteral("SELECT %1 FROM Projekt WHERE id = ?").arg(QLatin1String(col)), {id});
+        };
+        QCOMPARE(p("Nr").toInt(), 4711);
+        QCOMPARE(p("Titel").toString(), QStringLiteral("Netz plan Müller")); // the TAB as a blank
+        QCOMPARE(p("Beschreibung").toString(), QStringLiteral("Erster Absatz\r\nZweiter Absatz: 5 € für Öl"));
+        QCOMPARE(DbDate::fromDb(p("Beginn")), WallClock(QDate(2024, 3, 1)));
+        QVERIFY(p("Ende").isNull());
+        QCOMPARE(p("abgerechnet").toInt(), 0); // not carried
+        // The insert stamp comes from the file, the change stamp is today's and the importing user's.
+        QCOMPARE(DbDate::fromDb(p("erstellt")), WallClock(QDate(2024, 2, 28)));
+        QCOMPARE(p("erstelltvon").toString(), QStringLiteral("HM"));
+        QCOMPARE(DbDate::fromDb(p("geaendert")).date(), QDate::currentDate());
+        QCOMPARE(p("geaendertvon").toString(), QStringLiteral("EM"));
+
+        // The records as they were, read back through the same statement; contents with CR LF now.
+        const QString cols = QStringLiteral("Nr, adrkdnr, Ansprechpartner, Mitarbeiter, Datum, DatumEnde, erstellt, geaendert, "
+                                            "erstelltvon, geaendertvon, Abrechnen, Inhalt, Notizen, Typ, DauerReal, "
+                                            "DauerAbrechnung, Recnr, Ort, AB, Abgerechnet");
+        QSqlQuery before, after;
+        QVERIFY(Db::exec(db, QStringLiteral("SELECT %1 FROM Std WHERE ProjektID = 7 ORDER BY id").arg(cols), {}, nullptr, &before));
+        QVERIFY(Db::exec(db, QStringLiteral("SELECT %1 FROM Std WHERE ProjektID = ? ORDER BY id").arg(cols), {id}, nullptr, &after));
+        int rows = 0;
+        while (before.next()) {
+            QVERIFY(after.next());
+            const RowValues a(before), b(after);
+            for (int c = 0; c < 18; ++c) {
+                QVariant want = a.value(c);
+                if (c == 11 && want.toString() == QStringLiteral("Kabel verlegt\nPatchfeld"))
+                    want = QStringLiteral("Kabel verlegt\r\nPatchfeld");
+                QCOMPARE(b.value(c).isNull(), want.isNull());
+                if (!want.isNull())
+                    QCOMPARE(b.value(c).toString(), want.toString());
+            }
+            QVERIFY(b.value(18).isNull()); // AB is not carried
+            QCOMPARE(b.value(19).toInt(), 0);
+            ++rows;
+        }
+        QCOMPARE(rows, 2);
+        QVERIFY(!after.next());
+    }
+
+    // Files of older exports: the zero date, letter case of the flags, an empty number, a second project line.
+    void oldFiles()
+    {
+        const QString path = file(QStringLiteral("alt.txt"));
+        writeBytes(path, "12\t10020\tAlt\t\t01.03.2024\t30.12.1899\t1\t30.12.1899\t\tHM\t\t\r\n"
+                         "13\t10020\tZweite Zeile\t\t\t\t1\t\t\tHM\t\t\r\n");
+        QStringList rec = goodRecord();
+        rec[10] = QStringLiteral("WAHR");
+        rec[15] = QString(); // no billed hours
+        QStringList rec2 = goodRecord(QStringLiteral("2"));
+        rec2[10] = QStringLiteral("falsch");
+        writeBytes(file(QStringLiteral("std-alt.txt")), recordLine(rec) + recordLine(rec2));
+        const int projects = count(QStringLiteral("SELECT COUNT(*) FROM Projekt"));
+        const qint64 id = importPair(path);
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Projekt")), projects + 1);
+        QVERIFY(value(QStringLiteral("SELECT Ende FROM Projekt WHERE id = ?"), {id}).isNull());
+        QVERIFY(value(QStringLiteral("SELECT erstellt FROM Projekt WHERE id = ?"), {id}).isNull());
+        QCOMPARE(value(QStringLiteral("SELECT Titel FROM Projekt WHERE id = ?"), {id}).toString(), QStringLiteral("Alt"));
+        QCOMPARE(value(QStringLiteral("SELECT Abrechnen FROM Std WHERE ProjektID = ? AND Nr = 1"), {id}).toInt(), 1);
+        QCOMPARE(value(QStringLiteral("SELECT Abrechnen FROM Std WHERE ProjektID = ? AND Nr = 2"), {id}).toInt(), 0);
+        QVERIFY(value(QStringLiteral("SELECT DauerAbrechnung FROM Std WHERE ProjektID = ? AND Nr = 1"), {id}).isNull());
+    }
+
+    // A bad file stores nothing and says where.
+    void errors_data()
+    {
+        QTest::addColumn<QByteArray>("project");
+        QTest::addColumn<QByteArray>("records"); // empty: no work-record file
+        QTest::addColumn<QStringList>("message");
+        QByteArray five;
+        for (int i = 1; i <= 5; ++i) {
+            QStringList rec = goodRecord(QString::number(i));
+            if (i == 3)
+                rec[4] = QStringLiteral("31.02.2024");
+            five += recordLine(rec);
+        }
+        QStringList badInt = goodRecord();
+        badInt[13] = QStringLiteral("zwei");
+        QStringList badNumber = goodRecord();
+        badNumber[14] = QStringLiteral("1,2,5");
+        QTest::newRow("Datum in Zeile 3 von 5") << ProjectLine << five
+                                                << QStringList{"std-p.txt, Zeile 3, Feld 5 (Datum)", "31.02."};
+        QTest::newRow("ganze Zahl") << ProjectLine << recordLine(badInt) << QStringList{"Zeile 1, Feld 14 (Typ)", "„zwei“"};
+        QTest::newRow("Zahl") << ProjectLine << recordLine(badNumber) << QStringList{"Feld 15 (DauerReal)", "„1,2,5“"};
+        QTest::newRow("Projektzeile") << QByteArray("x\t10020\tImport\r\n") << recordLine(goodRecord())
+                                      << QStringList{"p.txt, Zeile 1:", "nur 3 von 11 Feldern"};
+        QTest::newRow("Leistungsbogen-Datei fehlt") << ProjectLine << QByteArray()
+                                                    << QStringList{"std-p.txt", "nicht vorhanden"};
+        QTest::newRow("ohne Titel") << QByteArray("4711\t10020\t\t\t\t\t1\t\t\tHM\t\t\r\n") << recordLine(goodRecord())
+                                    << QStringList{ProjectText::TitleMissing};
+    }
+    void errors()
+    {
+        QFETCH(QByteArray, project);
+        QFETCH(QByteArray, records);
+        QFETCH(QStringList, message);
+        const QString path = file(QStringLiteral("p.txt"));
+        writeBytes(path, project);
+        if (!records.isEmpty())
+            writeBytes(file(QStringLiteral("std-p.txt")), records);
+        const int projects = count(QStringLiteral("SELECT COUNT(*) FROM Projekt"));
+        const int stored = count(QStringLiteral("SELECT COUNT(*) FROM Std"));
+        QString text;
+        try {
+            importPair(path);
+        } catch (const DbError &e) {
+            text = e.message();
+        }
+        for (const QString &part : message)
+            QVERIFY2(text.contains(part), qPrintable(text));
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Projekt")), projects);
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Std")), stored);
+        QCOMPARE(projekt->state(), Dataset::State::Browse);
+    }
+
+    // A project without work records gives an empty work-record file and comes back without them; the same
+    // pair imported twice gives two projects with the same number.
+    void noRecordsAndTwice()
+    {
+        QVERIFY(Db::exec(db, "DELETE FROM Std WHERE ProjektID = 8"));
+        const QString path = file(QStringLiteral("4712.txt"));
+        QCOMPARE(exportProject(8, path).workRecords, 0);
+        QCOMPARE(readBytes(file(QStringLiteral("std-4712.txt"))), QByteArray());
+        const qint64 a = importPair(path), b = importPair(path);
+        QVERIFY(a != b);
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Projekt WHERE Nr = 4712")), 3);
+        QCOMPARE(value(QStringLiteral("SELECT COUNT(*) FROM Std WHERE ProjektID IN (?, ?)"), {a, b}).toInt(), 0);
+    }
+
+    // A work-record file that cannot be replaced keeps the old pair.
+    void blockedWorkRecordFile()
+    {
+        const QString path = file(QStringLiteral("4711.txt"));
+        writeBytes(path, "alt\r\n");
+        QVERIFY(QDir(dir->path()).mkdir(QStringLiteral("std-4711.txt")));
+        QString text;
+        try {
+            exportProject(7, path);
+        } catch (const DbError &e) {
+            text = e.message();
+        }
+        QVERIFY2(text.contains(QStringLiteral("std-4711.txt")) && text.contains(QStringLiteral("unverändert")), qPrintable(text));
+        QCOMPARE(readBytes(path), QByteArray("alt\r\n"));
+        QCOMPARE(QDir(dir->path()).entryList(QDir::Files), QStringList{QStringLiteral("4711.txt")});
+    }
+
+    // Characters Windows-1252 cannot hold are written as '?' and counted.
+    void unrepresentable()
+    {
+        QVERIFY(Db::exec(db, "UPDATE Projekt SET Titel = 'Őrség' WHERE id = 8"));
+        QVERIFY(Db::exec(db, "UPDATE Std SET Ort = 'Győr' WHERE id = 103"));
+        projekt->Refresh();
+        const QString path = file(QStringLiteral("4712.txt"));
+        QCOMPARE(exportProject(8, path).replacedValues, 2);
+        QVERIFY(readBytes(path).contains("\t?rs\xe9g\t"));
+        QVERIFY(readBytes(file(QStringLiteral("std-4712.txt"))).contains("\tGy?r\t"));
+    }
+};
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    return lbtest::runOnBothEngines<TstProjectFiles>(argc, argv);
+}
+
+#include "tst_projectfiles.moc"
