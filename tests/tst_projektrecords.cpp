@@ -5,15 +5,20 @@
 #include "core/data/Ptools.h"
 #include "core/data/Registry.h"
 #include "core/data/SData.h"
+#include "customers/CustomerRules.h"
 #include "projects/Projekt.h"
 #include "projects/Projektdruck.h"
 #include "records/Stdimport.h"
 #include "records/Stdwindow.h"
+#include "reports/PrevForm.h"
 #include "reports/PrintSetup.h"
+#include "reports/ReportPreview.h"
 #include "support/WorkRecordFixture.h"
 #include "tst_reportengine/PdfProbe.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QTimer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -146,6 +151,8 @@ private slots:
     void typedTitleReachesStatementAndHardware();
     void showPdfOnlyWhenWritten();
     void emptyPdfFolderAsks();
+    void surchargeStatementPdf();
+    void surchargePreviewShowsStatementAlone();
 };
 
 // The dialog on a file: what is stored, the log and the refusals (nothing stored then).
@@ -544,6 +551,81 @@ void TstProjektRecords::emptyPdfFolderAsks()
     env.prompter.texts << chosen;
     w->PrintProjectReport(0);
     QVERIFY(QFileInfo::exists(chosen + QStringLiteral("/Muster-Netzwerk.pdf")));
+}
+
+namespace {
+// Monday windows of customer 10020: 08:00-17:00 plain, 17:00-22:00 at 1.25; a record of project 33 on
+// Monday 4 March 2024 from 16:00 to 18:00 is one hour of each.
+void surchargeProject(Env &env)
+{
+    StoreSurchargeWindows(env.db(), 10020, {{2, QTime(8, 0), QTime(17, 0), 1.0}, {2, QTime(17, 0), QTime(22, 0), 1.25}});
+    QVERIFY(Db::exec(env.db(), "INSERT INTO Std (id, Nr, adrkdnr, ProjektID, Mitarbeiter, Typ, Datum, DatumEnde, DauerReal, "
+                               "DauerAbrechnung, Abrechnen, Inhalt) VALUES (5, 2005, 10020, 33, 1, 2, '2024-03-04 16:00:00', "
+                               "'2024-03-04 18:00:00', 2, 2, 1, 'Wartung Server')"));
+}
+} // namespace
+
+// The surcharge statement as PDF: named after the project's own title whatever was typed, the statement
+// and then the sums on A4; every statement computes the pieces anew.
+void TstProjektRecords::surchargeStatementPdf()
+{
+    Env env;
+    env.logOn({19, 88});
+    surchargeProject(env);
+    TFprojekt *w = env.show(Leer);
+    wrfixture::Runner runner([&](QDialog &d) {
+        auto &dlg = dynamic_cast<TFProjektdruck &>(d);
+        dlg.SetTypIndex(1);
+        dlg.SetZielIndex(2);
+        dlg.Titel->setText(QStringLiteral("Eigener Titel"));
+        wrfixture::click(d, "Button1");
+    });
+    part<QToolButton>(w, "BTBericht")->click();
+    QVERIFY2(env.prompter.shown.isEmpty(), qPrintable(env.prompter.messages().join('|')));
+    QCOMPARE(QDir(PdfFolder).entryList(QDir::Files), QStringList{QStringLiteral("Muster-Wartung 1_2.pdf")});
+    const QString pdf = PdfFolder + QStringLiteral("/Muster-Wartung 1_2.pdf");
+    QCOMPARE(lbtest::pdfPages(pdf), 2);
+    const QSizeF size = lbtest::pdfPageSize(pdf);
+    QVERIFY2(qAbs(size.width() - 595.3) < 1 && qAbs(size.height() - 841.9) < 1, qPrintable(lbtest::pdfInfo(pdf)));
+    const QString statement = lbtest::folded(lbtest::pdfText(pdf, 1)), sums = lbtest::folded(lbtest::pdfText(pdf, 2));
+    QVERIFY2(statement.contains(QStringLiteral("Wartung 1/2")) && statement.contains(QStringLiteral("Muster")), qPrintable(statement));
+    QVERIFY2(statement.contains(QStringLiteral("25 %")) && statement.contains(QStringLiteral("Wartung Server")), qPrintable(statement));
+    QVERIFY(!statement.contains(QStringLiteral("Eigener Titel")));
+    QVERIFY2(sums.contains(QStringLiteral("ohne 1,00 h")) && sums.contains(QStringLiteral("25 % 1,00 h")), qPrintable(sums));
+    QCOMPARE(w->SurchargeProjectId, Leer);
+
+    // The pieces of the same project again: the record added since counts.
+    QVERIFY(Db::exec(env.db(), "INSERT INTO Std (Nr, adrkdnr, ProjektID, Mitarbeiter, Typ, Datum, DatumEnde, DauerReal, "
+                               "DauerAbrechnung, Abrechnen) VALUES (2006, 10020, 33, 1, 2, '2024-03-04 20:00:00', "
+                               "'2024-03-04 21:00:00', 1, 1, 1)"));
+    QString again;
+    w->PrintSurchargeStatement(2, again);
+    QCOMPARE(again, pdf);
+    QVERIFY(lbtest::folded(lbtest::pdfText(pdf, 2)).contains(QStringLiteral("25 % 2,00 h")));
+}
+
+void TstProjektRecords::surchargePreviewShowsStatementAlone()
+{
+    Env env;
+    env.logOn({19, 88});
+    surchargeProject(env);
+    TFprojekt *w = env.show(Leer);
+    PreparedPtr seen;
+    QTimer timer;
+    connect(&timer, &QTimer::timeout, [&] {
+        for (QWidget *t : QApplication::topLevelWidgets())
+            if (auto *f = qobject_cast<TPrevForm *>(t); f && f->Preview->pages()) {
+                seen = f->Preview->pages();
+                f->close();
+            }
+    });
+    timer.start(20);
+    QString pdf = QStringLiteral("alt");
+    w->PrintSurchargeStatement(0, pdf);
+    QVERIFY(seen);
+    QCOMPARE(seen->title, QStringLiteral("Wartung 1/2"));
+    QCOMPARE(int(seen->pages.size()), 1);
+    QVERIFY(pdf.isEmpty());
 }
 
 QTEST_MAIN(TstProjektRecords)
