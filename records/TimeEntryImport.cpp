@@ -163,8 +163,9 @@ qint64 StoreTimeEntries(QSqlDatabase db, const QList<TimeEntry> &entries, const 
         QStringLiteral("Typ"),      QStringLiteral("Datum"),     QStringLiteral("DatumEnde"),       QStringLiteral("DauerReal"),
         QStringLiteral("DauerAbrechnung"), QStringLiteral("Abrechnen"), QStringLiteral("Ansprechpartner"), QStringLiteral("Inhalt"),
     };
-    // Many rows a statement: one round trip for a block instead of one a record.
-    constexpr int Block = 64;
+    // Several rows a statement: one round trip for a block instead of one a record. Small blocks: Qt's
+    // SQLite driver looks up each value's parameter by walking all of them.
+    const int Block = Db::dialect(db) == Dialect::SQLite ? 8 : 16;
     const QString row = QLatin1Char('(') + QStringList(columns.size(), QStringLiteral("?")).join(QLatin1Char(',')) + QLatin1Char(')');
     const QString head = QStringLiteral("INSERT INTO Std (%1) VALUES ").arg(columns.join(QLatin1Char(',')));
 
