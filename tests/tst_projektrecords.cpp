@@ -268,14 +268,17 @@ void TstProjektRecords::addSavesProjectFirst_data()
 {
     QTest::addColumn<QString>("title");
     QTest::addColumn<bool>("dialog");
-    QTest::newRow("saved") << "Netzwerk neu" << true;
-    QTest::newRow("refused") << "" << false;
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("saved") << "Netzwerk neu" << true << true;
+    QTest::newRow("saved, dialog cancelled") << "Netzwerk neu" << true << false;
+    QTest::newRow("refused") << "" << false << false;
 }
 
 void TstProjektRecords::addSavesProjectFirst()
 {
     QFETCH(QString, title);
     QFETCH(bool, dialog);
+    QFETCH(bool, ok);
     Env env;
     env.logOn({16});
     TFprojekt *w = env.show(Netzwerk);
@@ -288,10 +291,16 @@ void TstProjektRecords::addSavesProjectFirst()
         shown = true;
         project = dlg.ProjectId;
         dlg.datum->setDate(QDate(2024, 3, 11));
-        wrfixture::click(d, "Button1");
+        wrfixture::click(d, ok ? "Button1" : "Button2");
     });
     part<QToolButton>(w, "Bogenplus")->click();
     QCOMPARE(shown, dialog);
+    if (dialog && !ok) { // the shared window closes again
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!fstd);
+        QCOMPARE(env.count("SELECT count(*) FROM Std"), 2);
+        return;
+    }
     if (!dialog) {
         QCOMPARE(env.scalar("SELECT Titel FROM Projekt WHERE id = 30").toString(), QStringLiteral("Netzwerk"));
         QVERIFY(!fstd);
