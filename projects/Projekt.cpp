@@ -291,6 +291,7 @@ void TFprojekt::connectHandlers()
     on(EditTitel, &QLineEdit::editingFinished, &TFprojekt::EditTitelChange);
     connectExportHandlers();
     setUpSurcharges();
+    connectRecordAndPrintHandlers();
 
     connect(ToolBar1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { Toolmenu->popup(ToolBar1->mapToGlobal(pos)); });
@@ -563,6 +564,8 @@ void TFprojekt::FormActivate()
     if (m_closing || !Projekt->Active())
         return;
     LoadProjectWorkRecords();
+    if (!SumBox->isHidden())
+        BogensummeClick();
 }
 
 // --- creation -------------------------------------------------------------------------------------

@@ -127,6 +127,22 @@ public:
     void StundencontrolChange(int index);
     void Kundewechseln1Click();
     void Projektnettoeintragen1Click();
+    // --- work-record group and printing (projects/ProjektWorkRecords.cpp, ProjektPrinting.cpp) ------
+    void BogenplusClick();
+    void BogenshowClick();
+    void BogenminusClick();
+    void BogensummeClick();
+    void MenuItem1Click(); // print the selected record's sheet
+    void MenuItem2Click(); // preview it
+    void BogenDruckClick();
+    void stdImportClick();
+    void BTBerichtClick();
+    // The print-options dialog with target `Modus` (0 screen, 1 printer, 2 PDF) preselected, then the
+    // chosen report of the shown project.
+    void PrintProjectReport(int Modus);
+    // The surcharge statement of the shown project, its pieces computed anew: Modus 0 preview, 1 print,
+    // 2 PDF, whose full path goes to PdfDatei (empty otherwise).
+    void PrintSurchargeStatement(int Modus, QString &PdfDatei);
 
     // What the last CreateProject came to.
     ProjectCreation lastCreation() const { return m_creation; }
@@ -150,6 +166,7 @@ private:
     void setupForm();       // the layout of Projekt.ui; the members point at its widgets
     void bindFields();      // fields, look-ups, grids, drop-down menus, rights
     void connectHandlers(); // every handler through SafeConnect
+    void connectRecordAndPrintHandlers(); // the work-record group's commands and the report command
     bool editing() const;
     void followCurrent();
     QVariant shownToken() const;

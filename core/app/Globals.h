@@ -111,6 +111,20 @@ void CreateWorkRecordInSharedWindow(int ProjectId, int KdNr, int ToDoId);
 // navigator. False when there is no such record.
 bool ShowWorkRecordWithNavigator(int id);
 
+// --- work records of a project (records; the project window's work-record group) ------------------
+
+// Shows `fstd` (created on first use) on the work records of project `projectId` ("projektid = %d",
+// filter on) with its navigator, at the record `recordId` (the first when it is gone).
+void ShowProjectWorkRecord(int projectId, int recordId);
+// Runs the time-entry import dialog (owner `owner`) into project `projectId` of customer `kdNr`.
+void ImportTimeEntries(int projectId, int kdNr, QWidget *owner);
+// The surcharge statement of project `ProjektId` (reports), from the pieces of the last surcharge
+// calculation on the program's connection, titled `Titel`: Modus 0 previews the statement alone, 1 prints
+// it with the sums per factor after the print dialog, 2 writes both as "<KundeText>-<Titel>.pdf" to the
+// PDF folder, whose full path goes to PdfDatei (empty otherwise).
+void AufschlagsabrechnungAusgeben(int ProjektId, const QString &Titel, const QString &KundeText, int Modus,
+                                  QString &PdfDatei);
+
 // --- projects (projects) ---------------------------------------------------------------------------
 
 namespace WindowName {
