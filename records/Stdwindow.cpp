@@ -35,6 +35,18 @@ void announceGeometry(QWidget *w)
         w->updateGeometry();
 }
 
+// Holds a dataset's bound controls while it opens or moves, so they follow the new record once.
+class ControlsHeld {
+public:
+    explicit ControlsHeld(Dataset &ds) : m_ds(ds) { m_ds.DisableControls(); }
+    ~ControlsHeld() { m_ds.EnableControls(); }
+    ControlsHeld(const ControlsHeld &) = delete;
+    ControlsHeld &operator=(const ControlsHeld &) = delete;
+
+private:
+    Dataset &m_ds;
+};
+
 } // namespace
 
 // --- construction ---------------------------------------------------------------------------------
@@ -308,7 +320,12 @@ void Tfstd::FormCreate(const QString &filter)
         std->setFilter(filter);
         std->setFiltered(true);
     }
-    std->Open();
+    {
+        // The controls take the record once, after the record-change handler has read its customer's
+        // hour types: the type then comes from that list, not from a statement of its own.
+        const ControlsHeld held(*std);
+        std->Open();
+    }
 
     const bool del17 = session().hasRight(Right::DeleteAnyWorkRecord);
     const bool del78 = session().hasRight(Right::DeleteOwnWorkRecords);
@@ -335,8 +352,11 @@ Tfstd *sharedWindow(const QString &filter, bool showNavigator)
             return nullptr;
         fstd = w;
     } else {
-        w->std->setFilter(filter);
-        w->std->setFiltered(true);
+        {
+            const ControlsHeld held(*w->std);
+            w->std->setFilter(filter);
+            w->std->setFiltered(true);
+        }
         if (w->isClosing())
             return nullptr;
     }

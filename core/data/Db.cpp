@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <list>
 #include <cstdlib>
 #include <dlfcn.h>
 #include <sqlite3.h>
@@ -112,6 +113,14 @@ QString leadingWord(const QString &sql)
 }
 
 // Statements that change nothing stored: run again after a reconnect without harm.
+// PostgreSQL: a prepared statement the server no longer takes (the columns it reads changed, or the
+// statement is gone); it did not run.
+bool isStalePlan(const QSqlError &e)
+{
+    const QString code = e.nativeErrorCode();
+    return code == QLatin1String("0A000") || code == QLatin1String("26000");
+}
+
 bool isRepeatable(const QString &sql)
 {
     static const QStringList words{QStringLiteral("SELECT"), QStringLiteral("VALUES"), QStringLiteral("SHOW"),
@@ -305,26 +314,32 @@ void *sqliteHandle(const QSqlDatabase &db)
     return *static_cast<void *const *>(handle.constData());
 }
 
+// Registers the German collation and the case folding on a sqlite3 handle of the driver's library.
+bool registerGermanFunctions(void *handle, const QSqlDriver *driver)
+{
+    const SqliteApi &api = sqliteApi(driver);
+    if (!handle || !api.ok())
+        return false;
+    g_sqliteApi.store(&api);
+    auto *sqlite = static_cast<sqlite3 *>(handle);
+    // One collator per connection: a connection is used by one thread at a time, a QCollator is not
+    // meant to be shared between threads.
+    auto *collator = new QCollator(QLocale(QLocale::German, QLocale::Germany));
+    collator->compare(u"a", u"b"); // sets it up now, not inside a statement
+    const bool collation = api.createCollation(sqlite, kGermanCollation, SQLITE_UTF16, collator, compareGerman,
+                                               destroyCollator) == SQLITE_OK;
+    if (!collation)
+        delete collator; // not taken over
+    return collation && api.createFunction(sqlite, kLowerFunction, 1, SQLITE_UTF16 | SQLITE_DETERMINISTIC, nullptr,
+                                           lowerText, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
 // Registers the German collation and the case folding on a SQLite connection.
 void installGermanFunctions(const QSqlDatabase &db)
 {
     GermanState state;
     state.handle = sqliteHandle(db);
-    const SqliteApi &api = sqliteApi(db.driver());
-    if (state.handle && api.ok()) {
-        g_sqliteApi.store(&api);
-        auto *sqlite = static_cast<sqlite3 *>(const_cast<void *>(state.handle));
-        // One collator per connection: a connection is used by one thread at a time, a QCollator is not
-        // meant to be shared between threads.
-        auto *collator = new QCollator(QLocale(QLocale::German, QLocale::Germany));
-        collator->compare(u"a", u"b"); // sets it up now, not inside a statement
-        const bool collation = api.createCollation(sqlite, kGermanCollation, SQLITE_UTF16, collator, compareGerman,
-                                                   destroyCollator) == SQLITE_OK;
-        if (!collation)
-            delete collator; // not taken over
-        state.available = collation && api.createFunction(sqlite, kLowerFunction, 1, SQLITE_UTF16 | SQLITE_DETERMINISTIC,
-                                                          nullptr, lowerText, nullptr, nullptr, nullptr) == SQLITE_OK;
-    }
+    state.available = registerGermanFunctions(const_cast<void *>(state.handle), db.driver());
     noteGerman(db, state);
 }
 
@@ -1096,6 +1111,106 @@ public:
     QHash<QString, TableInfo> tables;
 };
 
+// Moves with every statement that changes the schema (CREATE, ALTER, DROP): a prepared statement may
+// then describe columns that changed.
+std::atomic<quint64> g_schemaEpoch{0};
+
+// The bound statements of one connection, prepared and idle, by text: running one again binds and
+// executes it (SQLite compiles it once; PostgreSQL's driver would otherwise prepare, execute and
+// deallocate, three round trips). A statement is lent to its caller while it runs and comes back through
+// Db::recycle. It belongs to the connection's driver like the catalogue; it empties when the connection
+// was opened anew or the schema changed.
+class StatementCache : public QObject {
+public:
+    static constexpr int Limit = 64;        // idle statements kept
+    static constexpr int LentLimit = 256;   // lent ones remembered (the rest are dropped by their caller)
+    static constexpr int LargestResult = 256; // PostgreSQL keeps an idle statement's last result: no big ones
+
+    static StatementCache *of(const QSqlDatabase &db, bool create)
+    {
+        QSqlDriver *driver = db.driver();
+        if (!driver)
+            return nullptr;
+        static const QString name = QStringLiteral("lb_statements");
+        StatementCache *cache = nullptr;
+        for (QObject *child : driver->children())
+            if (child->objectName() == name)
+                cache = static_cast<StatementCache *>(child);
+        if (!cache && !create)
+            return nullptr;
+        if (!cache) {
+            cache = new StatementCache;
+            cache->setObjectName(name);
+            cache->setParent(driver);
+        }
+        cache->validate(db);
+        return cache;
+    }
+
+    // Moves the idle statement of `sql` into `q`; false when there is none.
+    bool take(const QString &sql, QSqlQuery &q)
+    {
+        for (auto it = m_idle.begin(); it != m_idle.end(); ++it)
+            if (it->first == sql) {
+                q = std::move(it->second);
+                m_idle.erase(it);
+                return true;
+            }
+        return false;
+    }
+
+    void lend(const QSqlQuery &q, const QString &sql)
+    {
+        if (m_lent.size() >= LentLimit)
+            m_lent.clear(); // their callers dropped them; the ones still out are prepared anew next time
+        m_lent.insert(q.result(), sql);
+    }
+    void forget(const QSqlQuery &q) { m_lent.remove(q.result()); }
+
+    void giveBack(QSqlQuery &&q, bool pg)
+    {
+        const auto it = m_lent.constFind(q.result());
+        if (it == m_lent.constEnd())
+            return;
+        const QString sql = *it;
+        m_lent.erase(it);
+        if (sql != q.lastQuery() || (pg && q.size() > LargestResult))
+            return;
+        q.finish(); // SQLite: reset, so it holds no read snapshot while idle
+        for (const auto &entry : m_idle)
+            if (entry.first == sql)
+                return; // one idle statement a text
+        m_idle.emplace_front(sql, std::move(q));
+        if (m_idle.size() > Limit)
+            m_idle.pop_back();
+    }
+
+    void clear()
+    {
+        m_idle.clear();
+        m_lent.clear();
+    }
+
+private:
+    void validate(const QSqlDatabase &db)
+    {
+        const QVariant h = db.driver()->handle();
+        const void *handle = h.isValid() ? *static_cast<void *const *>(h.constData()) : nullptr;
+        const quint64 epoch = stateOf(db).epoch, schema = g_schemaEpoch.load();
+        if (handle != m_handle || epoch != m_epoch || schema != m_schema) {
+            clear();
+            m_handle = handle;
+            m_epoch = epoch;
+            m_schema = schema;
+        }
+    }
+
+    std::list<std::pair<QString, QSqlQuery>> m_idle; // the most recently used first
+    QHash<const QSqlResult *, QString> m_lent;
+    const void *m_handle = nullptr;
+    quint64 m_epoch = 0, m_schema = 0;
+};
+
 // ---- changes made through this program -------------------------------------------------------------
 
 struct ChangeCounts {
@@ -1192,6 +1307,14 @@ void afterStatement(const QSqlDatabase &db, const QString &sql, const QSqlQuery 
     const QString table = writtenTable(sql);
     if (!table.isEmpty())
         noteChange(db, table == QLatin1String("*") ? QString() : table);
+    if (!table.isEmpty()) {
+        qsizetype at = 0;
+        while (at < sql.size() && sql.at(at).isSpace())
+            ++at;
+        for (const char *word : {"CREATE", "ALTER", "DROP"})
+            if (startsWithWord(sql, at, QLatin1String(word)))
+                ++g_schemaEpoch;
+    }
     if (g_observed.load(std::memory_order_relaxed) && statementObserver())
         statementObserver()(sql, q.boundValues(), timer.nsecsElapsed());
 }
@@ -1356,6 +1479,11 @@ void *Db::libraryFunction(const QSqlDatabase &db, const char *name)
     return db.driver() ? driverSymbol(db.driver(), name) : nullptr;
 }
 
+bool Db::registerSqliteFunctions(void *sqliteHandle, const QSqlDatabase &program)
+{
+    return registerGermanFunctions(sqliteHandle, program.driver());
+}
+
 void Db::setStatementObserver(std::function<void(const QString &, const QVariantList &, qint64)> observer)
 {
     g_observed = bool(observer);
@@ -1518,17 +1646,27 @@ bool Db::run(QSqlDatabase db, QSqlQuery &q, const QString &sql, const std::funct
     // statement runs on the connection meanwhile (a look-up while a list is read): take it whole.
     const bool forwardOnly = !pg && q.isForwardOnly();
     q.setForwardOnly(forwardOnly);
+    StatementCache *cache = bind ? StatementCache::of(db, true) : StatementCache::of(db, false);
+    if (cache)
+        cache->forget(q); // what it held before is not lent any more
     QElapsedTimer timer;
     timer.start();
     for (int attempt = 0;; ++attempt) {
         bool reachedServer = true;
         bool ok;
+        bool reused = false;
         if (!bind) {
             ok = q.exec(sql);
         } else {
-            // The PostgreSQL driver prepares on the server: a failed prepare ran nothing.
-            ok = q.prepare(sql);
-            reachedServer = ok;
+            reused = attempt == 0 && cache && cache->take(sql, q);
+            if (reused) {
+                q.setForwardOnly(forwardOnly);
+                ok = true;
+            } else {
+                // The PostgreSQL driver prepares on the server: a failed prepare ran nothing.
+                ok = q.prepare(sql);
+                reachedServer = ok;
+            }
             if (ok) {
                 bind(q);
                 ok = q.exec();
@@ -1537,10 +1675,21 @@ bool Db::run(QSqlDatabase db, QSqlQuery &q, const QString &sql, const std::funct
         if (ok) {
             if (attempt > 0)
                 ++g_retries;
+            if (bind && cache)
+                cache->lend(q, sql);
             afterStatement(db, sql, q, timer);
             return true;
         }
         const QSqlError e = q.lastError();
+        if (reused && pg && isStalePlan(e)) {
+            // Prepared before a change of the schema made elsewhere: nothing ran. Outside a transaction
+            // it is prepared anew; inside, the server has aborted the transaction.
+            cache->clear();
+            q = QSqlQuery(db);
+            q.setForwardOnly(forwardOnly);
+            if (!stateOf(db).txActive)
+                continue;
+        }
         const bool lost = pg && isConnectionLost(db, e);
         const bool inTx = stateOf(db).txActive;
         updateState(db, [&](ConnState &s) {
@@ -1594,6 +1743,8 @@ bool Db::exec(QSqlDatabase db, const QString &sql, const QVariantList &params, Q
     const bool ok = run(db, q, sql, params, error);
     if (out)
         *out = std::move(q);
+    else if (ok)
+        recycle(db, std::move(q));
     return ok;
 }
 
@@ -1602,9 +1753,15 @@ QVariant Db::scalar(QSqlDatabase db, const QString &sql, const QVariantList &par
     QSqlQuery q;
     if (!exec(db, sql, params, error, &q))
         return {};
-    if (!q.next())
-        return {};
-    return RowValues(q).value(0);
+    const QVariant value = q.next() ? RowValues(q).value(0) : QVariant();
+    recycle(db, std::move(q));
+    return value;
+}
+
+void Db::recycle(QSqlDatabase db, QSqlQuery &&q)
+{
+    if (StatementCache *cache = StatementCache::of(db, false))
+        cache->giveBack(std::move(q), dialect(db) == Dialect::PostgreSQL);
 }
 
 bool Db::runScript(QSqlDatabase db, const QString &script, QString *error)
