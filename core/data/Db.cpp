@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <atomic>
 #include <list>
+#include <memory>
 #include <cstdlib>
 #include <dlfcn.h>
 #include <sqlite3.h>
@@ -1190,6 +1191,47 @@ public:
         m_idle.clear();
         m_lent.clear();
     }
+    void forgetSession()
+    {
+        clear();
+        m_schemaVersion.reset();
+    }
+
+    // SQLite: Qt's driver sizes a result's row before SQLite compiles an expired statement again, so a
+    // statement compiled before another connection changed the schema (a column added to a table it
+    // reads) would write past that row. The schema's version is read first, and the read stays open while
+    // the statement is compiled and run, so the schema cannot change in between: null when it could not
+    // be read (nothing is then reused), else the read to release after the statement.
+    QSqlQuery *holdSchema(const QSqlDatabase &db)
+    {
+        if (!m_schemaVersion) {
+            m_schemaVersion = std::make_unique<QSqlQuery>(db);
+            m_schemaVersion->setForwardOnly(true);
+            if (!m_schemaVersion->prepare(QStringLiteral("PRAGMA schema_version"))) {
+                m_schemaVersion.reset();
+                clear();
+                return nullptr;
+            }
+        }
+        if (!m_schemaVersion->exec() || !m_schemaVersion->next()) {
+            m_schemaVersion->finish();
+            clear();
+            return nullptr;
+        }
+        const qint64 version = m_schemaVersion->value(0).toLongLong();
+        if (version != m_version) {
+            // The connection may still describe the tables as they were, and would compile a new statement
+            // so too: a statement that reads the schema makes SQLite read it again.
+            clear();
+            QSqlQuery reread(db);
+            if (!reread.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))) {
+                m_schemaVersion->finish();
+                return nullptr;
+            }
+            m_version = version;
+        }
+        return m_schemaVersion.get();
+    }
 
 private:
     void validate(const QSqlDatabase &db)
@@ -1199,6 +1241,9 @@ private:
         const quint64 epoch = stateOf(db).epoch, schema = g_schemaEpoch.load();
         if (handle != m_handle || epoch != m_epoch || schema != m_schema) {
             clear();
+            if (handle != m_handle || epoch != m_epoch)
+                m_schemaVersion.reset(); // of the connection before
+            m_version = -1;
             m_handle = handle;
             m_epoch = epoch;
             m_schema = schema;
@@ -1209,6 +1254,8 @@ private:
     QHash<const QSqlResult *, QString> m_lent;
     const void *m_handle = nullptr;
     quint64 m_epoch = 0, m_schema = 0;
+    std::unique_ptr<QSqlQuery> m_schemaVersion;
+    qint64 m_version = -1;
 };
 
 // ---- changes made through this program -------------------------------------------------------------
@@ -1272,12 +1319,25 @@ bool startsWithWord(const QString &sql, qsizetype at, QLatin1String word)
            (sql.size() == at + word.size() || !sql.at(at + word.size()).isLetterOrNumber());
 }
 
-// The table a statement writes: empty for one that writes none, "*" when it cannot be told.
-QString writtenTable(const QString &sql)
+qsizetype leadingSpace(const QString &sql)
 {
     qsizetype at = 0;
     while (at < sql.size() && sql.at(at).isSpace())
         ++at;
+    return at;
+}
+
+// A statement that returns rows read from tables.
+bool isRead(const QString &sql)
+{
+    const qsizetype at = leadingSpace(sql);
+    return startsWithWord(sql, at, QLatin1String("SELECT")) || startsWithWord(sql, at, QLatin1String("WITH"));
+}
+
+// The table a statement writes: empty for one that writes none, "*" when it cannot be told.
+QString writtenTable(const QString &sql)
+{
+    const qsizetype at = leadingSpace(sql);
     for (const char *word : {"SELECT", "VALUES", "PRAGMA", "SET", "BEGIN", "COMMIT", "END", "SAVEPOINT", "RELEASE",
                              "LOCK", "SHOW", "EXPLAIN", "ANALYZE", "DECLARE", "FETCH", "CLOSE", "VACUUM"})
         if (startsWithWord(sql, at, QLatin1String(word)))
@@ -1307,14 +1367,10 @@ void afterStatement(const QSqlDatabase &db, const QString &sql, const QSqlQuery 
     const QString table = writtenTable(sql);
     if (!table.isEmpty())
         noteChange(db, table == QLatin1String("*") ? QString() : table);
-    if (!table.isEmpty()) {
-        qsizetype at = 0;
-        while (at < sql.size() && sql.at(at).isSpace())
-            ++at;
+    if (!table.isEmpty())
         for (const char *word : {"CREATE", "ALTER", "DROP"})
-            if (startsWithWord(sql, at, QLatin1String(word)))
+            if (startsWithWord(sql, leadingSpace(sql), QLatin1String(word)))
                 ++g_schemaEpoch;
-    }
     if (g_observed.load(std::memory_order_relaxed) && statementObserver())
         statementObserver()(sql, q.boundValues(), timer.nsecsElapsed());
 }
@@ -1646,9 +1702,25 @@ bool Db::run(QSqlDatabase db, QSqlQuery &q, const QString &sql, const std::funct
     // statement runs on the connection meanwhile (a look-up while a list is read): take it whole.
     const bool forwardOnly = !pg && q.isForwardOnly();
     q.setForwardOnly(forwardOnly);
-    StatementCache *cache = bind ? StatementCache::of(db, true) : StatementCache::of(db, false);
+    // SQLite keeps the schema's version there too.
+    StatementCache *cache = StatementCache::of(db, bind || !pg);
     if (cache)
         cache->forget(q); // what it held before is not lent any more
+    // SQLite reads run with the schema held; writes have no columns to mistake and are left alone, as a
+    // write inside an older read could not take the write lock.
+    struct SchemaHold {
+        QSqlQuery *read = nullptr;
+        ~SchemaHold()
+        {
+            if (read)
+                read->finish();
+        }
+    } schemaHold;
+    bool reuse = bind && cache;
+    if (!pg && cache && isRead(sql)) {
+        schemaHold.read = cache->holdSchema(db);
+        reuse = reuse && schemaHold.read;
+    }
     QElapsedTimer timer;
     timer.start();
     for (int attempt = 0;; ++attempt) {
@@ -1658,7 +1730,7 @@ bool Db::run(QSqlDatabase db, QSqlQuery &q, const QString &sql, const std::funct
         if (!bind) {
             ok = q.exec(sql);
         } else {
-            reused = attempt == 0 && cache && cache->take(sql, q);
+            reused = attempt == 0 && reuse && cache->take(sql, q);
             if (reused) {
                 q.setForwardOnly(forwardOnly);
                 ok = true;
@@ -1675,7 +1747,7 @@ bool Db::run(QSqlDatabase db, QSqlQuery &q, const QString &sql, const std::funct
         if (ok) {
             if (attempt > 0)
                 ++g_retries;
-            if (bind && cache)
+            if (reuse)
                 cache->lend(q, sql);
             afterStatement(db, sql, q, timer);
             return true;
@@ -1830,6 +1902,8 @@ bool Db::reconnect(QSqlDatabase db, QString *error)
 {
     if (dialect(db) != Dialect::PostgreSQL)
         return db.isOpen();
+    if (StatementCache *cache = StatementCache::of(db, false))
+        cache->forgetSession(); // freed on the session they were prepared on
     db.close();
     QString err;
     bool ok = db.open();
@@ -1863,7 +1937,10 @@ bool Db::ensureSessionScratch(QSqlDatabase db, QString *error)
     const QString table = QStringLiteral("tmp_stunden");
     if (dialect(db) == Dialect::PostgreSQL) {
         // pg_temp comes first in every search path: unqualified names reach the session's own table.
+        // Asked first: a CREATE, even one that finds the table, counts as a change of the schema.
         QString err;
+        if (!scalar(db, QStringLiteral("SELECT to_regclass(?)"), {QStringLiteral("pg_temp.") + table}, &err).isNull())
+            return true;
         const QString schema = scalar(db, QStringLiteral("SELECT quote_ident(current_schema())"), {}, &err).toString();
         if (schema.isEmpty() ||
             !exec(db, QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS %1 (LIKE %2.%1 INCLUDING ALL)").arg(table, schema), {},
