@@ -234,7 +234,8 @@ int main(int argc, char **argv)
         out << "  last: " << bare.lastFailure() << '\n';
     if (args.isSet(listOpt))
         for (const Statement &s : newWindowStatements)
-            out << "  " << QString(s.sql).replace(QLatin1Char('\n'), QLatin1Char(' ')) << "  -- " << QVariant(s.values).toStringList().join(QLatin1String(", ")) << '\n';
+            out << "  " << QString(s.sql).simplified() << "  -- " << QVariant(s.values).toStringList().join(QLatin1String(", "))
+                << '\n';
     out << QStringLiteral("first open of the process (Qt's set-up included): %1 ms\n").arg(first, 0, 'f', 2);
     printFigure(out, QStringLiteral("open on one record, new window, vs replay"), openNew, bareReplay);
     printFigure(out, QStringLiteral("open on one record, new window, vs smallest"), openNew, bareSmallest);

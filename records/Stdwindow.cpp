@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QIcon>
 #include <QLayout>
 #include <QMdiSubWindow>
 #include <QStyle>
@@ -34,6 +35,19 @@ void announceGeometry(QWidget *w)
 {
     for (; w && !w->isWindow(); w = w->parentWidget())
         w->updateGeometry();
+}
+
+// The style reads its icons from files, which costs more than building the rest of the tool bar: read
+// once a process and kept with the application (a static would outlive it).
+QIcon detailsIcon(QStyle *style)
+{
+    static const char *const key = "lb_stdDetailsIcon";
+    QVariant icon = qApp->property(key);
+    if (!icon.isValid()) {
+        icon = QVariant::fromValue(style->standardIcon(QStyle::SP_FileDialogDetailedView));
+        qApp->setProperty(key, icon);
+    }
+    return icon.value<QIcon>();
 }
 
 // Gives `w` left alignment in whichever of `layout`'s nested layouts holds it.
@@ -188,7 +202,7 @@ void Tfstd::bindFields()
 {
     neu->setMenu(neuMenu);
     ToolButton3->setMenu(AusdruckMenu);
-    ToolButton2->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+    ToolButton2->setIcon(detailsIcon(style()));
     stundennavi->setVisibleButtons(DBNavigator::First | DBNavigator::Prior | DBNavigator::Next | DBNavigator::Last);
     stundennavi->setDataSource(std);
 

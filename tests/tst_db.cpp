@@ -118,6 +118,12 @@ void TstDb::fromDbAcceptsDriverValues()
     QCOMPARE(DbDate::fromDb(QVariant(QStringLiteral("2025-01-02"))), WallClock(QDate(2025, 1, 2)));
     QVERIFY(!DbDate::fromDb(QVariant()).isValid());
     QVERIFY(!DbDate::fromDb(QVariant(QStringLiteral("kein Datum"))).isValid());
+    // Impossible days and times are no date; other spellings of the stored form are read too.
+    QVERIFY(!DbDate::fromDb(QStringLiteral("2026-02-30 10:00:00")).isValid());
+    QVERIFY(!DbDate::fromDb(QStringLiteral("2026-03-05 24:00:00")).isValid());
+    QVERIFY(!DbDate::fromDb(QStringLiteral("2026-03-05 1x:00:00")).isValid());
+    QCOMPARE(DbDate::fromDb(QStringLiteral("2026-03-05T07:45")), WallClock(QDate(2026, 3, 5), QTime(7, 45)));
+    QCOMPARE(DbDate::fromDb(QStringLiteral(" 2026-03-05 07:45:09 ")), WallClock(QDate(2026, 3, 5), QTime(7, 45, 9)));
     QCOMPARE(DbDate::toDb(QDateTime()), QString());
 }
 

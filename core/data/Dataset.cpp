@@ -747,10 +747,14 @@ void Dataset::readStatement()
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
     QString err;
-    // Named parameters of the statement, then the positional ones of the link and filter.
+    // Named parameters of the statement, then the positional ones of the link and filter. A statement
+    // without any runs unprepared (on PostgreSQL one round trip instead of two).
+    const bool named = std::any_of(m_params.keyBegin(), m_params.keyEnd(), [&sql](const QString &name) {
+        return sql.contains(QLatin1Char(':') + name, Qt::CaseInsensitive);
+    });
     const bool ok = Db::run(
         m_db, q, prepared(sql),
-        [&](QSqlQuery &query) {
+        !named && params.isEmpty() ? std::function<void(QSqlQuery &)>() : [&](QSqlQuery &query) {
             for (auto it = m_params.constBegin(); it != m_params.constEnd(); ++it)
                 if (sql.contains(QLatin1Char(':') + it.key(), Qt::CaseInsensitive))
                     query.bindValue(QLatin1Char(':') + it.key(), Db::bindable(it.value()));

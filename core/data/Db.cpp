@@ -674,6 +674,30 @@ QDateTime DbDate::fromDb(const QVariant &v)
     const QString s = v.toString().trimmed();
     if (s.isEmpty())
         return {};
+    // The stored form itself, read digit by digit (every date of every row read comes this way).
+    const auto digits = [&s](int at, int count) {
+        int n = 0;
+        for (int i = at; i < at + count; ++i) {
+            const char16_t c = s.at(i).unicode();
+            if (c < u'0' || c > u'9')
+                return -1;
+            n = n * 10 + (c - u'0');
+        }
+        return n;
+    };
+    if ((s.size() == 10 || s.size() == 19) && s.at(4) == u'-' && s.at(7) == u'-') {
+        const int y = digits(0, 4), mo = digits(5, 2), d = digits(8, 2);
+        if (s.size() == 10 && y >= 0 && mo >= 0 && d >= 0)
+            return QDate(y, mo, d).isValid() ? WallClock(QDate(y, mo, d)) : QDateTime();
+        if (s.size() == 19 && s.at(10) == u' ' && s.at(13) == u':' && s.at(16) == u':') {
+            const int h = digits(11, 2), mi = digits(14, 2), sec = digits(17, 2);
+            if (y >= 0 && mo >= 0 && d >= 0 && h >= 0 && mi >= 0 && sec >= 0) {
+                const QDate date(y, mo, d);
+                const QTime time(h, mi, sec);
+                return date.isValid() && time.isValid() ? WallClock(date, time) : QDateTime();
+            }
+        }
+    }
     // Parsed field by field: a local-time parse would reject a summer-time gap.
     const QDate d = QDate::fromString(s.left(10), QStringLiteral("yyyy-MM-dd"));
     if (!d.isValid())
