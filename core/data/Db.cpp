@@ -1747,6 +1747,7 @@ bool Db::run(QSqlDatabase db, QSqlQuery &q, const QString &sql, const std::funct
     }
     QElapsedTimer timer;
     timer.start();
+    bool preparedAnew = false; // a stale prepared statement replaced: not a run again
     for (int attempt = 0;; ++attempt) {
         bool reachedServer = true;
         bool ok;
@@ -1769,7 +1770,7 @@ bool Db::run(QSqlDatabase db, QSqlQuery &q, const QString &sql, const std::funct
             }
         }
         if (ok) {
-            if (attempt > 0)
+            if (attempt > 0 && !preparedAnew)
                 ++g_retries;
             if (reuse)
                 cache->lend(q, sql);
@@ -1783,8 +1784,10 @@ bool Db::run(QSqlDatabase db, QSqlQuery &q, const QString &sql, const std::funct
             cache->clear();
             q = QSqlQuery(db);
             q.setForwardOnly(forwardOnly);
-            if (!stateOf(db).txActive)
+            if (!stateOf(db).txActive) {
+                preparedAnew = true;
                 continue;
+            }
         }
         const bool lost = pg && isConnectionLost(db, e);
         const bool inTx = stateOf(db).txActive;
