@@ -249,7 +249,7 @@ QByteArray textOf(const QVariant &v)
 
 } // namespace
 
-BareConnection::BareConnection(const QString &dbPath, const QSqlDatabase &program) : m_path(dbPath)
+BareConnection::BareConnection(const QString &dbPath, const QSqlDatabase &program) : m_path(dbPath), m_program(program)
 {
     static Api sqlite, pq;
     m_pg = Db::dialect(program) == Dialect::PostgreSQL;
@@ -321,6 +321,12 @@ bool BareConnection::open()
         m_error = db ? QString::fromUtf8(m_api->errmsg(db)) : QStringLiteral("cannot open");
         if (db)
             m_api->close_v2(db);
+        return false;
+    }
+    // The program's statements sort names with its German collation.
+    if (!Db::registerSqliteFunctions(db, m_program)) {
+        m_error = QStringLiteral("the German collation could not be registered");
+        m_api->close_v2(db);
         return false;
     }
     m_handle = db;

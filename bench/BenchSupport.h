@@ -27,6 +27,7 @@ public:
     // False with the reason written to `out` when the database is not usable.
     bool parse(const QCoreApplication &app, QTextStream &out);
     QString value(const QCommandLineOption &option) const { return m_parser.value(option); }
+    bool isSet(const QCommandLineOption &option) const { return m_parser.isSet(option); }
     QString database;
     int rounds = 1;
 
@@ -98,6 +99,7 @@ private:
     const Api *m_api = nullptr;
     bool m_pg = false;
     QString m_path;
+    QSqlDatabase m_program;
     QByteArray m_conninfo;
     void *m_handle = nullptr;
     QString m_error, m_lastFailure;

@@ -27,7 +27,8 @@ int main(int argc, char **argv)
     const QCommandLineOption programOpt(QStringLiteral("program"), QStringLiteral("program folder with sql/ and txt/"),
                                         QStringLiteral("dir"),
                                         QCoreApplication::applicationDirPath() + QStringLiteral("/../programm"));
-    Arguments args(20, {programOpt});
+    const QCommandLineOption listOpt(QStringLiteral("statements"), QStringLiteral("lists the statements of one opening"));
+    Arguments args(20, {programOpt, listOpt});
     if (!args.parse(app, out))
         return 2;
     const QString path = args.database;
@@ -90,6 +91,10 @@ int main(int argc, char **argv)
         << statements.size() << " statements; bare failures: " << bare.failures() << '\n';
     if (bare.failures())
         out << "  last: " << bare.lastFailure() << '\n';
+    if (args.isSet(listOpt))
+        for (const Statement &s : std::as_const(statements))
+            out << "  " << QString(s.sql).simplified() << "  -- " << QVariant(s.values).toStringList().join(QLatin1String(", "))
+                << '\n';
     printFigure(out, QStringLiteral("statement report, open, vs replay"), open, replay);
     printFigure(out, QStringLiteral("statement report, open, vs smallest"), open, smallest);
     printFigure(out, QStringLiteral("  its data alone (open less the form) vs replay"), data, replay);

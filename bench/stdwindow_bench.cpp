@@ -117,7 +117,8 @@ int main(int argc, char **argv)
     QTextStream out(stdout);
     const QCommandLineOption movesOpt(QStringLiteral("moves"), QStringLiteral("moves to the next record (300)"),
                                       QStringLiteral("n"), QStringLiteral("300"));
-    Arguments args(20, {movesOpt});
+    const QCommandLineOption listOpt(QStringLiteral("statements"), QStringLiteral("lists the statements that open a window"));
+    Arguments args(20, {movesOpt, listOpt});
     if (!args.parse(app, out))
         return 2;
     const QString path = args.database;
@@ -231,6 +232,10 @@ int main(int argc, char **argv)
         << '\n';
     if (bare.failures())
         out << "  last: " << bare.lastFailure() << '\n';
+    if (args.isSet(listOpt))
+        for (const Statement &s : newWindowStatements)
+            out << "  " << QString(s.sql).simplified() << "  -- " << QVariant(s.values).toStringList().join(QLatin1String(", "))
+                << '\n';
     out << QStringLiteral("first open of the process (Qt's set-up included): %1 ms\n").arg(first, 0, 'f', 2);
     printFigure(out, QStringLiteral("open on one record, new window, vs replay"), openNew, bareReplay);
     printFigure(out, QStringLiteral("open on one record, new window, vs smallest"), openNew, bareSmallest);

@@ -421,6 +421,7 @@ void TFAdr::connectHandlers()
     auto on = [this](auto *sender, auto signal, void (TFAdr::*handler)()) {
         SafeConnect(sender, signal, this, [this, handler] { (this->*handler)(); });
     };
+    setupProjectPages();
     SafeConnect(fastfind, &QLineEdit::textChanged, this, [this](const QString &t) { fastfindChange(t); });
     fastfind->installEventFilter(this);
     SafeConnect(control, &TabStrip::currentChanged, this, [this](int index) { controlChange(index); });
@@ -510,6 +511,7 @@ void TFAdr::FormCreate()
     // Rates, cycles and distances are customer input like any other: the price list takes it only with the
     // right to edit customers, whatever the edit mode.
     DBGrid7->setReadOnly(!mayEdit);
+    RunGuarded([this] { if (CurrentKdNr() != m_listsKdNr) EditKDNRChange(); });
 }
 
 void TFAdr::FormActivate()
@@ -518,6 +520,7 @@ void TFAdr::FormActivate()
     // A pending change is the user's, not to be stored behind their back by a re-read.
     if (adr->Active() && !adr->IsEmpty() && adr->state() == Dataset::State::Browse)
         adr->RefreshRecord();
+    reopenCustomerLists();
 }
 
 bool TFAdr::event(QEvent *e)

@@ -14,6 +14,7 @@
 class QAction;
 class QActionGroup;
 class QCloseEvent;
+class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -117,6 +118,23 @@ public:
     DBMemo *Eingabe3;
     DBGrid *DBGrid1, *DBGrid7;
 
+    // --- the customer's projects and work records (pages "Projekte" and "Leistungsbogen") -------------
+    QTabWidget *control1;
+    QWidget *TabProjekte, *TabLeistungsbogen, *ToolBar5, *ToolBar3;
+    QToolButton *ToolButton9, *btProjektneu, *ToolButton14, *ToolButton18, *ToolButton22;
+    QComboBox *projektbox, *Stundenbox;
+    DBGrid *TABProjekt, *TabSTD;
+    static constexpr const char *WorkRecordListTemplate = "lb-adrstundensql.txt";
+    void EditKDNRChange(); // both lists rebuilt for the shown customer
+    void reopenCustomerLists(); // on activation: both lists read again with their text
+    void projektboxChange();
+    void StundenboxChange();
+    void TABProjektDblClick();
+    void Projektneu1Click();
+    void TabSTDDblClick();
+    void Leistungsbogenerzeugen1Click();
+    void ToolButton22Click(); // deletes the selected work record
+
     // --- handlers ----------------------------------------------------------------------------------
     void FormCreate();
     void FormActivate();
@@ -184,6 +202,10 @@ private:
 
     bool m_closing = false;
     QPointer<QWidget> m_subWindow; // the MDI frame whose activation runs FormActivate
+
+    // Projects and work records: components, handlers, the rights-dependent button.
+    void setupProjectPages();
+    int m_listsKdNr = -2; // customer the two lists were built for
 };
 
 } // namespace lb

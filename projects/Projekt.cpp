@@ -291,6 +291,7 @@ void TFprojekt::connectHandlers()
     on(EditTitel, &QLineEdit::editingFinished, &TFprojekt::EditTitelChange);
     connectExportHandlers();
     setUpSurcharges();
+    connectRecordAndPrintHandlers();
 
     connect(ToolBar1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { Toolmenu->popup(ToolBar1->mapToGlobal(pos)); });
@@ -318,6 +319,7 @@ void TFprojekt::connectHandlers()
     SafeConnect(Projekt, &Dataset::currentChanged, this, [this] { followCurrent(); });
     SafeConnect(Projekt, &Dataset::rowsChanged, this, [this] { followCurrent(); });
     SafeConnect(Projekt, &Dataset::stateChanged, this, [this] { followCurrent(); });
+    connectFieldCommands();
 }
 
 void TFprojekt::FormCreate(int projectId)
@@ -562,6 +564,8 @@ void TFprojekt::FormActivate()
     if (m_closing || !Projekt->Active())
         return;
     LoadProjectWorkRecords();
+    if (!SumBox->isHidden())
+        BogensummeClick();
 }
 
 // --- creation -------------------------------------------------------------------------------------

@@ -114,6 +114,36 @@ public:
     void Beschriftungrechts1Click();
     void EditTitelChange();
 
+    // --- field commands: following month, today, RecNr, AB, list sort, consumables, customer, net rates ---
+    static constexpr const char *NetRateReportFile = "projektnetto.txt"; // in the program's folder
+    QString LastAbText; // the AB text confirmed last in this window
+    void NchsterMonat1Click();
+    void BitBtn1Click();
+    void Recnr1Click();
+    void RecNreintragen1Click();
+    void ABLschen1Click();
+    void DBGrid2TitleClick(const QString &field);
+    void hwrefreshClick();
+    void StundencontrolChange(int index);
+    void Kundewechseln1Click();
+    void Projektnettoeintragen1Click();
+    // --- work-record group and printing (projects/ProjektWorkRecords.cpp, ProjektPrinting.cpp) ------
+    void BogenplusClick();
+    void BogenshowClick();
+    void BogenminusClick();
+    void BogensummeClick();
+    void MenuItem1Click(); // print the selected record's sheet
+    void MenuItem2Click(); // preview it
+    void BogenDruckClick();
+    void stdImportClick();
+    void BTBerichtClick();
+    // The print-options dialog with target `Modus` (0 screen, 1 printer, 2 PDF) preselected, then the
+    // chosen report of the shown project.
+    void PrintProjectReport(int Modus);
+    // The surcharge statement of the shown project, its pieces computed anew: Modus 0 preview, 1 print,
+    // 2 PDF, whose full path goes to PdfDatei (empty otherwise).
+    void PrintSurchargeStatement(int Modus, QString &PdfDatei);
+
     // What the last CreateProject came to.
     ProjectCreation lastCreation() const { return m_creation; }
     // Closes the window (asking about pending edits); true when it closed.
@@ -136,12 +166,19 @@ private:
     void setupForm();       // the layout of Projekt.ui; the members point at its widgets
     void bindFields();      // fields, look-ups, grids, drop-down menus, rights
     void connectHandlers(); // every handler through SafeConnect
+    void connectRecordAndPrintHandlers(); // the work-record group's commands and the report command
     bool editing() const;
     void followCurrent();
     QVariant shownToken() const;
     void showRefusal(const ProjectRefused &e);
     bool positionOn(int projectId);
     void setToolCaptions(Qt::ToolButtonStyle style, QAction *checked);
+    // Field commands.
+    void connectFieldCommands();
+    // Sets `field` of the project and `recordColumn` of all its work records to `value` and saves both in one
+    // write transaction: both or neither.
+    void setWithRecords(const QString &field, const QVariant &value, const QString &recordColumn);
+    void setWorkRecordAb(const QVariant &text); // AB of the selected work record, then the list again
 
     QVariant m_shownId; // the project EditNrChange ran for last (shownToken)
     bool m_shownValid = false;

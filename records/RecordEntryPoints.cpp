@@ -23,7 +23,7 @@ void closeWindow(QWidget *w)
     if (auto *frame = qobject_cast<QMdiSubWindow *>(w->parentWidget()))
         frame->close();
     else
-        closeWindow(w);
+        w->close();
 }
 } // namespace
 

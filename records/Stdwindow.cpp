@@ -17,6 +17,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QIcon>
+#include <QLayout>
 #include <QMdiSubWindow>
 #include <QStyle>
 
@@ -34,6 +36,42 @@ void announceGeometry(QWidget *w)
     for (; w && !w->isWindow(); w = w->parentWidget())
         w->updateGeometry();
 }
+
+// The style reads its icons from files, which costs more than building the rest of the tool bar: read
+// once a process and kept with the application (a static would outlive it).
+QIcon detailsIcon(QStyle *style)
+{
+    static const char *const key = "lb_stdDetailsIcon";
+    QVariant icon = qApp->property(key);
+    if (!icon.isValid()) {
+        icon = QVariant::fromValue(style->standardIcon(QStyle::SP_FileDialogDetailedView));
+        qApp->setProperty(key, icon);
+    }
+    return icon.value<QIcon>();
+}
+
+// Gives `w` left alignment in whichever of `layout`'s nested layouts holds it.
+bool alignLeft(QLayout *layout, QWidget *w)
+{
+    if (layout->setAlignment(w, Qt::AlignLeft | Qt::AlignVCenter))
+        return true;
+    for (int i = 0; i < layout->count(); ++i)
+        if (QLayout *inner = layout->itemAt(i)->layout(); inner && alignLeft(inner, w))
+            return true;
+    return false;
+}
+
+// Holds a dataset's bound controls while it opens or moves, so they follow the new record once.
+class ControlsHeld {
+public:
+    explicit ControlsHeld(Dataset &ds) : m_ds(ds) { m_ds.DisableControls(); }
+    ~ControlsHeld() { m_ds.EnableControls(); }
+    ControlsHeld(const ControlsHeld &) = delete;
+    ControlsHeld &operator=(const ControlsHeld &) = delete;
+
+private:
+    Dataset &m_ds;
+};
 
 } // namespace
 
@@ -164,7 +202,7 @@ void Tfstd::bindFields()
 {
     neu->setMenu(neuMenu);
     ToolButton3->setMenu(AusdruckMenu);
-    ToolButton2->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+    ToolButton2->setIcon(detailsIcon(style()));
     stundennavi->setVisibleButtons(DBNavigator::First | DBNavigator::Prior | DBNavigator::Next | DBNavigator::Last);
     stundennavi->setDataSource(std);
 
@@ -211,11 +249,36 @@ void Tfstd::bindFields()
 
     // The usual customer names (about 40 characters) show whole.
     KundeName->setMinimumWidth(LineEditWidthFor(KundeName, QStringLiteral("Ölschläger Haustechnik GmbH & Co. KG Bremen")));
-    // The billable minutes beside the duration keep one width while a duration is typed: the column
-    // they share with the buttons would otherwise follow their text and narrow every field beside it.
-    DauerAbrechnungMin->setMinimumWidth(DauerAbrechnungMin->fontMetrics().horizontalAdvance(QStringLiteral("(88888 Min)")));
     announceGeometry(KundeName);
-    announceGeometry(DauerAbrechnungMin);
+    // The record's labels keep one size, that of the widest value they show: a label whose size followed its
+    // text would have the whole window laid out anew on every move to another record (and the billable
+    // minutes would narrow the column they share with the buttons while a duration is typed).
+    const QString date = QStringLiteral("88.88.8888"), initials = QStringLiteral("WWWW");
+    const std::pair<DBText *, QString> widest[] = {
+        {Nr, QStringLiteral("88888888")},
+        {erstellt, date},
+        {erstelltvon, initials},
+        {geaendert, date},
+        {geaendertvon, initials},
+        {Projekttitel, QString(50, QLatin1Char('n'))}, // titles hold up to 50 characters
+        {DauerAbrechnung, QStringLiteral("8888,88 Std")},
+        {DauerAbrechnungMin, QStringLiteral("(88888 Min)")},
+        {abrZyklus, QStringLiteral("888 Min")},
+        {TDID, QStringLiteral("888888888")},
+        {Recnr, QStringLiteral("8888888888")},
+        {Abgerechnetam, date},
+        {Abgerechnetvon, initials},
+    };
+    for (const auto &[label, text] : widest) {
+        const QString shown = label->text();
+        label->setText(text);
+        label->setFixedSize(label->sizeHint());
+        label->setText(shown);
+        // Where the cell is wider, the label keeps to its left like its text (a layout would centre it).
+        if (QWidget *parent = label->parentWidget(); parent && parent->layout())
+            alignLeft(parent->layout(), label);
+        announceGeometry(label);
+    }
 
     DBGrid1->setDataSource(std);
     // The date column shows date and time (with seconds, as dates without a mask show) whole; 8 pixels are the
@@ -309,7 +372,12 @@ void Tfstd::FormCreate(const QString &filter)
         std->setFilter(filter);
         std->setFiltered(true);
     }
-    std->Open();
+    {
+        // The controls take the record once, after the record-change handler has read its customer's
+        // hour types: the type then comes from that list, not from a statement of its own.
+        const ControlsHeld held(*std);
+        std->Open();
+    }
 
     const bool del17 = session().hasRight(Right::DeleteAnyWorkRecord);
     const bool del78 = session().hasRight(Right::DeleteOwnWorkRecords);
@@ -336,8 +404,11 @@ Tfstd *sharedWindow(const QString &filter, bool showNavigator)
             return nullptr;
         fstd = w;
     } else {
-        w->std->setFilter(filter);
-        w->std->setFiltered(true);
+        {
+            const ControlsHeld held(*w->std);
+            w->std->setFilter(filter);
+            w->std->setFiltered(true);
+        }
         if (w->isClosing())
             return nullptr;
     }
@@ -502,16 +573,12 @@ void Tfstd::LoeschenClick()
 {
     if (std->IsEmpty())
         return;
-    const bool own = session().hasRight(Right::DeleteOwnWorkRecords)
-                     && std->FieldByName(QStringLiteral("erstelltvon")).AsString() == session().Initials;
-    const bool allowed = session().hasRight(Right::DeleteAnyWorkRecord) || own;
-    if (!allowed) {
-        prompter().plain(QStringLiteral("Sie haben keine Lösch-Berechtigung."));
+    if (!MayDeleteWorkRecord(std->FieldByName(QStringLiteral("erstelltvon")).AsString())) {
+        prompter().plain(NoDeleteRightMessage);
         return;
     }
-    const QString text = QStringLiteral("Wollen Sie den Leistungsbogen %1 (%2) wirklich löschen?")
-                             .arg(std->FieldByName(QStringLiteral("Nr")).AsInteger())
-                             .arg(std->FieldByName(QStringLiteral("KundeName")).AsString());
+    const QString text = DeleteWorkRecordQuestion(std->FieldByName(QStringLiteral("Nr")).AsInteger(),
+                                                  std->FieldByName(QStringLiteral("KundeName")).AsString());
     if (prompter().askYesNo(text) != Answer::Yes)
         return;
     if (std->state() == Dataset::State::Insert) {

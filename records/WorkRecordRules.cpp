@@ -4,6 +4,7 @@
 #include "core/data/Dataset.h"
 #include "core/data/Db.h"
 #include "core/data/DisplayFormat.h"
+#include "core/data/Rights.h"
 #include "core/data/Session.h"
 
 
@@ -141,6 +142,17 @@ QString WorkRecordCustomerSql()
 {
     return QStringLiteral("SELECT kdnr, trim(COALESCE(Vorname, '') || ' ' || COALESCE(Name1, '')) AS Name, mindauer, "
                           "stdzyklus, km, ort FROM adr");
+}
+
+bool MayDeleteWorkRecord(const QString &createdBy)
+{
+    const Session &s = session();
+    return s.hasRight(Right::DeleteAnyWorkRecord) || (s.hasRight(Right::DeleteOwnWorkRecords) && createdBy == s.Initials);
+}
+
+QString DeleteWorkRecordQuestion(int nr, const QString &customerName)
+{
+    return QStringLiteral("Wollen Sie den Leistungsbogen %1 (%2) wirklich löschen?").arg(nr).arg(customerName);
 }
 
 QString WorkRecordHourTypeSql(int kdnr)

@@ -51,6 +51,12 @@ double BilledHours(double worked, bool billable, double minimum, bool exact, int
 QString WorkRecordCustomerSql();
 QString WorkRecordHourTypeSql(int kdnr);
 
+// The delete rule of a work record created by `createdBy`: right 17, or right 78 for one's own records;
+// the refusal, and the question with the record's number and customer name.
+bool MayDeleteWorkRecord(const QString &createdBy);
+inline const QString NoDeleteRightMessage = QStringLiteral("Sie haben keine Lösch-Berechtigung.");
+QString DeleteWorkRecordQuestion(int nr, const QString &customerName);
+
 // Adds the looked-up and calculated fields the rules read to `std` (before it opens): `Mindauer` from
 // `customers` (the shared customer table, KDNR/MinDauer; its filter applies), `abrZyklus` from `uadr`
 // (kdnr/stdzyklus), `exakt` from `hourTypes` (id/exakt), and `DauerAbrechnungMin`; sets the display

@@ -75,6 +75,15 @@ QString pdfPath(const QString &customer, const QString &title)
     return path;
 }
 
+} // namespace
+
+QString PdfPath(const QString &customer, const QString &title)
+{
+    return pdfPath(customer, title);
+}
+
+namespace {
+
 void previewOrPrint(PrintableReport &report, bool preview)
 {
     if (preview)

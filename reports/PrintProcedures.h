@@ -14,6 +14,10 @@ QString PdfFileName(const QString &customer, const QString &title);
 // user cancels.
 QString EnsurePdfFolder();
 
+// The full path of the PDF "<customer>-<title>.pdf" in the PDF folder (EnsurePdfFolder), or empty when
+// there is no folder or the name would leave it (the user was told).
+QString PdfPath(const QString &customer, const QString &title);
+
 // The main window's hours report: the new-record dialog as "Stunden-Bericht drucken", then the project
 // statement of the chosen project or the customer's hours without project.
 void Stundenbericht(QWidget *owner = nullptr);

@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QtTest>
 
 using namespace lb;
@@ -82,6 +83,8 @@ private slots:
     void drawNumber();
     void writeTransactionBodyAllOrNothing_data() { addEngines(); }
     void writeTransactionBodyAllOrNothing();
+    void preparedStatementsReused_data() { addEngines(); }
+    void preparedStatementsReused();
 };
 
 void TstDb::storedForm_data()
@@ -115,6 +118,12 @@ void TstDb::fromDbAcceptsDriverValues()
     QCOMPARE(DbDate::fromDb(QVariant(QStringLiteral("2025-01-02"))), WallClock(QDate(2025, 1, 2)));
     QVERIFY(!DbDate::fromDb(QVariant()).isValid());
     QVERIFY(!DbDate::fromDb(QVariant(QStringLiteral("kein Datum"))).isValid());
+    // Impossible days and times are no date; other spellings of the stored form are read too.
+    QVERIFY(!DbDate::fromDb(QStringLiteral("2026-02-30 10:00:00")).isValid());
+    QVERIFY(!DbDate::fromDb(QStringLiteral("2026-03-05 24:00:00")).isValid());
+    QVERIFY(!DbDate::fromDb(QStringLiteral("2026-03-05 1x:00:00")).isValid());
+    QCOMPARE(DbDate::fromDb(QStringLiteral("2026-03-05T07:45")), WallClock(QDate(2026, 3, 5), QTime(7, 45)));
+    QCOMPARE(DbDate::fromDb(QStringLiteral(" 2026-03-05 07:45:09 ")), WallClock(QDate(2026, 3, 5), QTime(7, 45, 9)));
     QCOMPARE(DbDate::toDb(QDateTime()), QString());
 }
 
@@ -431,4 +440,64 @@ void TstDb::writeTransactionBodyAllOrNothing()
 }
 
 QTEST_GUILESS_MAIN(TstDb)
+
+// A bound statement run again is taken from the connection's prepared ones: it reads what is stored now,
+// follows a changed table, holds nothing while idle, and starts over on a reopened connection.
+void TstDb::preparedStatementsReused()
+{
+    ENGINE_FOLDER(tf);
+    QSqlDatabase db = tf.openWork("reuse"), other = tf.openWork("reuse2");
+    QString err;
+    QVERIFY2(Db::exec(db, "CREATE TABLE r1 (id INTEGER PRIMARY KEY, x INTEGER)", {}, &err), qPrintable(err));
+    QVERIFY(Db::exec(db, "INSERT INTO r1 (id, x) VALUES (1, 10), (2, 20)"));
+    const QString byId = "SELECT * FROM r1 WHERE id = ?";
+    auto columnsAndX = [&](int id) {
+        QSqlQuery q(db);
+        QString e;
+        if (!Db::run(db, q, byId, {id}, &e) || !q.next())
+            return QString("failed: ") + e;
+        const QString got = QString("%1 %2").arg(q.record().count()).arg(q.value(1).toInt());
+        Db::recycle(db, std::move(q));
+        return got;
+    };
+    QCOMPARE(columnsAndX(1), QString("2 10"));
+    QCOMPARE(columnsAndX(2), QString("2 20"));
+    // Written on another connection in between: read as stored now.
+    QVERIFY(Db::exec(other, "UPDATE r1 SET x = 21 WHERE id = 2"));
+    QCOMPARE(columnsAndX(2), QString("2 21"));
+    // A column added through the program: the statement reads it (PostgreSQL would refuse the old plan).
+    QVERIFY2(Db::exec(db, "ALTER TABLE r1 ADD COLUMN y INTEGER", {}, &err), qPrintable(err));
+    QCOMPARE(columnsAndX(2), QString("3 21"));
+    // Added past the program, on another connection: read with the new column, by the statement kept
+    // and by a new one (SQLite's driver took a row of the old width for one compiled before).
+    QSqlQuery raw(other);
+    QVERIFY2(raw.exec("ALTER TABLE r1 ADD COLUMN z INTEGER"), qPrintable(raw.lastError().text()));
+    QCOMPARE(columnsAndX(1), QString("4 10"));
+    QVERIFY2(raw.exec("ALTER TABLE r1 ADD COLUMN w INTEGER"), qPrintable(raw.lastError().text()));
+    QSqlQuery fresh;
+    QVERIFY(Db::exec(db, "SELECT * FROM r1 WHERE id = 2", {}, nullptr, &fresh));
+    QVERIFY(fresh.next());
+    QCOMPARE(fresh.record().count(), 5);
+    fresh = QSqlQuery();
+    QCOMPARE(columnsAndX(2), QString("5 21"));
+    // Idle statements hold no lock: the table can be dropped by another connection.
+    QVERIFY2(Db::exec(other, "DROP TABLE r1", {}, &err), qPrintable(err));
+    QVERIFY(columnsAndX(1).startsWith("failed"));
+    QVERIFY(Db::exec(db, "CREATE TABLE r1 (id INTEGER PRIMARY KEY, x INTEGER)"));
+    QVERIFY(Db::exec(db, "INSERT INTO r1 (id, x) VALUES (1, 11)"));
+    QCOMPARE(columnsAndX(1), QString("2 11"));
+    // A failing write through a reused statement fails once and runs nothing twice.
+    const QString insert = "INSERT INTO r1 (id, x) VALUES (?, ?)";
+    QVERIFY(Db::exec(db, insert, {2, 1}));
+    QVERIFY(!Db::exec(db, insert, {2, 2}, &err));
+    QVERIFY(!err.isEmpty());
+    QCOMPARE(Db::scalar(db, "SELECT count(*) FROM r1").toInt(), 2);
+    if (pg) {
+        // A reopened session has none of the old prepared statements.
+        QVERIFY(Db::reconnect(db, &err));
+        QCOMPARE(columnsAndX(1), QString("2 11"));
+        QVERIFY(Db::exec(db, insert, {3, 3}, &err));
+    }
+}
+
 #include "tst_db.moc"

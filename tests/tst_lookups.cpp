@@ -36,6 +36,21 @@ protected:
     }
 };
 
+// Counts the layout passes asked for anywhere while it exists.
+class LayoutRequests : public QObject {
+public:
+    LayoutRequests() { qApp->installEventFilter(this); }
+    ~LayoutRequests() override { qApp->removeEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        count += e->type() == QEvent::LayoutRequest;
+        return false;
+    }
+};
+
 } // namespace
 
 class TstLookups : public QObject {
@@ -88,9 +103,23 @@ void TstLookups::nextRecordTouchesOnlyWhatChanges()
     QVERIFY(w->std->Locate(QStringLiteral("id"), 1));
     QVERIFY(!w->Abbox->isHidden());
     VisibilityCount box(w->Abbox), note(w->Lbearbeitung);
-    w->std->Next();
+    // Showing it lays it out in a few passes, outer layouts before inner ones: until none is left.
+    for (int pass = 0; pass < 10; ++pass) {
+        LayoutRequests showing;
+        QCoreApplication::processEvents();
+        if (showing.count == 0)
+            break;
+    }
+    {
+        // Every label takes a new text, in the size it had: the window is not laid out anew.
+        LayoutRequests layouts;
+        w->std->Next();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCOMPARE(layouts.count, 0);
+    }
     QCOMPARE(w->std->currentKey().toInt(), 2);
     QCOMPARE(w->Recnr->text(), QStringLiteral("R2"));
+    QCOMPARE(w->Nr->text(), QStringLiteral("2002"));
     QCOMPARE(box.changes, 0);
     QCOMPARE(note.changes, 0);
     w->std->Next(); // record 3 is open: now it hides
@@ -107,8 +136,16 @@ void TstLookups::typeBoxListsWhenOpened()
         QVERIFY(Db::exec(db, "INSERT INTO U_Std_Typen (id, Bezeichnung, AdrKdNr) VALUES (50, 'Nur Zwanzig', 10020), "
                              "(51, 'Nur Eins', 10001)"));
     });
+    // The type is taken from the customer's list, read once; no statement of its own.
+    QStringList typeReads;
+    Db::setStatementObserver([&typeReads](const QString &sql, const QVariantList &, qint64) {
+        if (sql.contains(QLatin1String("U_Std_Typen"), Qt::CaseInsensitive))
+            typeReads << sql;
+    });
     Tfstd *w = Tfstd::ShowRecord(1);
+    Db::setStatementObserver({});
     QVERIFY(w);
+    QCOMPARE(typeReads.size(), 1);
     w->show();
     QCOMPARE(w->EditTyp->currentText(), Db::scalar(env.db(), "SELECT Bezeichnung FROM U_Std_Typen WHERE id = 2").toString());
     QVERIFY(w->EditTyp->findText(QStringLiteral("Nur Zwanzig")) >= 0);

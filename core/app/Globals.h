@@ -45,6 +45,19 @@ class Dataset;
 // saved; the new row is then dropped.
 bool CreateWorkRecord(Dataset &std, int ProjectId = -1, int KdNr = -1, int ToDoId = 0, QWidget *owner = nullptr);
 
+// Work-record windows of another window's own (the customer window's lists): a new window each time, not
+// the shared `fstd`, so several stand side by side; each closes with its owner at the latest (asking, as
+// on any close, about unsaved changes). Null when no window stays open.
+// Opens one on the work records positioned on record `id` (filtering not switched on); when the record is
+// gone, the plain message "not found!" follows and the window stays on the first record.
+QWidget *OpenOwnedWorkRecord(int id, QWidget *owner);
+// Opens one and creates a record in it with CreateWorkRecord(ProjectId, KdNr, ToDoId); a cancelled dialog
+// closes the window.
+QWidget *NewOwnedWorkRecord(int ProjectId, int KdNr, int ToDoId, QWidget *owner);
+// Deletes work record `id` under the work-record window's rule (right 17, or 78 for one's own records; its
+// refusal and question); a closed record is left alone. True when it was deleted.
+bool DeleteWorkRecordAsked(int id);
+
 // What the new-record dialog returns in its hours-report role ("Stunden-Bericht drucken").
 struct HoursReportChoice {
     int customerKdNr = -1; // Adr.KDNR; -1: none chosen
@@ -97,6 +110,20 @@ void CreateWorkRecordInSharedWindow(int ProjectId, int KdNr, int ToDoId);
 // Shows the shared work-record window (created on first use) positioned on the work record `id`, with its
 // navigator. False when there is no such record.
 bool ShowWorkRecordWithNavigator(int id);
+
+// --- work records of a project (records; the project window's work-record group) ------------------
+
+// Shows `fstd` (created on first use) on the work records of project `projectId` ("projektid = %d",
+// filter on) with its navigator, at the record `recordId` (the first when it is gone).
+void ShowProjectWorkRecord(int projectId, int recordId);
+// Runs the time-entry import dialog (owner `owner`) into project `projectId` of customer `kdNr`.
+void ImportTimeEntries(int projectId, int kdNr, QWidget *owner);
+// The surcharge statement of project `ProjektId` (reports), from the pieces of the last surcharge
+// calculation on the program's connection, titled `Titel`: Modus 0 previews the statement alone, 1 prints
+// it with the sums per factor after the print dialog, 2 writes both as "<KundeText>-<Titel>.pdf" to the
+// PDF folder, whose full path goes to PdfDatei (empty otherwise).
+void AufschlagsabrechnungAusgeben(int ProjektId, const QString &Titel, const QString &KundeText, int Modus,
+                                  QString &PdfDatei);
 
 // --- projects (projects) ---------------------------------------------------------------------------
 

@@ -509,6 +509,7 @@ void Dataset::loadFieldDefs()
         display.insert(d.name.toLower(), d);
     m_defs.clear();
     m_byName.clear();
+    m_byAsked.clear();
     m_keyIndex = -1;
     if (tableMode()) {
         const Db::TableInfo info = Db::tableInfo(m_db, m_table);
@@ -591,7 +592,13 @@ int Dataset::FieldIndex(const QString &name) const
 {
     if (!defsQuietly())
         return -1;
-    return m_byName.value(name.toLower(), -1);
+    // Names come as the program spells them: each spelling is folded once.
+    const auto asked = m_byAsked.constFind(name);
+    if (asked != m_byAsked.constEnd())
+        return *asked;
+    const int index = m_byName.value(name.toLower(), -1);
+    m_byAsked.insert(name, index);
+    return index;
 }
 
 int Dataset::FieldCount() const
@@ -712,6 +719,7 @@ bool Dataset::readFewRows(const QString &where, const QVariantList &params)
     const RowValues values(q);
     while (q.next() && rows.size() <= PageSize)
         rows << readRow(values);
+    Db::recycle(m_db, std::move(q));
     if (rows.size() > PageSize)
         return false;
     KeyList keys;
@@ -739,10 +747,14 @@ void Dataset::readStatement()
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
     QString err;
-    // Named parameters of the statement, then the positional ones of the link and filter.
+    // Named parameters of the statement, then the positional ones of the link and filter. A statement
+    // without any runs unprepared (on PostgreSQL one round trip instead of two).
+    const bool named = std::any_of(m_params.keyBegin(), m_params.keyEnd(), [&sql](const QString &name) {
+        return sql.contains(QLatin1Char(':') + name, Qt::CaseInsensitive);
+    });
     const bool ok = Db::run(
         m_db, q, prepared(sql),
-        [&](QSqlQuery &query) {
+        !named && params.isEmpty() ? std::function<void(QSqlQuery &)>() : [&](QSqlQuery &query) {
             for (auto it = m_params.constBegin(); it != m_params.constEnd(); ++it)
                 if (sql.contains(QLatin1Char(':') + it.key(), Qt::CaseInsensitive))
                     query.bindValue(QLatin1Char(':') + it.key(), Db::bindable(it.value()));
@@ -759,6 +771,7 @@ void Dataset::readStatement()
             display.insert(d.name.toLower(), d);
         m_defs.clear();
         m_byName.clear();
+        m_byAsked.clear();
         for (const Db::Column &c : columns) {
             FieldDef d;
             d.name = c.name;
@@ -793,6 +806,7 @@ void Dataset::readStatement()
             r[i] = values.value(i);
         rows << r;
     }
+    Db::recycle(m_db, std::move(q));
     m_rows.swap(rows);
     m_valueIndex.clear();
     forgetLookups();
@@ -1032,9 +1046,11 @@ Dataset::Row Dataset::fetchRowByKey(qint64 key)
     QSqlQuery q = select(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
                              .arg(selectColumns(), Db::identifier(m_db, m_table), Db::identifier(m_db, m_keyField)),
                          {key});
-    if (!q.next())
-        return {};
-    return readRow(RowValues(q));
+    Row r;
+    if (q.next())
+        r = readRow(RowValues(q));
+    Db::recycle(m_db, std::move(q));
+    return r;
 }
 
 Dataset::Row Dataset::readRow(const RowValues &values)
@@ -1070,6 +1086,7 @@ void Dataset::fetchPage(int index)
         Row r = readRow(values);
         m_cache.insert(r[m_keyIndex].toLongLong(), r);
     }
+    Db::recycle(m_db, std::move(q));
 }
 
 const Dataset::Row *Dataset::rowAt(int index)
@@ -1306,6 +1323,7 @@ void Dataset::fetchLookupRows(LookupStore &store, const QString &keyField, const
             *found = r;
         // else: a later row with the same key; the first in order wins
     }
+    Db::recycle(m_db, std::move(q));
     for (const QVariant &k : keys) {
         const QString text = lookupKeyText(k);
         if (!store.rows.contains(text))
@@ -1347,6 +1365,7 @@ int Dataset::indexOfValue(int field, const QVariant &v)
                 else if (r < *found) // first row wins
                     *found = r;
             }
+            Db::recycle(m_db, std::move(q));
         } else {
             for (int r = n - 1; r >= 0; --r) // first row wins
                 index.insert(lookupKeyText(valueAt(r, field)), r);
@@ -1726,7 +1745,9 @@ bool Dataset::Locate(const QString &fields, const QVariantList &values, int opti
         }
         where += (where.isEmpty() ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ")) + conds.join(QStringLiteral(" AND "));
         QSqlQuery q = select(keySelect(where), params);
-        return moveToFirstListed(q);
+        const bool found = moveToFirstListed(q);
+        Db::recycle(m_db, std::move(q));
+        return found;
     }
     const int n = RecordCount();
     for (int r = 0; r < n; ++r) {
@@ -1758,7 +1779,9 @@ bool Dataset::FindFirst()
     if (!m_filtered)
         where += (where.isEmpty() ? QStringLiteral(" WHERE (") : QStringLiteral(" AND (")) + m_filter + QLatin1Char(')');
     QSqlQuery q = select(keySelect(where), params, m_filter);
-    return moveToFirstListed(q);
+    const bool found = moveToFirstListed(q);
+    Db::recycle(m_db, std::move(q));
+    return found;
 }
 
 void Dataset::DisableControls()

@@ -316,6 +316,7 @@ private:
 
     QVector<FieldDef> m_defs;
     QHash<QString, int> m_byName;
+    mutable QHash<QString, int> m_byAsked; // FieldIndex by the spelling asked for
     int m_keyIndex = -1;
     int m_dataFieldCount = 0;
     bool m_defsLoaded = false;

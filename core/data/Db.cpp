@@ -22,6 +22,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <list>
+#include <memory>
 #include <cstdlib>
 #include <dlfcn.h>
 #include <sqlite3.h>
@@ -112,6 +114,14 @@ QString leadingWord(const QString &sql)
 }
 
 // Statements that change nothing stored: run again after a reconnect without harm.
+// PostgreSQL: a prepared statement the server no longer takes (the columns it reads changed, or the
+// statement is gone); it did not run.
+bool isStalePlan(const QSqlError &e)
+{
+    const QString code = e.nativeErrorCode();
+    return code == QLatin1String("0A000") || code == QLatin1String("26000");
+}
+
 bool isRepeatable(const QString &sql)
 {
     static const QStringList words{QStringLiteral("SELECT"), QStringLiteral("VALUES"), QStringLiteral("SHOW"),
@@ -305,26 +315,32 @@ void *sqliteHandle(const QSqlDatabase &db)
     return *static_cast<void *const *>(handle.constData());
 }
 
+// Registers the German collation and the case folding on a sqlite3 handle of the driver's library.
+bool registerGermanFunctions(void *handle, const QSqlDriver *driver)
+{
+    const SqliteApi &api = sqliteApi(driver);
+    if (!handle || !api.ok())
+        return false;
+    g_sqliteApi.store(&api);
+    auto *sqlite = static_cast<sqlite3 *>(handle);
+    // One collator per connection: a connection is used by one thread at a time, a QCollator is not
+    // meant to be shared between threads.
+    auto *collator = new QCollator(QLocale(QLocale::German, QLocale::Germany));
+    collator->compare(u"a", u"b"); // sets it up now, not inside a statement
+    const bool collation = api.createCollation(sqlite, kGermanCollation, SQLITE_UTF16, collator, compareGerman,
+                                               destroyCollator) == SQLITE_OK;
+    if (!collation)
+        delete collator; // not taken over
+    return collation && api.createFunction(sqlite, kLowerFunction, 1, SQLITE_UTF16 | SQLITE_DETERMINISTIC, nullptr,
+                                           lowerText, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
 // Registers the German collation and the case folding on a SQLite connection.
 void installGermanFunctions(const QSqlDatabase &db)
 {
     GermanState state;
     state.handle = sqliteHandle(db);
-    const SqliteApi &api = sqliteApi(db.driver());
-    if (state.handle && api.ok()) {
-        g_sqliteApi.store(&api);
-        auto *sqlite = static_cast<sqlite3 *>(const_cast<void *>(state.handle));
-        // One collator per connection: a connection is used by one thread at a time, a QCollator is not
-        // meant to be shared between threads.
-        auto *collator = new QCollator(QLocale(QLocale::German, QLocale::Germany));
-        collator->compare(u"a", u"b"); // sets it up now, not inside a statement
-        const bool collation = api.createCollation(sqlite, kGermanCollation, SQLITE_UTF16, collator, compareGerman,
-                                                   destroyCollator) == SQLITE_OK;
-        if (!collation)
-            delete collator; // not taken over
-        state.available = collation && api.createFunction(sqlite, kLowerFunction, 1, SQLITE_UTF16 | SQLITE_DETERMINISTIC,
-                                                          nullptr, lowerText, nullptr, nullptr, nullptr) == SQLITE_OK;
-    }
+    state.available = registerGermanFunctions(const_cast<void *>(state.handle), db.driver());
     noteGerman(db, state);
 }
 
@@ -658,6 +674,30 @@ QDateTime DbDate::fromDb(const QVariant &v)
     const QString s = v.toString().trimmed();
     if (s.isEmpty())
         return {};
+    // The stored form itself, read digit by digit (every date of every row read comes this way).
+    const auto digits = [&s](int at, int count) {
+        int n = 0;
+        for (int i = at; i < at + count; ++i) {
+            const char16_t c = s.at(i).unicode();
+            if (c < u'0' || c > u'9')
+                return -1;
+            n = n * 10 + (c - u'0');
+        }
+        return n;
+    };
+    if ((s.size() == 10 || s.size() == 19) && s.at(4) == u'-' && s.at(7) == u'-') {
+        const int y = digits(0, 4), mo = digits(5, 2), d = digits(8, 2);
+        if (s.size() == 10 && y >= 0 && mo >= 0 && d >= 0)
+            return QDate(y, mo, d).isValid() ? WallClock(QDate(y, mo, d)) : QDateTime();
+        if (s.size() == 19 && s.at(10) == u' ' && s.at(13) == u':' && s.at(16) == u':') {
+            const int h = digits(11, 2), mi = digits(14, 2), sec = digits(17, 2);
+            if (y >= 0 && mo >= 0 && d >= 0 && h >= 0 && mi >= 0 && sec >= 0) {
+                const QDate date(y, mo, d);
+                const QTime time(h, mi, sec);
+                return date.isValid() && time.isValid() ? WallClock(date, time) : QDateTime();
+            }
+        }
+    }
     // Parsed field by field: a local-time parse would reject a summer-time gap.
     const QDate d = QDate::fromString(s.left(10), QStringLiteral("yyyy-MM-dd"));
     if (!d.isValid())
@@ -1096,6 +1136,152 @@ public:
     QHash<QString, TableInfo> tables;
 };
 
+// Moves with every statement that changes the schema (CREATE, ALTER, DROP): a prepared statement may
+// then describe columns that changed.
+std::atomic<quint64> g_schemaEpoch{0};
+
+// The bound statements of one connection, prepared and idle, by text: running one again binds and
+// executes it (SQLite compiles it once; PostgreSQL's driver would otherwise prepare, execute and
+// deallocate, three round trips). A statement is lent to its caller while it runs and comes back through
+// Db::recycle. It belongs to the connection's driver like the catalogue; it empties when the connection
+// was opened anew or the schema changed.
+class StatementCache : public QObject {
+public:
+    static constexpr int Limit = 64;        // idle statements kept
+    static constexpr int LentLimit = 256;   // lent ones remembered (the rest are dropped by their caller)
+    static constexpr int LargestResult = 256; // PostgreSQL keeps an idle statement's last result: no big ones
+
+    static StatementCache *of(const QSqlDatabase &db, bool create)
+    {
+        QSqlDriver *driver = db.driver();
+        if (!driver)
+            return nullptr;
+        static const QString name = QStringLiteral("lb_statements");
+        StatementCache *cache = nullptr;
+        for (QObject *child : driver->children())
+            if (child->objectName() == name)
+                cache = static_cast<StatementCache *>(child);
+        if (!cache && !create)
+            return nullptr;
+        if (!cache) {
+            cache = new StatementCache;
+            cache->setObjectName(name);
+            cache->setParent(driver);
+        }
+        cache->validate(db);
+        return cache;
+    }
+
+    // Moves the idle statement of `sql` into `q`; false when there is none.
+    bool take(const QString &sql, QSqlQuery &q)
+    {
+        for (auto it = m_idle.begin(); it != m_idle.end(); ++it)
+            if (it->first == sql) {
+                q = std::move(it->second);
+                m_idle.erase(it);
+                return true;
+            }
+        return false;
+    }
+
+    void lend(const QSqlQuery &q, const QString &sql)
+    {
+        if (m_lent.size() >= LentLimit)
+            m_lent.clear(); // their callers dropped them; the ones still out are prepared anew next time
+        m_lent.insert(q.result(), sql);
+    }
+    void forget(const QSqlQuery &q) { m_lent.remove(q.result()); }
+
+    void giveBack(QSqlQuery &&q, bool pg)
+    {
+        const auto it = m_lent.constFind(q.result());
+        if (it == m_lent.constEnd())
+            return;
+        const QString sql = *it;
+        m_lent.erase(it);
+        if (sql != q.lastQuery() || (pg && q.size() > LargestResult))
+            return;
+        q.finish(); // SQLite: reset, so it holds no read snapshot while idle
+        for (const auto &entry : m_idle)
+            if (entry.first == sql)
+                return; // one idle statement a text
+        m_idle.emplace_front(sql, std::move(q));
+        if (m_idle.size() > Limit)
+            m_idle.pop_back();
+    }
+
+    void clear()
+    {
+        m_idle.clear();
+        m_lent.clear();
+    }
+    void forgetSession()
+    {
+        clear();
+        m_schemaVersion.reset();
+    }
+
+    // SQLite: Qt's driver sizes a result's row before SQLite compiles an expired statement again, so a
+    // statement compiled before another connection changed the schema (a column added to a table it
+    // reads) would write past that row. The schema's version is read first, and the read stays open while
+    // the statement is compiled and run, so the schema cannot change in between: null when it could not
+    // be read (nothing is then reused), else the read to release after the statement.
+    QSqlQuery *holdSchema(const QSqlDatabase &db)
+    {
+        if (!m_schemaVersion) {
+            m_schemaVersion = std::make_unique<QSqlQuery>(db);
+            m_schemaVersion->setForwardOnly(true);
+            if (!m_schemaVersion->prepare(QStringLiteral("PRAGMA schema_version"))) {
+                m_schemaVersion.reset();
+                clear();
+                return nullptr;
+            }
+        }
+        if (!m_schemaVersion->exec() || !m_schemaVersion->next()) {
+            m_schemaVersion->finish();
+            clear();
+            return nullptr;
+        }
+        const qint64 version = m_schemaVersion->value(0).toLongLong();
+        if (version != m_version) {
+            // The connection may still describe the tables as they were, and would compile a new statement
+            // so too: a statement that reads the schema makes SQLite read it again.
+            clear();
+            QSqlQuery reread(db);
+            if (!reread.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))) {
+                m_schemaVersion->finish();
+                return nullptr;
+            }
+            m_version = version;
+        }
+        return m_schemaVersion.get();
+    }
+
+private:
+    void validate(const QSqlDatabase &db)
+    {
+        const QVariant h = db.driver()->handle();
+        const void *handle = h.isValid() ? *static_cast<void *const *>(h.constData()) : nullptr;
+        const quint64 epoch = stateOf(db).epoch, schema = g_schemaEpoch.load();
+        if (handle != m_handle || epoch != m_epoch || schema != m_schema) {
+            clear();
+            if (handle != m_handle || epoch != m_epoch)
+                m_schemaVersion.reset(); // of the connection before
+            m_version = -1;
+            m_handle = handle;
+            m_epoch = epoch;
+            m_schema = schema;
+        }
+    }
+
+    std::list<std::pair<QString, QSqlQuery>> m_idle; // the most recently used first
+    QHash<const QSqlResult *, QString> m_lent;
+    const void *m_handle = nullptr;
+    quint64 m_epoch = 0, m_schema = 0;
+    std::unique_ptr<QSqlQuery> m_schemaVersion;
+    qint64 m_version = -1;
+};
+
 // ---- changes made through this program -------------------------------------------------------------
 
 struct ChangeCounts {
@@ -1157,12 +1343,25 @@ bool startsWithWord(const QString &sql, qsizetype at, QLatin1String word)
            (sql.size() == at + word.size() || !sql.at(at + word.size()).isLetterOrNumber());
 }
 
-// The table a statement writes: empty for one that writes none, "*" when it cannot be told.
-QString writtenTable(const QString &sql)
+qsizetype leadingSpace(const QString &sql)
 {
     qsizetype at = 0;
     while (at < sql.size() && sql.at(at).isSpace())
         ++at;
+    return at;
+}
+
+// A statement that returns rows read from tables.
+bool isRead(const QString &sql)
+{
+    const qsizetype at = leadingSpace(sql);
+    return startsWithWord(sql, at, QLatin1String("SELECT")) || startsWithWord(sql, at, QLatin1String("WITH"));
+}
+
+// The table a statement writes: empty for one that writes none, "*" when it cannot be told.
+QString writtenTable(const QString &sql)
+{
+    const qsizetype at = leadingSpace(sql);
     for (const char *word : {"SELECT", "VALUES", "PRAGMA", "SET", "BEGIN", "COMMIT", "END", "SAVEPOINT", "RELEASE",
                              "LOCK", "SHOW", "EXPLAIN", "ANALYZE", "DECLARE", "FETCH", "CLOSE", "VACUUM"})
         if (startsWithWord(sql, at, QLatin1String(word)))
@@ -1192,6 +1391,10 @@ void afterStatement(const QSqlDatabase &db, const QString &sql, const QSqlQuery 
     const QString table = writtenTable(sql);
     if (!table.isEmpty())
         noteChange(db, table == QLatin1String("*") ? QString() : table);
+    if (!table.isEmpty())
+        for (const char *word : {"CREATE", "ALTER", "DROP"})
+            if (startsWithWord(sql, leadingSpace(sql), QLatin1String(word)))
+                ++g_schemaEpoch;
     if (g_observed.load(std::memory_order_relaxed) && statementObserver())
         statementObserver()(sql, q.boundValues(), timer.nsecsElapsed());
 }
@@ -1354,6 +1557,11 @@ void Db::setChangeListener(std::function<void(const QSqlDatabase &, const QStrin
 void *Db::libraryFunction(const QSqlDatabase &db, const char *name)
 {
     return db.driver() ? driverSymbol(db.driver(), name) : nullptr;
+}
+
+bool Db::registerSqliteFunctions(void *sqliteHandle, const QSqlDatabase &program)
+{
+    return registerGermanFunctions(sqliteHandle, program.driver());
 }
 
 void Db::setStatementObserver(std::function<void(const QString &, const QVariantList &, qint64)> observer)
@@ -1519,29 +1727,69 @@ bool Db::run(QSqlDatabase db, QSqlQuery &q, const QString &sql, const std::funct
     // statement runs on the connection meanwhile (a look-up while a list is read): take it whole.
     const bool forwardOnly = !pg && q.isForwardOnly();
     q.setForwardOnly(forwardOnly);
+    // SQLite keeps the schema's version there too.
+    StatementCache *cache = StatementCache::of(db, bind || !pg);
+    if (cache)
+        cache->forget(q); // what it held before is not lent any more
+    // SQLite reads run with the schema held; writes have no columns to mistake and are left alone, as a
+    // write inside an older read could not take the write lock.
+    struct SchemaHold {
+        QSqlQuery *read = nullptr;
+        ~SchemaHold()
+        {
+            if (read)
+                read->finish();
+        }
+    } schemaHold;
+    bool reuse = bind && cache;
+    if (!pg && cache && isRead(sql)) {
+        schemaHold.read = cache->holdSchema(db);
+        reuse = reuse && schemaHold.read;
+    }
     QElapsedTimer timer;
     timer.start();
+    bool preparedAnew = false; // a stale prepared statement replaced: not a run again
     for (int attempt = 0;; ++attempt) {
         bool reachedServer = true;
         bool ok;
+        bool reused = false;
         if (!bind) {
             ok = q.exec(sql);
         } else {
-            // The PostgreSQL driver prepares on the server: a failed prepare ran nothing.
-            ok = q.prepare(sql);
-            reachedServer = ok;
+            reused = attempt == 0 && reuse && cache->take(sql, q);
+            if (reused) {
+                q.setForwardOnly(forwardOnly);
+                ok = true;
+            } else {
+                // The PostgreSQL driver prepares on the server: a failed prepare ran nothing.
+                ok = q.prepare(sql);
+                reachedServer = ok;
+            }
             if (ok) {
                 bind(q);
                 ok = q.exec();
             }
         }
         if (ok) {
-            if (attempt > 0)
+            if (attempt > 0 && !preparedAnew)
                 ++g_retries;
+            if (reuse)
+                cache->lend(q, sql);
             afterStatement(db, sql, q, timer);
             return true;
         }
         const QSqlError e = q.lastError();
+        if (reused && pg && isStalePlan(e)) {
+            // Prepared before a change of the schema made elsewhere: nothing ran. Outside a transaction
+            // it is prepared anew; inside, the server has aborted the transaction.
+            cache->clear();
+            q = QSqlQuery(db);
+            q.setForwardOnly(forwardOnly);
+            if (!stateOf(db).txActive) {
+                preparedAnew = true;
+                continue;
+            }
+        }
         const bool lost = pg && isConnectionLost(db, e);
         const bool inTx = stateOf(db).txActive;
         updateState(db, [&](ConnState &s) {
@@ -1595,6 +1843,8 @@ bool Db::exec(QSqlDatabase db, const QString &sql, const QVariantList &params, Q
     const bool ok = run(db, q, sql, params, error);
     if (out)
         *out = std::move(q);
+    else if (ok)
+        recycle(db, std::move(q));
     return ok;
 }
 
@@ -1603,9 +1853,15 @@ QVariant Db::scalar(QSqlDatabase db, const QString &sql, const QVariantList &par
     QSqlQuery q;
     if (!exec(db, sql, params, error, &q))
         return {};
-    if (!q.next())
-        return {};
-    return RowValues(q).value(0);
+    const QVariant value = q.next() ? RowValues(q).value(0) : QVariant();
+    recycle(db, std::move(q));
+    return value;
+}
+
+void Db::recycle(QSqlDatabase db, QSqlQuery &&q)
+{
+    if (StatementCache *cache = StatementCache::of(db, false))
+        cache->giveBack(std::move(q), dialect(db) == Dialect::PostgreSQL);
 }
 
 bool Db::runScript(QSqlDatabase db, const QString &script, QString *error)
@@ -1674,6 +1930,8 @@ bool Db::reconnect(QSqlDatabase db, QString *error)
 {
     if (dialect(db) != Dialect::PostgreSQL)
         return db.isOpen();
+    if (StatementCache *cache = StatementCache::of(db, false))
+        cache->forgetSession(); // freed on the session they were prepared on
     db.close();
     QString err;
     bool ok = db.open();
@@ -1707,7 +1965,10 @@ bool Db::ensureSessionScratch(QSqlDatabase db, QString *error)
     const QString table = QStringLiteral("tmp_stunden");
     if (dialect(db) == Dialect::PostgreSQL) {
         // pg_temp comes first in every search path: unqualified names reach the session's own table.
+        // Asked first: a CREATE, even one that finds the table, counts as a change of the schema.
         QString err;
+        if (!scalar(db, QStringLiteral("SELECT to_regclass(?)"), {QStringLiteral("pg_temp.") + table}, &err).isNull())
+            return true;
         const QString schema = scalar(db, QStringLiteral("SELECT quote_ident(current_schema())"), {}, &err).toString();
         if (schema.isEmpty() ||
             !exec(db, QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS %1 (LIKE %2.%1 INCLUDING ALL)").arg(table, schema), {},

@@ -164,6 +164,10 @@ QVariant scalar(QSqlDatabase db, const QString &sql, const QVariantList &params 
 bool run(QSqlDatabase db, QSqlQuery &q, const QString &sql, const std::function<void(QSqlQuery &)> &bind,
          QString *error);
 bool run(QSqlDatabase db, QSqlQuery &q, const QString &sql, const QVariantList &params, QString *error);
+// Hands a query that run() executed with bound values back once its rows are read, so the next run of
+// the same text on the connection binds and executes it without preparing it again. `q` is left empty
+// (moved from): only destroy it or assign to it. Queries not handed back are simply dropped.
+void recycle(QSqlDatabase db, QSqlQuery &&q);
 // A value as it is bound: yes/no as 0/1, date-times in the stored form.
 QVariant bindable(const QVariant &v);
 
@@ -197,6 +201,9 @@ void setStatementObserver(std::function<void(const QString &sql, const QVariantL
 // Benchmarks: a function of the database library the connection's driver uses (sqlite3_*, PQ*);
 // null when it cannot be found.
 void *libraryFunction(const QSqlDatabase &db, const char *name);
+// Benchmarks: gives a sqlite3 connection opened through that library (`program` a SQLite connection of
+// the program) the German collation and case folding every program connection has.
+bool registerSqliteFunctions(void *sqliteHandle, const QSqlDatabase &program);
 
 // --- connection health (PostgreSQL) ---------------------------------------------------------------
 

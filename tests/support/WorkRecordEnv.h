@@ -43,8 +43,10 @@ struct Env {
     lb::ScriptedPrompter prompter;
     lb::Dataset *std = nullptr, *uadr = nullptr, *uStdTypen = nullptr;
 
-    // `seed` runs on the fresh database before the data module connects.
-    explicit Env(const std::function<void(QSqlDatabase)> &seed = {})
+    // `seed` runs on the fresh database before the data module connects. A PostgreSQL database needs the test
+    // server (check LBTEST_NEED_SERVER first).
+    explicit Env(const std::function<void(QSqlDatabase)> &seed = {}, lb::Dialect dialect = lb::Dialect::SQLite)
+        : folder(true, dialect)
     {
         QVERIFY2(folder.ok(), qPrintable(folder.error()));
         QStandardPaths::setTestModeEnabled(true);

@@ -1,0 +1,122 @@
+// The customer window's pages "Projekte" and "Leistungsbogen" on a large database: moving to the customer with
+// the most work records rebuilds both lists (read in full) and paints the window; against the statements it
+// issued run bare, and against the two list statements alone.
+//   adrprojects_bench DATABASE [--rounds N] [--program DIR]
+// DATABASE: a ProgramIni file, a PostgreSQL path (postgresql://...) or a SQLite file made by lbgenerate.
+// DIR: the program folder with sql/ and txt/ (default: the build's programm/).
+#include "bench/BenchSupport.h"
+
+#include "core/data/Data.h"
+#include "core/data/Db.h"
+#include "core/data/Prompter.h"
+#include "core/data/Ptools.h"
+#include "core/data/Registry.h"
+#include "customers/Adrwindow.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QTabWidget>
+#include <QTemporaryDir>
+
+using namespace lb;
+using namespace lb::bench;
+
+int main(int argc, char **argv)
+{
+    quietOffscreen();
+    QApplication app(argc, argv);
+    QTextStream out(stdout);
+    const QCommandLineOption programOpt(QStringLiteral("program"), QStringLiteral("program folder with sql/ and txt/"),
+                                        QStringLiteral("dir"),
+                                        QCoreApplication::applicationDirPath() + QStringLiteral("/../programm"));
+    Arguments args(10, {programOpt});
+    if (!args.parse(app, out))
+        return 2;
+    SetProgramFolder(args.value(programOpt));
+    QTemporaryDir registry; // the window stores its last customer
+    Registry::SetBaseFolder(registry.path());
+    ScriptedPrompter prompter; // no dialogs during the run (the note types may be missing)
+
+    const std::unique_ptr<BareConnection> bareConnection = connectDataModule(args.database, out);
+    if (!bareConnection)
+        return 1;
+    BareConnection &bare = *bareConnection;
+    QSqlDatabase db = Data->LBconnection();
+    const int busiest = Db::scalar(db, QStringLiteral("SELECT adrkdnr FROM Std GROUP BY adrkdnr ORDER BY COUNT(*) DESC LIMIT 1")).toInt();
+    const int records = Db::scalar(db, QStringLiteral("SELECT COUNT(*) FROM Std WHERE adrkdnr = ?"), {busiest}).toInt();
+    const int projects = Db::scalar(db, QStringLiteral("SELECT COUNT(*) FROM Projekt WHERE adrKdnr = ?"), {busiest}).toInt();
+    Dataset *adr = Data->Adr;
+    if (!adr->Locate(QStringLiteral("KDNR"), busiest)) {
+        out << "customer " << busiest << " is not listed\n";
+        return 1;
+    }
+    // Another customer to come from: the one listed after it.
+    adr->Next();
+    const int other = adr->value(QStringLiteral("KDNR")).toInt();
+
+    Registry(QLatin1String(ProgramRegistryKey)).WriteInteger(QStringLiteral("Lastadrkdnr"), other);
+    TFAdr *w = TFAdr::Open();
+    w->resize(w->sizeHint());
+    Dataset *projectList = Data->AdrProjektSQL, *recordList = Data->ADRStundenSQL;
+
+    struct Setting {
+        QString what;
+        int projectItem, recordItem;
+    };
+    const Setting settings[] = {{QStringLiteral("items at start (open projects, open hours)"), 0, 0},
+                                {QStringLiteral("all projects, records in projects"), 3, 2}};
+    out << "database: " << args.database << "\nbusiest customer " << busiest << ": " << records << " work records, "
+        << projects << " projects\n";
+    for (const Setting &s : settings) {
+        w->projektbox->setCurrentIndex(s.projectItem);
+        w->Stundenbox->setCurrentIndex(s.recordItem);
+        Figures program, replay, lists;
+        int listedProjects = 0, listedRecords = 0;
+        for (int r = 0; r <= args.rounds; ++r) {
+            adr->Locate(QStringLiteral("KDNR"), other);
+            (void)projectList->RecordCount();
+            (void)recordList->RecordCount();
+            QList<Statement> statements;
+            double ms = 0;
+            {
+                StatementRecorder recorder;
+                QElapsedTimer t;
+                t.start();
+                adr->Locate(QStringLiteral("KDNR"), busiest);
+                // Both pages' lists read in full, the shown page painted.
+                listedProjects = projectList->RecordCount();
+                listedRecords = recordList->RecordCount();
+                w->control1->setCurrentIndex(r % 2);
+                w->repaint();
+                QCoreApplication::processEvents();
+                ms = elapsedMs(t);
+                statements = recorder.statements();
+            }
+            if (r == 0)
+                continue; // the first: caches warming up
+            program.add(ms);
+            replay.add(bare.run(statements));
+            QList<Statement> both;
+            for (const Statement &st : std::as_const(statements))
+                if (st.sql.contains(QLatin1String("from projekt"), Qt::CaseInsensitive)
+                    || st.sql.contains(QLatin1String("FROM Std, System_MA"), Qt::CaseInsensitive))
+                    both << st;
+            if (both.size() != 2)
+                out << "  the two list statements not found among " << statements.size() << '\n';
+            lists.add(bare.run(both));
+        }
+        out << s.what << ": " << listedProjects << " projects, " << listedRecords << " work records listed\n";
+        printFigure(out, QStringLiteral("  switch to the busiest customer vs replay"), program, replay);
+        printFigure(out, QStringLiteral("  switch to the busiest customer vs the two lists"), program, lists);
+    }
+    if (bare.failures())
+        out << "bare failures: " << bare.failures() << ", last: " << bare.lastFailure() << '\n';
+    w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    delete Data;
+    Data = nullptr;
+    Registry::SetBaseFolder({});
+    return 0;
+}

@@ -1,0 +1,272 @@
+// Commands of the project window that change single fields of the project or of its work records, or
+// refresh parts of the window: the following monthly period, today's end, the invoice number, the AB
+// text, the list's order, the consumables, the customer, and every project's net rate.
+#include "projects/Projekt.h"
+
+#include "core/app/Pickers.h"
+#include "core/controls/SafeConnect.h"
+#include "core/data/Codec.h"
+#include "core/data/Data.h"
+#include "core/data/Db.h"
+#include "core/data/DisplayFormat.h"
+#include "core/data/Prompter.h"
+#include "core/data/Ptools.h"
+#include "core/data/Rights.h"
+#include "core/data/Session.h"
+#include "projects/ProjectRules.h"
+
+#include <QAction>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QSqlQuery>
+#include <QStatusBar>
+#include <QTabWidget>
+
+namespace lb {
+
+namespace {
+
+constexpr int RecNrWidth = 10; // Std.Recnr (the project's takes 20)
+constexpr int AbWidth = 10;    // Std.AB
+
+// The last day of the month that follows `ref`'s month.
+QDate followingMonthEnd(const QDate &ref)
+{
+    const QDate next = QDate(ref.year(), ref.month(), 1).addMonths(1);
+    return QDate(next.year(), next.month(), next.daysInMonth());
+}
+
+QString monthName(int month)
+{
+    return QLocale(QLocale::German, QLocale::Germany).standaloneMonthName(month, QLocale::LongFormat);
+}
+
+} // namespace
+
+void TFprojekt::connectFieldCommands()
+{
+    auto on = [this](auto *sender, auto signal, void (TFprojekt::*handler)()) {
+        SafeConnect(sender, signal, this, [this, handler] { (this->*handler)(); });
+    };
+    on(NchsterMonat1, &QAction::triggered, &TFprojekt::NchsterMonat1Click);
+    on(BitBtn1, &QPushButton::clicked, &TFprojekt::BitBtn1Click);
+    on(Recnr1, &QAction::triggered, &TFprojekt::Recnr1Click);
+    on(ABeintragen1, &QAction::triggered, &TFprojekt::RecNreintragen1Click);
+    on(ABLoeschen1, &QAction::triggered, &TFprojekt::ABLschen1Click);
+    on(hwrefresh, &QPushButton::clicked, &TFprojekt::hwrefreshClick);
+    on(Kundewechseln1, &QAction::triggered, &TFprojekt::Kundewechseln1Click);
+    on(Projektnettoeintragen1, &QAction::triggered, &TFprojekt::Projektnettoeintragen1Click);
+    SafeConnect(DBGrid2, &DBGrid::titleClicked, this, [this](const QString &field) { DBGrid2TitleClick(field); });
+    SafeConnect(Stundencontrol, &QTabWidget::currentChanged, this, [this](int index) { StundencontrolChange(index); });
+}
+
+void TFprojekt::setWithRecords(const QString &field, const QVariant &value, const QString &recordColumn)
+{
+    const QVariant id = Projekt->currentKey();
+    if (!editing())
+        Projekt->Edit();
+    Projekt->FieldByName(field).SetValue(value);
+    // The project and every one of its work records, closed ones too, or none of them.
+    WriteTransaction tx(Projekt->connection(), QStringLiteral("Projekt"));
+    if (!tx.ok())
+        throw DbError(QStringLiteral("Die Änderung kann nicht gespeichert werden: %1").arg(tx.error()));
+    bool posted = false;
+    try {
+        if (!PostProject())
+            return; // a rule refused and said so; nothing is written
+        posted = true;
+        QString err;
+        if (!Db::exec(Projekt->connection(), QStringLiteral("UPDATE Std SET %1 = ? WHERE ProjektID = ?").arg(recordColumn),
+                      {value, id}, &err))
+            throw DbError(QStringLiteral("Die Leistungsbogen des Projekts können nicht geändert werden: %1").arg(err));
+        if (!tx.commit())
+            throw DbError(QStringLiteral("Die Änderung kann nicht gespeichert werden: %1").arg(tx.error()));
+    } catch (...) {
+        tx.rollback();
+        // The row the dataset took for stored was rolled back.
+        if (posted)
+            Projekt->RefreshRecord();
+        throw;
+    }
+}
+
+// --- the project's own fields ----------------------------------------------------------------------
+
+void TFprojekt::NchsterMonat1Click()
+{
+    if (Projekt->IsEmpty() && !editing())
+        return;
+    // No end date entered (empty or the zero date): the following month of the begin.
+    const QDateTime end = Projekt->FieldByName(QStringLiteral("Ende")).AsDateTime();
+    const QDate begin = Projekt->FieldByName(QStringLiteral("Beginn")).AsDateTime().date();
+    const QDate ref = end.isValid() && end.date().year() > 1899 ? end.date() : begin;
+    if (!ref.isValid())
+        return;
+    const QDate newEnd = followingMonthEnd(ref);
+    if (!editing())
+        Projekt->Edit();
+    Projekt->FieldByName(QStringLiteral("Ende")).SetAsDateTime(WallClock(newEnd));
+    const QString beginMonth = begin.isValid() ? monthName(begin.month()) : QString();
+    Projekt->FieldByName(QStringLiteral("Titel"))
+        .SetAsString(QStringLiteral("Abrechnung %1 - %2 %3").arg(beginMonth, monthName(newEnd.month())).arg(newEnd.year()));
+    // Saved by the window's rules, like any edit.
+}
+
+void TFprojekt::BitBtn1Click()
+{
+    if (Projekt->IsEmpty() && !editing())
+        return;
+    if (!editing())
+        Projekt->Edit();
+    Projekt->FieldByName(QStringLiteral("Ende")).SetAsDateTime(WallClock(Data->Today()));
+    PostProject();
+}
+
+void TFprojekt::Recnr1Click()
+{
+    if (Projekt->IsEmpty() || Projekt->state() == Dataset::State::Insert)
+        return;
+    QString text;
+    if (!prompter().askText(QStringLiteral("Rec-Nr eingeben"), QStringLiteral("RecNr"), text))
+        return;
+    setWithRecords(QStringLiteral("Recnr"), text.left(RecNrWidth), QStringLiteral("Recnr"));
+}
+
+void TFprojekt::Kundewechseln1Click()
+{
+    if (Projekt->IsEmpty() || Projekt->state() == Dataset::State::Insert)
+        return;
+    ProjectPickRequest request;
+    request.customerKdNr = Projekt->FieldByName(QStringLiteral("adrKdnr")).AsInteger();
+    request.allowCustomerChange = true;
+    ProjectChoice choice;
+    // The customer the picker shows at OK; the project chosen there plays no part.
+    if (!PickProject(request, &choice, this))
+        return;
+    setWithRecords(QStringLiteral("adrKdnr"), choice.customerKdNr, QStringLiteral("adrkdnr"));
+}
+
+// --- the work-record list and the consumables -------------------------------------------------------
+
+void TFprojekt::setWorkRecordAb(const QVariant &text)
+{
+    if (!PrStundenSQL->Active() || PrStundenSQL->IsEmpty())
+        return;
+    const QVariant id = PrStundenSQL->value(QStringLiteral("id"));
+    QString err;
+    if (!Db::exec(Projekt->connection(), QStringLiteral("UPDATE Std SET AB = ? WHERE id = ?"), {text, id}, &err))
+        throw DbError(QStringLiteral("Der AB-Text kann nicht gespeichert werden: %1").arg(err));
+    FormActivate(); // the list again, as on returning to the window
+}
+
+void TFprojekt::RecNreintragen1Click()
+{
+    if (!session().checkRight(Right::Billing))
+        return;
+    QString text = LastAbText;
+    if (!prompter().askText(QStringLiteral("AB eintragen"), QStringLiteral("AB"), text))
+        return;
+    LastAbText = text;
+    if (text.size() > AbWidth) {
+        prompter().warning(QStringLiteral("Der AB-Text \"%1\" ist zu lang: höchstens %2 Zeichen.").arg(text).arg(AbWidth));
+        return;
+    }
+    setWorkRecordAb(text.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(text));
+}
+
+void TFprojekt::ABLschen1Click()
+{
+    if (!session().checkRight(Right::Billing))
+        return;
+    setWorkRecordAb(QVariant(QMetaType::fromType<QString>()));
+}
+
+void TFprojekt::DBGrid2TitleClick(const QString &field)
+{
+    const QString sort =
+        field.compare(QLatin1String("Mitarbeitername"), Qt::CaseInsensitive) == 0 ? QStringLiteral("System_MA.Name") : field;
+    // Only the list's own columns sort it; anything else would leave the list without an order it can take.
+    if (!ProjectWorkRecordSorts().contains(sort, Qt::CaseInsensitive))
+        return;
+    WorkRecordSort = sort;
+    LoadProjectWorkRecords();
+}
+
+void TFprojekt::hwrefreshClick()
+{
+    // Consumables booked meanwhile from a work-record window.
+    hardware->Close();
+    hardware->Open();
+}
+
+void TFprojekt::StundencontrolChange(int index)
+{
+    if (index == 1)
+        hwrefreshClick();
+}
+
+// --- every project's net rate -----------------------------------------------------------------------
+
+void TFprojekt::Projektnettoeintragen1Click()
+{
+    QSqlDatabase db = Projekt->connection();
+    QSaveFile file(ProgramFolder + QLatin1String(NetRateReportFile));
+    if (!file.open(QIODevice::WriteOnly)) {
+        prompter().error(QStringLiteral("Die Datei %1 kann nicht angelegt werden: %2").arg(file.fileName(), file.errorString()));
+        return;
+    }
+    WriteTransaction tx(db, QStringLiteral("Projekt"));
+    if (!tx.ok())
+        throw DbError(QStringLiteral("Die Stundensätze können nicht eingetragen werden: %1").arg(tx.error()));
+
+    struct Row {
+        QVariant id;
+        QString name;
+        double rate;
+    };
+    QList<Row> rows;
+    {
+        QSqlQuery q(db);
+        QString err;
+        if (!Db::run(db, q,
+                     QStringLiteral("SELECT Projekt.id, Adr.Name1, Adr.Stdnetto FROM Projekt "
+                                    "INNER JOIN Adr ON Projekt.adrKdnr = Adr.Kdnr ORDER BY Projekt.id"),
+                     QVariantList{}, &err))
+            throw DbError(QStringLiteral("Die Projekte können nicht gelesen werden: %1").arg(err));
+        while (q.next())
+            rows.append({q.value(0), q.value(1).toString(), q.value(2).isNull() ? 0.0 : q.value(2).toDouble()});
+    }
+
+    auto *namePanel = Status->findChild<QLabel *>(QStringLiteral("StatusPanel2"));
+    auto *ratePanel = Status->findChild<QLabel *>(QStringLiteral("StatusPanel1"));
+    QElapsedTimer sinceRedraw;
+    sinceRedraw.start();
+    QByteArray report;
+    for (const Row &r : std::as_const(rows)) {
+        if (r.rate == 0)
+            report += ToWin1252(QStringLiteral("Kein Netto-Stundensatz bei ") + r.name) + "\r\n";
+        QString err;
+        if (!Db::exec(db, QStringLiteral("UPDATE Projekt SET Stdnetto = ? WHERE id = ?"), {r.rate, r.id}, &err))
+            throw DbError(QStringLiteral("Der Stundensatz des Projekts bei %1 kann nicht eingetragen werden: %2").arg(r.name, err));
+        namePanel->setText(r.name);
+        ratePanel->setText(FormatFloat(r.rate, QStringLiteral("#,##0.00 €")));
+        // Progress a user can follow, without a redraw for every one of thousands of projects.
+        if (sinceRedraw.elapsed() >= 50 || &r == &rows.constLast()) {
+            Status->repaint();
+            sinceRedraw.restart();
+        }
+    }
+    // The file first: a list that cannot be written leaves every project as it was.
+    if (file.write(report) != report.size() || !file.commit())
+        throw DbError(QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2").arg(file.fileName(), file.errorString()));
+    if (!tx.commit())
+        throw DbError(QStringLiteral("Die Stundensätze können nicht eingetragen werden: %1").arg(tx.error()));
+    if (!Projekt->IsEmpty() && Projekt->state() == Dataset::State::Browse)
+        Projekt->RefreshRecord();
+    prompter().plain(QStringLiteral("Fertig"));
+}
+
+} // namespace lb

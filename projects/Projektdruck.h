@@ -1,0 +1,38 @@
+#pragma once
+// "Projekt ausdrucken": the print options of the project window's report command (target, report type,
+// title, hardware list, showing the PDF).
+#include <QDialog>
+
+class QCheckBox;
+class QGroupBox;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+namespace lb {
+
+class TFProjektdruck : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFProjektdruck(QWidget *parent = nullptr);
+
+    void SetPrintProject(int Nr, const QString &Titel);
+
+    // The radio groups' chosen items: Ziel 0 "Bildschirm", 1 "Drucker", 2 "PDF"; Typ 0 "Standard",
+    // 1 "Abrechnung" (-1 when none).
+    int ZielIndex() const;
+    void SetZielIndex(int index);
+    int TypIndex() const;
+    void SetTypIndex(int index);
+    QList<QRadioButton *> TypItems() const;
+
+    QGroupBox *Ziel, *Typ;
+    QLineEdit *Projektnr, *Titel;
+    QCheckBox *Hardware, *showpdf;
+    QPushButton *Button1, *Button2;
+
+private:
+    void FormCreate();
+};
+
+} // namespace lb

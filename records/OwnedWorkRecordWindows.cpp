@@ -1,0 +1,96 @@
+// Work-record windows that belong to another window (declared in core/app/Globals.h): the customer window
+// opens one per record, beside the shared window `fstd`.
+#include "core/app/Globals.h"
+#include "core/app/WindowRegistry.h"
+#include "core/data/Data.h"
+#include "core/data/Db.h"
+#include "core/data/Prompter.h"
+#include "records/Stdwindow.h"
+#include "records/WorkRecordRules.h"
+
+#include <QMdiSubWindow>
+#include <QSqlQuery>
+
+namespace lb {
+
+namespace {
+
+void closeWindow(Tfstd *w)
+{
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(w->parentWidget()))
+        sub->close();
+    else
+        w->close();
+}
+
+// A new window on the whole table, shown, closed with `owner`; null when the table is empty (it closed
+// itself then).
+Tfstd *ownedWindow(QWidget *owner)
+{
+    auto *w = new Tfstd;
+    if (w->isClosing())
+        return nullptr;
+    if (owner) {
+        QPointer<Tfstd> window(w);
+        QObject::connect(owner, &QObject::destroyed, w, [window] {
+            if (window && !window->isClosing())
+                closeWindow(window);
+        });
+    }
+    ShowChildWindow(w);
+    return w;
+}
+
+} // namespace
+
+QWidget *OpenOwnedWorkRecord(int id, QWidget *owner)
+{
+    Tfstd *w = ownedWindow(owner);
+    if (!w)
+        return nullptr;
+    w->std->setFilter(QStringLiteral("id = %1").arg(id));
+    if (!w->std->FindFirst())
+        prompter().plain(QStringLiteral("not found!"));
+    return w;
+}
+
+QWidget *NewOwnedWorkRecord(int ProjectId, int KdNr, int ToDoId, QWidget *owner)
+{
+    QPointer<Tfstd> w = ownedWindow(owner);
+    if (!w)
+        return nullptr;
+    if (!CreateWorkRecord(*w->std, ProjectId, KdNr, ToDoId, w)) {
+        closeWindow(w);
+        return nullptr;
+    }
+    return w;
+}
+
+bool DeleteWorkRecordAsked(int id)
+{
+    QSqlDatabase db = Data->LBconnection();
+    QSqlQuery q(db);
+    QString err;
+    if (!Db::run(db, q,
+                 QStringLiteral("SELECT Std.Nr, Std.erstelltvon, Std.Abgerechnet, "
+                                "trim(COALESCE(Adr.Vorname, '') || ' ' || COALESCE(Adr.Name1, '')) "
+                                "FROM Std LEFT JOIN Adr ON Adr.KDNR = Std.adrkdnr WHERE Std.id = ?"),
+                 QVariantList{id}, &err))
+        throw DbError(QStringLiteral("Der Leistungsbogen konnte nicht gelesen werden: %1").arg(err));
+    // Gone meanwhile, or closed: a closed record is not deleted, as in the work-record window.
+    if (!q.next() || q.value(2).toInt() != 0)
+        return false;
+    const int nr = q.value(0).toInt();
+    const QString customer = q.value(3).toString();
+    if (!MayDeleteWorkRecord(q.value(1).toString())) {
+        prompter().plain(NoDeleteRightMessage);
+        return false;
+    }
+    if (prompter().askYesNo(DeleteWorkRecordQuestion(nr, customer)) != Answer::Yes)
+        return false;
+    if (!Db::exec(db, QStringLiteral("DELETE FROM Std WHERE id = ?"), {id}, &err))
+        throw DbError(QStringLiteral("Der Leistungsbogen konnte nicht gelöscht werden: %1").arg(err));
+    return true;
+}
+
+} // namespace lb

@@ -1,0 +1,157 @@
+#include "records/Stdimport.h"
+#include "ui_Stdimport.h"
+
+#include "core/controls/SafeConnect.h"
+#include "core/data/Data.h"
+#include "core/data/Dataset.h"
+#include "core/data/Db.h"
+#include "core/data/Codec.h"
+#include "core/data/Prompter.h"
+#include "core/data/Ptools.h"
+#include "core/data/Registry.h"
+#include "records/TimeEntryImport.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QStatusBar>
+#include <QStyle>
+
+namespace lb {
+
+Tfstdimport::Tfstdimport(QWidget *parent) : QDialog(parent)
+{
+    Ui::Tfstdimport ui;
+    ui.setupUi(this);
+    Mitarbeiter = ui.Mitarbeiter;
+    maBox = ui.maBox;
+    SpeedButton1 = ui.SpeedButton1;
+    Button1 = ui.Button1;
+    Importfile = ui.Importfile;
+    Protokoll = ui.Protokoll;
+    Status = ui.Status;
+    SpeedButton1->setIcon(style()->standardIcon(QStyle::SP_DialogOpenButton));
+    Button1->setIcon(style()->standardIcon(QStyle::SP_DialogApplyButton));
+    StatusPanel = new QLabel(Status);
+    StatusPanel->setObjectName(QStringLiteral("StatusPanel0"));
+    StatusPanel->setFixedWidth(150);
+    Status->addWidget(StatusPanel);
+
+    QSqlDatabase db = Data->LBconnection();
+    QMA = new Dataset(db, this);
+    QMA->setObjectName(QStringLiteral("QMA"));
+    QMA->setSql(QStringLiteral("SELECT id, trim(COALESCE(Vorname, '') || ' ' || COALESCE(Name, '')) AS MName, Name, Kuerzel "
+                               "FROM System_MA\nWHERE aktiv = 1\nORDER BY %1")
+                    .arg(Db::germanOrder(db, QStringLiteral("Name"))));
+
+    SafeConnect(maBox, &QComboBox::currentIndexChanged, this, [this] { maBoxChange(); });
+    SafeConnect(SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
+    SafeConnect(Button1, &QToolButton::clicked, this, [this] { Button1Click(); });
+    FormCreate();
+}
+
+void Tfstdimport::FormCreate()
+{
+    QMA->Open();
+    const QSignalBlocker quiet(maBox);
+    for (QMA->First(); !QMA->Eof(); QMA->Next())
+        maBox->addItem(QMA->FieldByName(QStringLiteral("MName")).AsString());
+    // Without a stored choice nobody is preselected: records must not land on a guessed employee.
+    const int index = Registry(QLatin1String(ProgramRegistryKey)).ReadInteger(QLatin1String(EmployeeIndexValue), -1);
+    maBox->setCurrentIndex(index >= 0 && index < maBox->count() ? index : -1);
+    maBoxChange();
+}
+
+void Tfstdimport::maBoxChange()
+{
+    EmployeeId = 0;
+    if (maBox->currentIndex() >= 0 && QMA->Locate(QStringLiteral("MName"), maBox->currentText()))
+        EmployeeId = QMA->FieldByName(QStringLiteral("id")).AsInteger();
+}
+
+void Tfstdimport::SpeedButton1Click()
+{
+    QString path = ImportFileName;
+    if (!prompter().askOpenFile(QStringLiteral("Importdatei öffnen"), QLatin1String(FileFilter), path) || path.isEmpty())
+        return;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        prompter().error(QStringLiteral("Die Datei %1 kann nicht gelesen werden: %2").arg(path, file.errorString()));
+        return;
+    }
+    Importfile->setText(QFileInfo(path).fileName());
+    ImportFileName = path;
+    Protokoll->setPlainText(FromWin1252(file.readAll()));
+}
+
+void Tfstdimport::showStatus(const QString &text, bool now)
+{
+    StatusPanel->setText(text);
+    if (now)
+        Status->repaint();
+}
+
+bool Tfstdimport::Button1Click()
+{
+    if (ImportFileName.isEmpty() || !QFileInfo(ImportFileName).isFile())
+        return false;
+    Protokoll->clear();
+    if (EmployeeId == 0) {
+        prompter().warning(QStringLiteral("Bitte wählen Sie zuerst den Mitarbeiter, dem die Leistungsbogen gehören."));
+        return false;
+    }
+    Registry(QLatin1String(ProgramRegistryKey)).WriteInteger(QLatin1String(EmployeeIndexValue), maBox->currentIndex());
+
+    QFile file(ImportFileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        prompter().error(QStringLiteral("Die Datei %1 kann nicht gelesen werden: %2").arg(ImportFileName, file.errorString()));
+        return false;
+    }
+    const QByteArray text = file.readAll();
+    file.close();
+
+    const auto refuse = [this](const QString &message) {
+        Protokoll->setPlainText(message);
+        prompter().error(message);
+        return false;
+    };
+    // The status bar follows the lines, a few times a second: painting it for each line would cost more
+    // than reading them.
+    QElapsedTimer shown;
+    shown.start();
+    QList<TimeEntry> entries;
+    QString error;
+    if (!ParseTimeEntries(text, &entries, &error, [&](const TimeEntry &e) {
+            if (shown.elapsed() >= 100) {
+                showStatus(e.dateText, true);
+                shown.restart();
+            }
+        }))
+        return refuse(error);
+    if (entries.isEmpty())
+        return false;
+    showStatus(entries.last().dateText, true);
+
+    TimeEntryTarget target;
+    target.employeeId = EmployeeId;
+    target.kdNr = CustomerKdNr;
+    target.projectId = ProjectId;
+    target.type = Data->StandardType;
+    qint64 first = 0;
+    try {
+        first = StoreTimeEntries(Data->LBconnection(), entries, target);
+    } catch (const DbError &e) {
+        return refuse(e.message());
+    }
+
+    QString log;
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const TimeEntry &e = entries[i];
+        log += TimeEntryLogLine(e) + QLatin1Char('\n') + QString::number(first + i) + QLatin1Char('\n') +
+               FromWin1252(e.raw) + QLatin1Char('\n');
+    }
+    Protokoll->setPlainText(log);
+    return true;
+}
+
+} // namespace lb

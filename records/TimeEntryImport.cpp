@@ -1,0 +1,221 @@
+#include "records/TimeEntryImport.h"
+
+#include "core/data/Codec.h"
+#include "core/data/Db.h"
+#include "core/data/DbError.h"
+#include "core/data/DisplayFormat.h"
+#include "core/data/EntryParser.h"
+#include "core/data/Ptools.h"
+#include "records/WorkRecordNumbering.h"
+
+#include <QLocale>
+#include <cmath>
+
+namespace lb {
+
+int SplitImportLine(const QByteArray &line, char separator, ImportFields &fields)
+{
+    for (QByteArray &f : fields)
+        f.clear();
+    if (line.isEmpty())
+        return 0;
+    int count = 0;
+    qsizetype from = 0;
+    while (count < ImportFieldCount) {
+        const qsizetype at = line.indexOf(separator, from);
+        fields[size_t(count++)] = line.mid(from, at < 0 ? -1 : at - from);
+        if (at < 0)
+            break;
+        from = at + 1;
+    }
+    return count;
+}
+
+namespace {
+
+// Keeps the characters of `keep` and the digits.
+QString cleaned(const QByteArray &field, const char *keep)
+{
+    QString out;
+    for (char c : field)
+        if ((c >= '0' && c <= '9') || std::strchr(keep, c))
+            out += QLatin1Char(c);
+    return out;
+}
+
+// "1,5", "1.5", "1,5h", "2 h": hours with a decimal point or comma; false for anything else.
+bool readHours(const QByteArray &field, double *hours)
+{
+    QString t = FromWin1252(field);
+    const qsizetype comma = t.indexOf(QLatin1Char(','));
+    if (comma >= 0)
+        t[comma] = QLatin1Char('.');
+    const qsizetype h = t.indexOf(QLatin1Char('h'));
+    if (h >= 0)
+        t = t.left(h);
+    t = t.trimmed();
+    bool ok = false;
+    const double v = QLocale::c().toDouble(t, &ok);
+    if (!ok || !std::isfinite(v) || v < 0)
+        return false;
+    *hours = v;
+    return true;
+}
+
+QString refusal(int line, const char *field, const QString &reason)
+{
+    return QStringLiteral("Die Datei wurde nicht importiert.\nZeile %1, Feld \"%2\": %3").arg(line).arg(QLatin1String(field), reason);
+}
+
+// Whole seconds of `hours`: 2.05 h is 7380 s, although 2.05 * 3600 is a hair below it in doubles.
+qint64 secondsOf(double hours)
+{
+    return std::llround(hours * 3600.0);
+}
+
+} // namespace
+
+bool ParseTimeEntries(const QByteArray &file, QList<TimeEntry> *entries, QString *error,
+                      const std::function<void(const TimeEntry &)> &progress)
+{
+    entries->clear();
+    const QDate today = EntryToday();
+    ImportFields f;
+    int lineNo = 0;
+    qsizetype pos = 0;
+    while (pos < file.size()) {
+        qsizetype end = file.indexOf('\n', pos);
+        if (end < 0)
+            end = file.size();
+        QByteArray line = file.mid(pos, end - pos);
+        pos = end + 1;
+        ++lineNo;
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (line.trimmed().isEmpty())
+            continue;
+        SplitImportLine(line, ';', f);
+
+        TimeEntry e;
+        e.line = lineNo;
+        e.raw = line;
+        e.dateText = FromWin1252(f[0]);
+        QString reason;
+        const QString date = cleaned(f[0], ".");
+        QDate d;
+        if (!date.contains(QLatin1Char('.'))) {
+            *error = refusal(lineNo, "Datum", QStringLiteral("'%1' ist kein Datum (TT.MM.JJJJ).").arg(e.dateText.trimmed()));
+            return false;
+        }
+        if (!ParseDateEntry(date, &d, &reason, today)) {
+            *error = refusal(lineNo, "Datum", reason);
+            return false;
+        }
+        e.timeText = cleaned(f[1], ":");
+        QTime t;
+        if (!e.timeText.contains(QLatin1Char(':'))) {
+            *error = refusal(lineNo, "Beginn",
+                             QStringLiteral("'%1' ist keine Uhrzeit (hh:mm).").arg(FromWin1252(f[1]).trimmed()));
+            return false;
+        }
+        if (!ParseTimeEntry(e.timeText, &t, &reason)) {
+            *error = refusal(lineNo, "Beginn", reason);
+            return false;
+        }
+        if (!readHours(f[2], &e.hours)) {
+            *error = refusal(lineNo, "Dauer",
+                             QStringLiteral("'%1' ist keine Dauer in Stunden (z. B. 1,5).").arg(FromWin1252(f[2]).trimmed()));
+            return false;
+        }
+        e.start = WallClock(d, t);
+        e.end = e.start.addSecs(secondsOf(e.hours));
+        e.contact = FromWin1252(f[3]);
+        e.description = FromWin1252(RepairUtf8Umlauts(f[4]));
+        if (progress)
+            progress(e);
+        entries->append(std::move(e));
+    }
+    return true;
+}
+
+QString TimeEntryLogLine(const TimeEntry &entry)
+{
+    const qint64 seconds = secondsOf(entry.hours);
+    return QStringLiteral("dauer: %1, zeit: %2; Stunde: %3, Minute: %4")
+        .arg(FloatToText(entry.hours), entry.timeText)
+        .arg(seconds / 3600)
+        .arg(seconds % 3600 / 60);
+}
+
+qint64 StoreTimeEntries(QSqlDatabase db, const QList<TimeEntry> &entries, const TimeEntryTarget &target)
+{
+    if (entries.isEmpty())
+        return 0;
+    const Db::TableInfo info = Db::tableInfo(db, QStringLiteral("Std"));
+    if (const Db::Column *contact = info.column(QStringLiteral("Ansprechpartner")); contact && contact->width > 0)
+        for (const TimeEntry &e : entries)
+            if (e.contact.size() > contact->width)
+                throw DbError(refusal(e.line, "Ansprechpartner",
+                                      QStringLiteral("'%1' ist länger als %2 Zeichen.").arg(e.contact).arg(contact->width)));
+
+    static const QStringList columns = {
+        QStringLiteral("Nr"),       QStringLiteral("adrkdnr"),   QStringLiteral("ProjektID"),       QStringLiteral("Mitarbeiter"),
+        QStringLiteral("Typ"),      QStringLiteral("Datum"),     QStringLiteral("DatumEnde"),       QStringLiteral("DauerReal"),
+        QStringLiteral("DauerAbrechnung"), QStringLiteral("Abrechnen"), QStringLiteral("Ansprechpartner"), QStringLiteral("Inhalt"),
+    };
+    // Several rows a statement: one round trip for a block instead of one a record. Small blocks: Qt's
+    // SQLite driver looks up each value's parameter by walking all of them.
+    const int Block = Db::dialect(db) == Dialect::SQLite ? 8 : 16;
+    const QString row = QLatin1Char('(') + QStringList(columns.size(), QStringLiteral("?")).join(QLatin1Char(',')) + QLatin1Char(')');
+    const QString head = QStringLiteral("INSERT INTO Std (%1) VALUES ").arg(columns.join(QLatin1Char(',')));
+
+    qint64 first = 0;
+    Db::inWriteTransaction(db, QStringLiteral("Std"), [&] {
+        const EmployeeNumberRange range = ReadEmployeeNumberRange(db, target.employeeId);
+        first = Db::drawNumber(db, QStringLiteral("Std"), QStringLiteral("Nr"), range.from, range.to);
+        const qint64 last = first + entries.size() - 1;
+        const Db::Column *nr = info.column(QStringLiteral("Nr"));
+        if (last > range.to || (nr && last > nr->maximum))
+            throw DbError(QStringLiteral("Der Nummernkreis %1 bis %2 hat nur noch %3 freie Nummern ab %4; die Datei hat %5 "
+                                         "Einträge. Es wurde nichts importiert. Bitte tragen Sie einen größeren Nummernkreis ein.")
+                              .arg(range.from)
+                              .arg(range.to)
+                              .arg(std::max<qint64>(0, std::min(range.to, nr ? nr->maximum : range.to) - first + 1))
+                              .arg(first)
+                              .arg(entries.size()));
+        for (qsizetype at = 0; at < entries.size(); at += Block) {
+            const qsizetype n = std::min<qsizetype>(Block, entries.size() - at);
+            QStringList rows;
+            rows.reserve(n);
+            for (qsizetype i = 0; i < n; ++i)
+                rows << row;
+            QSqlQuery q(db);
+            QString err;
+            const bool ok = Db::run(db, q, head + rows.join(QLatin1Char(',')), [&](QSqlQuery &query) {
+                for (qsizetype i = 0; i < n; ++i) {
+                    const TimeEntry &e = entries[at + i];
+                    query.addBindValue(first + at + i);
+                    query.addBindValue(target.kdNr);
+                    query.addBindValue(target.projectId);
+                    query.addBindValue(target.employeeId);
+                    query.addBindValue(target.type);
+                    query.addBindValue(DbDate::toDb(e.start));
+                    query.addBindValue(DbDate::toDb(e.end));
+                    query.addBindValue(e.hours);
+                    query.addBindValue(e.hours);
+                    query.addBindValue(1);
+                    query.addBindValue(e.contact);
+                    query.addBindValue(e.description);
+                }
+            }, &err);
+            if (!ok)
+                throw DbError(QStringLiteral("Die Leistungsbogen konnten nicht gespeichert werden (Zeile %1 bis %2): %3")
+                                  .arg(entries[at].line)
+                                  .arg(entries[at + n - 1].line)
+                                  .arg(err));
+        }
+    });
+    return first;
+}
+
+} // namespace lb

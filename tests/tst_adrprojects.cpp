@@ -1,0 +1,458 @@
+// The customer window's pages "Projekte" and "Leistungsbogen": both lists follow the shown customer with the
+// filters chosen, open projects and work records, create them, and delete a work record.
+#include "core/app/WindowRegistry.h"
+#include "core/controls/DbGrid.h"
+#include "core/data/Ptools.h"
+#include "core/data/QueryTemplate.h"
+#include "core/data/SData.h"
+#include "customers/Adrwindow.h"
+#include "projects/Projekt.h"
+#include "projects/ProjectRules.h"
+#include "records/Stdwindow.h"
+#include "support/WorkRecordFixture.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QSpinBox>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace lb;
+
+namespace {
+
+// Projects of 10020: 30 "Netzwerk" (Nr 701, open, from the fixture), 33 closed and archived, 34 open and archived,
+// 35 closed. Project 20 of 10001 shares the number 701 with 30 and comes first by id.
+// Work records of 10020: 101 in project 30 by HM, 102 without project (0) by AA, 103 closed in project 35 by HM,
+// 104 with project -1 by HM; 105 has no employee row, so the list leaves it out. 201 belongs to 10001.
+void seed(QSqlDatabase db)
+{
+    wrfixture::seedStaffAndProject(db);
+    QVERIFY(Db::exec(db, "INSERT INTO Projekt (id, Nr, adrKdnr, Titel, Beginn, abgerechnet, Archiviert, Sicherheit) VALUES "
+                         "(20, 701, 10001, 'Fremd', '2024-02-01 00:00:00', 0, 0, NULL),"
+                         "(33, 704, 10020, 'Alt', '2023-01-01 00:00:00', 1, 1, NULL),"
+                         "(34, 705, 10020, 'Archiv offen', '2023-06-01 00:00:00', 0, 1, NULL),"
+                         "(35, 706, 10020, 'Abgerechnet', '2024-01-01 00:00:00', 1, 0, NULL)"));
+    QVERIFY(Db::exec(db, "UPDATE Projekt SET Sicherheit = 'AA' WHERE id = 30"));
+    QVERIFY(Db::exec(db, "INSERT INTO Std (id, Nr, adrkdnr, ProjektID, Mitarbeiter, Typ, Datum, DauerReal, DauerAbrechnung, "
+                         "Abgerechnet, erstelltvon, RecNr, Ansprechpartner) VALUES "
+                         "(101, 2101, 10020, 30, 1, 2, '2024-03-02 09:00:00', 1.5, 1.5, 0, 'HM', NULL, 'Eva Berg'),"
+                         "(102, 3101, 10020, 0, 2, 2, '2024-03-05 09:00:00', 1, 1.25, 0, 'AA', NULL, NULL),"
+                         "(103, 2102, 10020, 35, 1, 2, '2024-01-10 09:00:00', 2, 2, 1, 'HM', 'R-1', NULL),"
+                         "(104, 2103, 10020, -1, 1, 2, '2024-03-07 09:00:00', 1, 1, 0, 'HM', NULL, NULL),"
+                         "(105, 2104, 10020, 0, 99, 2, '2024-03-08 09:00:00', 1, 1, 0, 'HM', NULL, NULL),"
+                         "(201, 2201, 10001, 0, 1, 2, '2024-03-09 09:00:00', 1, 1, 0, 'HM', NULL, NULL)"));
+}
+
+struct WindowEnv : wrfixture::WindowEnvBase {
+    std::unique_ptr<TSData> sdata;
+
+    WindowEnv() : wrfixture::WindowEnvBase(seed)
+    {
+        TFStdneu::Clock = [] { return wrfixture::at(17, 14, 52, 30); };
+        sdata = std::make_unique<TSData>();
+        SData = sdata.get();
+        logOn({2, 3, 13, 16});
+    }
+    ~WindowEnv()
+    {
+        QList<QPointer<Tfstd>> windows;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *s = qobject_cast<Tfstd *>(w))
+                windows << s;
+        for (const QPointer<Tfstd> &s : windows)
+            if (s) {
+                s->std->Cancel();
+                delete s.data();
+            }
+        if (Fprojekt) {
+            Fprojekt->Projekt->Cancel();
+            delete Fprojekt.data();
+        }
+        delete FAdr.data();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        SData = nullptr;
+    }
+    void logOn(const QList<int> &rights, const QString &initials = QStringLiteral("HM"))
+    {
+        QVERIFY(Db::exec(sdata->SecureDB(), QStringLiteral("DELETE FROM funktionen_benutzer")));
+        for (int r : rights)
+            QVERIFY(Db::exec(sdata->SecureDB(), QStringLiteral("INSERT INTO funktionen_benutzer (\"user\", funktion) VALUES (?, ?)"),
+                             {initials, r}));
+        QVERIFY(session().logOn(sdata->SecureDB(), initials.toLower(), initials, {}, 1, false));
+        SLogon->Initials = initials;
+    }
+    TFAdr *open(int kdnr)
+    {
+        Registry(QLatin1String(ProgramRegistryKey)).WriteInteger(QStringLiteral("Lastadrkdnr"), kdnr);
+        TFAdr *w = TFAdr::Open();
+        if (w->CurrentKdNr() != kdnr)
+            qWarning("customer %d not shown", kdnr);
+        return w;
+    }
+    int count(const QString &sql) const { return scalar(sql).toInt(); }
+};
+
+void settle()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Values of `field` in the list's rows, in order.
+QList<int> listed(Dataset *list, const char *field = "id")
+{
+    QList<int> out;
+    if (!list->Active())
+        return out;
+    const int f = list->FieldIndex(QLatin1String(field));
+    for (int r = 0; r < list->RecordCount(); ++r)
+        out << list->valueAt(r, f).toInt();
+    return out;
+}
+
+QList<Tfstd *> recordWindows()
+{
+    QList<Tfstd *> out;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *s = qobject_cast<Tfstd *>(w); s && !s->isClosing())
+            out << s;
+    return out;
+}
+
+// Answers the new-project dialog with a title; an empty title is refused by the project rules.
+std::function<void(QDialog &)> newProjectDialog(const QString &title, bool ok)
+{
+    return [=](QDialog &d) {
+        auto &dlg = dynamic_cast<TFStdneu &>(d);
+        dlg.Titel->setText(title);
+        wrfixture::click(d, ok ? "Button1" : "Button2");
+    };
+}
+
+} // namespace
+
+class TstAdrProjects : public QObject {
+    Q_OBJECT
+private slots:
+    void projectFilter_data();
+    void projectFilter();
+    void workRecordFilter_data();
+    void workRecordFilter();
+    void switchingKeepsFilters();
+    void rebuiltOnActivation();
+    void missingTemplate();
+    void emptyListsAndRights();
+    void openProject();
+    void openProjectRestricted();
+    void openWorkRecords();
+    void newProject_data();
+    void newProject();
+    void newWorkRecord();
+    void deleteWorkRecord_data();
+    void deleteWorkRecord();
+    void onPostgreSQL();
+};
+
+void TstAdrProjects::projectFilter_data()
+{
+    QTest::addColumn<int>("item");
+    QTest::addColumn<QList<int>>("ids"); // open first, newest first
+    QTest::newRow("offene Projekte") << 0 << QList<int>{30, 34};
+    QTest::newRow("abgerechnete Projekte") << 1 << QList<int>{35, 33};
+    QTest::newRow("archivierte Projekte") << 2 << QList<int>{34, 33};
+    QTest::newRow("alle Projekte") << 3 << QList<int>{30, 34, 35, 33};
+}
+
+void TstAdrProjects::projectFilter()
+{
+    QFETCH(int, item);
+    QFETCH(QList<int>, ids);
+    WindowEnv env;
+    TFAdr *w = env.open(10020);
+    QCOMPARE(w->projektbox->currentIndex(), 0);
+    QCOMPARE(w->projektbox->count(), 4);
+    w->projektbox->setCurrentIndex(item);
+    QCOMPARE(listed(Data->AdrProjektSQL), ids);
+    QCOMPARE(w->TABProjekt->model()->rowCount(), ids.size());
+}
+
+void TstAdrProjects::workRecordFilter_data()
+{
+    QTest::addColumn<int>("item");
+    QTest::addColumn<QList<int>>("ids"); // open first, newest first
+    QTest::newRow("Offene Stunden") << 0 << QList<int>{104, 102, 101};
+    QTest::newRow("Abgerechnete Stunden") << 1 << QList<int>{103};
+    QTest::newRow("Alle Leistungsbogen (in Projekte)") << 2 << QList<int>{104, 101, 103};
+    QTest::newRow("Alle Leistungsbogen (ohne Projekt)") << 3 << QList<int>{104, 102};
+}
+
+void TstAdrProjects::workRecordFilter()
+{
+    QFETCH(int, item);
+    QFETCH(QList<int>, ids);
+    WindowEnv env;
+    TFAdr *w = env.open(10020);
+    QCOMPARE(w->Stundenbox->currentIndex(), 0);
+    w->Stundenbox->setCurrentIndex(item);
+    QCOMPARE(listed(Data->ADRStundenSQL), ids);
+    // The columns the grid shows, with the employee as "Name, Vorname".
+    Dataset *list = Data->ADRStundenSQL;
+    QVERIFY(list->Locate(QStringLiteral("id"), ids.first()));
+    for (const char *field : {"Nr", "Datum", "DauerAbrechnung", "DauerReal", "Mitarbeitername", "RecNr", "Abgerechnet",
+                              "Ansprechpartner", "projektid"})
+        QVERIFY2(list->FieldIndex(QLatin1String(field)) >= 0, field);
+    if (ids.first() == 101)
+        QCOMPARE(list->value(QStringLiteral("Mitarbeitername")).toString(), QStringLiteral("Müller, Hans"));
+}
+
+void TstAdrProjects::switchingKeepsFilters()
+{
+    WindowEnv env;
+    TFAdr *w = env.open(10020);
+    w->projektbox->setCurrentIndex(2);
+    w->Stundenbox->setCurrentIndex(3);
+    QVERIFY(Data->Adr->Locate(QStringLiteral("KDNR"), 10001));
+    QCOMPARE(listed(Data->AdrProjektSQL), QList<int>{});
+    QCOMPARE(listed(Data->ADRStundenSQL), QList<int>{201});
+    QVERIFY(Data->Adr->Locate(QStringLiteral("KDNR"), 10020));
+    QCOMPARE(w->projektbox->currentIndex(), 2);
+    QCOMPARE(w->Stundenbox->currentIndex(), 3);
+    QCOMPARE(listed(Data->AdrProjektSQL), (QList<int>{34, 33}));
+    QCOMPARE(listed(Data->ADRStundenSQL), (QList<int>{104, 102}));
+}
+
+void TstAdrProjects::rebuiltOnActivation()
+{
+    WindowEnv env;
+    TFAdr *w = env.open(10020);
+    QCOMPARE(listed(Data->ADRStundenSQL).size(), 3);
+    QVERIFY(Db::exec(env.db(), "INSERT INTO Std (id, Nr, adrkdnr, ProjektID, Mitarbeiter, Datum, Abgerechnet) VALUES "
+                               "(106, 2105, 10020, 0, 1, '2024-04-01 00:00:00', 0)"));
+    QVERIFY(Db::exec(env.db(), "INSERT INTO Projekt (id, Nr, adrKdnr, Titel, Beginn, abgerechnet) VALUES "
+                               "(36, 707, 10020, 'Neu', '2024-04-01 00:00:00', 0)"));
+    w->FormActivate();
+    QCOMPARE(listed(Data->ADRStundenSQL).first(), 106);
+    QCOMPARE(listed(Data->AdrProjektSQL).first(), 36);
+}
+
+void TstAdrProjects::missingTemplate()
+{
+    WindowEnv env;
+    TFAdr *w = env.open(10020);
+    QVERIFY(QFile::remove(SqlFolder + QLatin1String(TFAdr::WorkRecordListTemplate)));
+    QVERIFY(Data->Adr->Locate(QStringLiteral("KDNR"), 10001));
+    QCOMPARE(env.prompter.shown.size(), 1);
+    QVERIFY(env.prompter.last().contains(QLatin1String("lb-adrstundensql.txt")));
+    QVERIFY(!Data->ADRStundenSQL->Active());
+    QCOMPARE(listed(Data->AdrProjektSQL, "Nr"), QList<int>{701});
+    // Opening from the closed list finds none.
+    env.prompter.clear();
+    w->TabSTDDblClick();
+    QCOMPARE(env.prompter.messages(), QStringList{QStringLiteral("Kein Leistungsbogen vorhanden.")});
+}
+
+void TstAdrProjects::emptyListsAndRights()
+{
+    WindowEnv env;
+    TFAdr *w = env.open(10003);
+    w->TABProjektDblClick();
+    w->TabSTDDblClick();
+    QCOMPARE(env.prompter.messages(),
+             (QStringList{QStringLiteral("Kein Projekt vorhanden."), QStringLiteral("Kein Leistungsbogen vorhanden.")}));
+    QCOMPARE(int(env.prompter.shown[0].kind), int(MsgKind::Information));
+
+    env.logOn({});
+    env.prompter.clear();
+    QVERIFY(Data->Adr->Locate(QStringLiteral("KDNR"), 10020));
+    w->ToolButton9->click();
+    w->ToolButton14->click();
+    w->ToolButton18->click();
+    QCOMPARE(env.prompter.messages(),
+             (QStringList{Session::refusalText(3), Session::refusalText(2), Session::refusalText(16)}));
+    QVERIFY(!Fprojekt);
+    QVERIFY(recordWindows().isEmpty());
+}
+
+// The listed project opens, not the first project with its number (20, another customer's).
+void TstAdrProjects::openProject()
+{
+    WindowEnv env;
+    TFAdr *w = env.open(10020);
+    QCOMPARE(listed(Data->AdrProjektSQL).first(), 30);
+    w->ToolButton9->click();
+    QVERIFY(Fprojekt);
+    QCOMPARE(Fprojekt->Projekt->currentKey().toInt(), 30);
+    QVERIFY(env.prompter.shown.isEmpty());
+}
+
+void TstAdrProjects::openProjectRestricted()
+{
+    WindowEnv env;
+    env.logOn({3, 71}, QStringLiteral("AB"));
+    TFAdr *w = env.open(10020);
+    w->TABProjektDblClick();
+    QCOMPARE(env.prompter.messages(), QStringList{ProjectText::AccessRefused});
+    QVERIFY(!Fprojekt);
+}
+
+void TstAdrProjects::openWorkRecords()
+{
+    WindowEnv env;
+    TFAdr *w = env.open(10020);
+    QVERIFY(Data->ADRStundenSQL->Locate(QStringLiteral("id"), 101));
+    // Two double clicks, two windows of the customer window's own, each on the record.
+    w->TabSTDDblClick();
+    w->TabSTDDblClick();
+    const QList<Tfstd *> windows = recordWindows();
+    QCOMPARE(windows.size(), 2);
+    for (Tfstd *s : windows) {
+        QCOMPARE(s->std->currentKey().toInt(), 101);
+        QVERIFY(!s->std->Filtered());
+        QVERIFY(s != fstd);
+    }
+    QVERIFY(env.prompter.shown.isEmpty());
+
+    // A record deleted meanwhile still opens a window, with the plain message.
+    QVERIFY(Data->ADRStundenSQL->Locate(QStringLiteral("id"), 102));
+    QVERIFY(Db::exec(env.db(), "DELETE FROM Std WHERE id = 102"));
+    w->TabSTDDblClick();
+    QCOMPARE(recordWindows().size(), 3);
+    QCOMPARE(env.prompter.messages(), QStringList{QStringLiteral("not found!")});
+    QCOMPARE(int(env.prompter.shown[0].kind), int(MsgKind::Plain));
+
+    // They go with the customer window.
+    w->close();
+    settle();
+    QVERIFY(!FAdr);
+    settle();
+    QVERIFY(recordWindows().isEmpty());
+}
+
+void TstAdrProjects::newProject_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<bool>("openBefore");
+    QTest::addColumn<bool>("stored");
+    QTest::newRow("created") << "Anbau" << true << false << true;
+    QTest::newRow("cancelled") << "Anbau" << false << false << false;
+    QTest::newRow("cancelled, window open before") << "Anbau" << false << true << false;
+    QTest::newRow("title refused") << "" << true << false << false;
+    QTest::newRow("title refused, window open before") << "" << true << true << false;
+}
+
+void TstAdrProjects::newProject()
+{
+    QFETCH(QString, title);
+    QFETCH(bool, ok);
+    QFETCH(bool, openBefore);
+    QFETCH(bool, stored);
+    WindowEnv env;
+    TFAdr *w = env.open(10020);
+    QVERIFY(w->btProjektneu->isVisibleTo(w));
+    if (openBefore)
+        QVERIFY(ShowProjectById(35));
+    const int before = env.count("SELECT count(*) FROM Projekt WHERE adrKdnr = 10020");
+    {
+        wrfixture::Runner runner(newProjectDialog(title, ok));
+        w->btProjektneu->click();
+    }
+    settle();
+    QCOMPARE(env.count("SELECT count(*) FROM Projekt WHERE adrKdnr = 10020"), before + (stored ? 1 : 0));
+    QCOMPARE(bool(Fprojekt), stored);
+    if (stored)
+        QCOMPARE(Fprojekt->Projekt->FieldByName(QStringLiteral("Titel")).AsString(), title);
+}
+
+void TstAdrProjects::newWorkRecord()
+{
+    WindowEnv env;
+    TFAdr *w = env.open(10020);
+    int presetCustomer = -1, presetProject = -2;
+    wrfixture::Runner runner([&](QDialog &d) {
+        auto &dlg = dynamic_cast<TFStdneu &>(d);
+        presetCustomer = dlg.CustomerKdNr;
+        presetProject = dlg.ProjectId;
+        dlg.edmin1->setValue(60);
+        wrfixture::click(d, "Button1");
+    });
+    const int before = env.count("SELECT count(*) FROM Std");
+    w->ToolButton18->click();
+    QCOMPARE(presetCustomer, 10020);
+    QCOMPARE(presetProject, 0);
+    const QList<Tfstd *> windows = recordWindows();
+    QCOMPARE(windows.size(), 1);
+    Dataset *std = windows.first()->std;
+    QCOMPARE(std->FieldByName(QStringLiteral("adrkdnr")).AsInteger(), 10020);
+    QCOMPARE(std->FieldByName(QStringLiteral("ProjektID")).AsInteger(), 0);
+    QCOMPARE(env.count("SELECT count(*) FROM Std"), before + 1);
+}
+
+void TstAdrProjects::deleteWorkRecord_data()
+{
+    QTest::addColumn<QList<int>>("rights");
+    QTest::addColumn<int>("id");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("deleted");
+    QTest::addColumn<QString>("message");
+    const QString question = QStringLiteral("Wollen Sie den Leistungsbogen %1 (Zwanzig) wirklich löschen?");
+    const QString refused = QStringLiteral("Sie haben keine Lösch-Berechtigung.");
+    const int yes = int(Answer::Yes), no = int(Answer::No);
+    QTest::newRow("17, foreign record") << QList<int>{17} << 102 << yes << true << question.arg(3101);
+    QTest::newRow("17, answered No") << QList<int>{17} << 102 << no << false << question.arg(3101);
+    QTest::newRow("78, own record") << QList<int>{78} << 104 << yes << true << question.arg(2103);
+    QTest::newRow("78, foreign record") << QList<int>{78} << 102 << yes << false << refused;
+    QTest::newRow("neither") << QList<int>{} << 104 << yes << false << refused;
+    QTest::newRow("17, closed record: button disabled, left alone") << QList<int>{17} << 103 << yes << false << QString();
+}
+
+void TstAdrProjects::deleteWorkRecord()
+{
+    QFETCH(QList<int>, rights);
+    QFETCH(int, id);
+    QFETCH(int, answer);
+    QFETCH(bool, deleted);
+    QFETCH(QString, message);
+    WindowEnv env;
+    env.logOn(rights);
+    TFAdr *w = env.open(10020);
+    w->Stundenbox->setCurrentIndex(id == 103 ? 1 : 0); // the closed record is listed with "Abgerechnete Stunden"
+    QVERIFY(Data->ADRStundenSQL->Locate(QStringLiteral("id"), id));
+    env.prompter.answers = {Answer(answer)};
+    QCOMPARE(w->ToolButton22->isEnabled(), id != 103);
+    w->ToolButton22Click();
+    QCOMPARE(env.prompter.messages(), message.isEmpty() ? QStringList{} : QStringList{message});
+    QCOMPARE(env.count(QStringLiteral("SELECT count(*) FROM Std WHERE id = %1").arg(id)), deleted ? 0 : 1);
+    QCOMPARE(listed(Data->ADRStundenSQL).contains(id), !deleted);
+    // Hour types are not touched.
+    QCOMPARE(env.count("SELECT count(*) FROM U_Std_Typen"), 3);
+}
+
+// The lists' statements, their filters and the delete on the shared server.
+void TstAdrProjects::onPostgreSQL()
+{
+    LBTEST_NEED_SERVER(Dialect::PostgreSQL);
+    wrfixture::Env server(seed, Dialect::PostgreSQL);
+    ScriptedPrompter &prompter = server.prompter;
+    session().Admin = true;
+    Registry(QLatin1String(ProgramRegistryKey)).WriteInteger(QStringLiteral("Lastadrkdnr"), 10020);
+    TFAdr *w = TFAdr::Open();
+    const QList<QList<int>> projects{{30, 34}, {35, 33}, {34, 33}, {30, 34, 35, 33}};
+    const QList<QList<int>> records{{104, 102, 101}, {103}, {104, 101, 103}, {104, 102}};
+    for (int item = 0; item < 4; ++item) {
+        w->projektbox->setCurrentIndex(item);
+        w->Stundenbox->setCurrentIndex(item);
+        QCOMPARE(listed(Data->AdrProjektSQL), projects[item]);
+        QCOMPARE(listed(Data->ADRStundenSQL), records[item]);
+    }
+    QVERIFY(Data->ADRStundenSQL->Locate(QStringLiteral("id"), 102));
+    QCOMPARE(Data->ADRStundenSQL->value(QStringLiteral("Mitarbeitername")).toString(), QStringLiteral("Adler, Anna"));
+    w->ToolButton22Click();
+    QCOMPARE(prompter.messages(), QStringList{QStringLiteral("Wollen Sie den Leistungsbogen 3101 (Zwanzig) wirklich löschen?")});
+    QCOMPARE(listed(Data->ADRStundenSQL), (QList<int>{104}));
+    delete w;
+}
+
+QTEST_MAIN(TstAdrProjects)
+#include "tst_adrprojects.moc"
