@@ -220,6 +220,11 @@ void TFProjektManager::connectHandlers()
     on(AlleDrucken1, &QAction::triggered, &TFProjektManager::AlleDruckenClick);
     on(AllePDF1, &QAction::triggered, &TFProjektManager::AllePDFClick);
     on(Uebersicht1, &QAction::triggered, &TFProjektManager::UebersichtClick);
+    on(WartungAusdruck1, &QAction::triggered, &TFProjektManager::WartungAusdruckClick);
+    on(WartungPDF1, &QAction::triggered, &TFProjektManager::WartungPDFClick);
+    on(verlaengern1, &QAction::triggered, &TFProjektManager::verlaengernClick);
+    on(verlaengern2, &QToolButton::clicked, &TFProjektManager::verlaengernClick);
+    on(Abschlussnaechsten1, &QAction::triggered, &TFProjektManager::verlaengernClick);
 
     // Projects changed elsewhere meanwhile show when the manager comes to the front again; not while a
     // command of its own runs, whose background project windows activate it when they close.
@@ -608,6 +613,22 @@ void TFProjektManager::AbschlussrueckgaengigClick()
     RefreshProjectList();
 }
 
+void TFProjektManager::verlaengernClick()
+{
+    CommandScope running(this);
+    if (!session().checkRight(Right::Surcharges))
+        return;
+    const Listed row = SelectedRow();
+    RememberedProjectId = row.id;
+    TFprojekt *w = ReachProject(row.id);
+    if (!w)
+        return;
+    w->AutoPostOnClose = true;
+    w->NchsterMonat1Click();
+    closeProjectWindow(w);
+    RefreshProjectList();
+}
+
 void TFProjektManager::bthardwareClick()
 {
     CommandScope running(this);
@@ -656,6 +677,31 @@ void TFProjektManager::StandardAusdruckClick()
 void TFProjektManager::StandardPDFClick()
 {
     PrintStatement(2);
+}
+
+void TFProjektManager::PrintSurchargeStatementOfListed(int mode)
+{
+    CommandScope running(this);
+    if (!session().checkRight(Right::PrintProjectReports) || !session().checkRight(Right::Surcharges))
+        return;
+    TFprojekt *w = ReachProject(SelectedRow().id);
+    if (!w)
+        return;
+    QString pdf;
+    w->PrintSurchargeStatement(mode, pdf);
+    closeProjectWindow(w);
+    if (!pdf.isEmpty() && QFileInfo::exists(pdf) && PDFoeffnen1->isChecked())
+        ShellOpen(pdf);
+}
+
+void TFProjektManager::WartungAusdruckClick()
+{
+    PrintSurchargeStatementOfListed(1);
+}
+
+void TFProjektManager::WartungPDFClick()
+{
+    PrintSurchargeStatementOfListed(2);
 }
 
 void TFProjektManager::PrintAll(int mode)

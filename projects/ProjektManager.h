@@ -109,6 +109,9 @@ public:
     void btfreigabeClick();
     void AbschlussrueckgaengigClick();
     void bthardwareClick();
+    void verlaengernClick();
+    void WartungAusdruckClick();
+    void WartungPDFClick();
     void VorschauClick();
     void StandardAusdruckClick();
     void StandardPDFClick();
@@ -147,6 +150,7 @@ private:
     void closeProjectWindow(TFprojekt *w);
 
     void PrintStatement(int mode);
+    void PrintSurchargeStatementOfListed(int mode);
     void PrintAll(int mode);
 
     int m_commands = 0;     // commands running (nested: a batch runs single ones)
