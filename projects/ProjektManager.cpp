@@ -270,13 +270,13 @@ void TFProjektManager::FormCreate()
                               {QStringLiteral("DauerReal"), QStringLiteral("Reale Zeit"), 0, QStringLiteral("#,##0.00"), 80},
                               {QStringLiteral("Beginn"), {}, 0, QStringLiteral("dd/mm/yyyy"), 80},
                               {QStringLiteral("Ende"), {}, 0, QStringLiteral("dd/mm/yyyy"), 80},
-                              {QStringLiteral("MitarbeiterName"), QStringLiteral("Mitarbeiter"), 0, {}, 140}};
+                              {QStringLiteral("MitarbeiterName"), QStringLiteral("Mitarbeiter"), 0, {}, 130}};
     // Without the closing right the closing states stay out of sight.
     if (session().hasRight(Right::Billing))
-        columns << GridColumn{QStringLiteral("freigabe"), QStringLiteral("freigegeben"), 0, {}, 70}
-                << GridColumn{QStringLiteral("abgerechnet"), {}, 0, {}, 70}
-                << GridColumn{QStringLiteral("archiviert"), {}, 0, {}, 70}
-                << GridColumn{QStringLiteral("Stundenarchiv"), {}, 0, {}, 80};
+        columns << GridColumn{QStringLiteral("freigabe"), QStringLiteral("freigegeben"), 0, {}, 85}
+                << GridColumn{QStringLiteral("abgerechnet"), {}, 0, {}, 85}
+                << GridColumn{QStringLiteral("archiviert"), {}, 0, {}, 75}
+                << GridColumn{QStringLiteral("Stundenarchiv"), {}, 0, {}, 95};
     Gitter->setColumns(columns);
     m_created = true;
 }

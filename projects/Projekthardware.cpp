@@ -7,6 +7,7 @@
 #include "core/data/Data.h"
 #include "core/data/Dataset.h"
 
+#include <QIcon>
 #include <QStyle>
 #include <QToolButton>
 
@@ -23,7 +24,7 @@ TFprojekthardware::TFprojekthardware(QWidget *parent) : QWidget(parent)
     ToolButton3 = ui.ToolButton3;
     ToolButton1->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
     ToolButton3->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
-    ToolButton2->setIcon(style()->standardIcon(QStyle::SP_DialogApplyButton));
+    ToolButton2->setIcon(QIcon(QStringLiteral(":/lb/icons/printer.svg")));
 
     // The rows are edited in place: the list is the table itself, narrowed to the project.
     Projekthardware = new Dataset(Data->LBconnection(), this);

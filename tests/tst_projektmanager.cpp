@@ -1,0 +1,636 @@
+// The project manager: states, periods, sort, customer filter, totals, stored settings, leaders, its
+// commands on the listed projects, and the project hardware window.
+#include "core/app/Globals.h"
+#include "core/controls/DbGrid.h"
+#include "core/controls/Shell.h"
+#include "core/data/Ptools.h"
+#include "core/data/QueryTemplate.h"
+#include "projects/Projekt.h"
+#include "projects/ProjektManager.h"
+#include "projects/Projekthardware.h"
+#include "reports/PrintSetup.h"
+#include "support/EngineTest.h"
+#include "support/WorkRecordFixture.h"
+#include "tst_reportengine/PdfProbe.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QLabel>
+#include <QPrinter>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace lb;
+
+namespace {
+
+// Today is 17 May 2024. Hans Müller (1) and Anna Adler (2) lead projects; project 49 has no work records,
+// project 48 began in the previous year. Each listed project p has work records of (p - 40) real hours
+// and half of that billed, project 41 one more of 0.25 real and 0.5 billed hours.
+void seed(QSqlDatabase db)
+{
+    const QStringList sql{
+        "INSERT INTO System_MA (id, Name, Vorname, Kuerzel, NrKreisvon, NrKreisbis, Aktiv, PManager) VALUES "
+        "(1, 'Müller', 'Hans', 'HM', 2000, 2999, 1, 1), (2, 'Adler', 'Anna', 'AA', 3000, 3999, 1, 1), "
+        "(3, 'Ohne', 'Leitung', 'OL', 4000, 4999, 1, 0), (4, 'Weg', 'Gegangen', 'WG', 5000, 5999, 0, 1)",
+        "INSERT INTO Projekt (id, Nr, adrKdnr, Titel, Beginn, Ende, Mitarbeiter, abgerechnet, freigabe, Archiviert) VALUES "
+        "(41, 501, 10001, 'Überfällig', '2024-02-01 00:00:00', '2024-05-17 00:00:00', 1, 0, 0, 0),"
+        "(42, 502, 10001, 'Läuft', '2024-03-01 00:00:00', '2024-05-18 00:00:00', 1, 0, 0, 0),"
+        "(43, 503, 10002, 'Abgerechnet', '2024-01-10 00:00:00', '2024-01-31 00:00:00', 1, 1, 1, 0),"
+        "(44, 504, 10002, 'Freigegeben', '2024-04-01 00:00:00', '2024-06-30 00:00:00', 2, 0, 1, 0),"
+        "(45, 505, 10020, 'Archiv zu', '2024-01-05 00:00:00', '2024-01-31 00:00:00', 1, 1, 0, 1),"
+        "(46, 506, 10020, 'Archiv offen', '2024-01-06 00:00:00', '2024-12-31 00:00:00', 1, 0, 0, 1),"
+        "(47, 507, 10001, 'Silvester', '2024-12-31 00:00:00', '2024-12-31 00:00:00', 1, 0, 0, 0),"
+        "(48, 508, 10001, 'Vorjahr', '2023-12-31 00:00:00', '2023-12-31 00:00:00', 1, 0, 0, 0),"
+        "(49, 509, 10001, 'Ohne Stunden', '2024-02-02 00:00:00', '2024-02-29 00:00:00', 1, 0, 0, 0)",
+    };
+    for (const QString &s : sql)
+        QVERIFY2(Db::exec(db, s), qPrintable(s));
+    int id = 100;
+    for (int p = 41; p <= 48; ++p)
+        QVERIFY(Db::exec(db, QStringLiteral("INSERT INTO Std (id, Nr, adrkdnr, ProjektID, Mitarbeiter, Typ, Datum, DatumEnde, "
+                                            "DauerReal, DauerAbrechnung, Abrechnen) VALUES (?, ?, 10001, ?, 1, 2, "
+                                            "'2024-01-15 08:00:00', '2024-01-15 09:00:00', ?, ?, 1)"),
+                         {++id, 2000 + id, p, double(p - 40), (p - 40) / 2.0}));
+    QVERIFY(Db::exec(db, "INSERT INTO Std (id, Nr, adrkdnr, ProjektID, Mitarbeiter, Typ, Datum, DatumEnde, DauerReal, "
+                         "DauerAbrechnung, Abrechnen) VALUES (200, 2200, 10001, 41, 1, 2, '2024-01-16 08:00:00', "
+                         "'2024-01-16 08:15:00', 0.25, 0.5, 1)"));
+    QVERIFY(Db::exec(db, "INSERT INTO projekt_hardware (projektid, Hardware, VK, Artnr, Anzahl) VALUES "
+                         "(41, 'Switch', 99.5, 1, 2), (41, 'Kabel', 5, 2, 10), (44, 'Router', 150, 3, 1)"));
+}
+
+struct Env : wrfixture::RightsEnvBase {
+    explicit Env(const std::function<void(QSqlDatabase)> &s = seed) : wrfixture::RightsEnvBase(s)
+    {
+        setPrompter(&prompter);
+        Data->TravelTypeId = 1;
+        PdfFolder = folder.file(QStringLiteral("pdf/"));
+        QDir().mkpath(PdfFolder);
+        SetPrinterNamesSource([] { return QStringList{QStringLiteral("Testdrucker")}; });
+    }
+    ~Env()
+    {
+        delete FProjektManager.data();
+        if (Fprojekt) {
+            Fprojekt->Projekt->Cancel();
+            delete Fprojekt.data();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        SetPrinterNamesSource(nullptr);
+        SetPrintDialogFunction(nullptr);
+        SetPrinterHook(nullptr);
+        setShellOpener(nullptr);
+        setPrompter(nullptr);
+        PdfFolder.clear();
+    }
+    // A manager on the whole year 2024 and `state`, its list built.
+    TFProjektManager *open(int state = TFProjektManager::AllProjects)
+    {
+        auto *w = new TFProjektManager;
+        FProjektManager = w;
+        const QSignalBlocker block(w->Abox);
+        w->Abox->setCurrentIndex(state);
+        w->RefreshProjectList();
+        return w;
+    }
+    // Printing goes into `file`; dialogs are accepted.
+    void redirectPrinting(const QString &file)
+    {
+        SetPrintDialogFunction([](QPrinter &, int, QWidget *) { return true; });
+        SetPrinterHook([this, file](QPrinter &printer, const QString &) {
+            ++printed;
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(file);
+        });
+    }
+    int printed = 0;
+    int count(const QString &sql) const { return scalar(sql).toInt(); }
+};
+
+struct Opener : ShellOpener {
+    QStringList opened;
+    bool open(const QString &target) override
+    {
+        opened << target;
+        return true;
+    }
+};
+
+QList<int> listedIds(TFProjektManager *w, bool sorted = true)
+{
+    QList<int> ids;
+    for (const auto &row : w->ListedRows())
+        ids << row.id;
+    if (sorted)
+        std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+bool select(TFProjektManager *w, int id)
+{
+    return w->projektliste->Locate(QStringLiteral("id"), id);
+}
+
+QList<QPointer<TFprojekthardware>> hardwareWindows()
+{
+    QList<QPointer<TFprojekthardware>> list;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *h = qobject_cast<TFprojekthardware *>(w))
+            list << h;
+    return list;
+}
+
+} // namespace
+
+class TstProjektManager : public QObject {
+    Q_OBJECT
+private slots:
+    void periods_data();
+    void periods();
+    void sortMapping_data();
+    void sortMapping();
+    void statesAndTotals_data();
+    void statesAndTotals();
+    void listWindow();
+    void customerFilter();
+    void rememberedProjectAfterRebuild();
+    void settings();
+    void manyLeaders();
+    void noRebuildWhileCommandRuns();
+    void release();
+    void undoClosing();
+    void extend();
+    void hardwareWindow();
+    void hardwarePdfPerWindow();
+    void statementPdf_data();
+    void statementPdf();
+    void printAllOnEmptyList();
+    void overviewTitle();
+};
+
+void TstProjektManager::periods_data()
+{
+    QTest::addColumn<int>("item");
+    QTest::addColumn<QDate>("from");
+    QTest::addColumn<QDate>("to");
+    QTest::addColumn<QDate>("newFrom");
+    QTest::addColumn<QDate>("newTo");
+    const int fwd = TFProjektManager::MonthForward, back = TFProjektManager::MonthBack;
+    QTest::newRow("vor: Jahr") << fwd << QDate(2024, 1, 1) << QDate(2024, 12, 31) << QDate(2024, 2, 1) << QDate(2025, 1, 31);
+    QTest::newRow("vor: Januar") << fwd << QDate(2024, 1, 1) << QDate(2024, 1, 31) << QDate(2024, 2, 1) << QDate(2024, 2, 29);
+    QTest::newRow("zurück: April, Schaltjahr folgt") << back << QDate(2023, 4, 1) << QDate(2023, 4, 30) << QDate(2023, 3, 1)
+                                                     << QDate(2024, 2, 29);
+    QTest::newRow("zurück: April, Gemeinjahr folgt") << back << QDate(2024, 4, 1) << QDate(2024, 4, 30)
+                                                     << QDate(2024, 3, 1) << QDate(2025, 2, 28);
+    QTest::newRow("zurück: März") << back << QDate(2024, 3, 1) << QDate(2024, 3, 31) << QDate(2024, 1, 1) << QDate(2024, 12, 31);
+    QTest::newRow("zurück: März, Gemeinjahr") << back << QDate(2023, 3, 1) << QDate(2023, 3, 31) << QDate(2023, 1, 1)
+                                              << QDate(2023, 12, 31);
+    QTest::newRow("aktuelles Jahr") << int(TFProjektManager::CurrentYear) << QDate(2000, 1, 1) << QDate(2001, 1, 1)
+                                    << QDate(2024, 1, 1) << QDate(2024, 12, 31);
+    QTest::newRow("ohne Begrenzung") << int(TFProjektManager::Unlimited) << QDate(2024, 1, 1) << QDate(2024, 12, 31)
+                                     << QDate(2000, 1, 1) << QDate(2100, 12, 31);
+}
+
+void TstProjektManager::periods()
+{
+    QFETCH(int, item);
+    QFETCH(QDate, from);
+    QFETCH(QDate, to);
+    QFETCH(QDate, newFrom);
+    QFETCH(QDate, newTo);
+    const auto period = TFProjektManager::PeriodFor(TFProjektManager::Period(item), from, to, QDate(2024, 5, 17));
+    QCOMPARE(period.first, newFrom);
+    QCOMPARE(period.second, newTo);
+}
+
+void TstProjektManager::sortMapping_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QList<int>>("order");
+    // Customers Eins (41, 42, 47), Zwanzig (45, 46), Zwei (43, 44); leaders Adler (44) before Müller.
+    QTest::newRow("Kunde") << "Kunde" << QList<int>{41, 42, 47, 45, 46, 43, 44};
+    QTest::newRow("Ende sorts by customer") << "Ende" << QList<int>{41, 42, 47, 45, 46, 43, 44};
+    QTest::newRow("DauerReal sorts by customer") << "DauerReal" << QList<int>{41, 42, 47, 45, 46, 43, 44};
+    QTest::newRow("Titel") << "Titel" << QList<int>{43, 46, 45, 44, 42, 47, 41};
+    QTest::newRow("Mitarbeiter") << "MitarbeiterName" << QList<int>{44, 0};
+    QTest::newRow("freigegeben first") << "freigabe" << QList<int>{43, 44, 0};
+}
+
+void TstProjektManager::sortMapping()
+{
+    QFETCH(QString, field);
+    QFETCH(QList<int>, order);
+    Env env;
+    TFProjektManager *w = env.open();
+    w->GitterTitleClick(field);
+    QList<int> ids = listedIds(w, false);
+    QCOMPARE(ids.size(), 7);
+    // A trailing 0 compares only the first rows; within one customer the order is the database's.
+    if (order.last() == 0) {
+        order.removeLast();
+        ids = ids.mid(0, order.size());
+        std::sort(ids.begin(), ids.end());
+    } else if (field != QLatin1String("Titel")) {
+        for (auto [from, n] : {std::pair{0, 3}, std::pair{3, 2}, std::pair{5, 2}}) {
+            std::sort(ids.begin() + from, ids.begin() + from + n);
+        }
+    }
+    QCOMPARE(ids, order);
+}
+
+void TstProjektManager::statesAndTotals_data()
+{
+    QTest::addColumn<Dialect>("dialect");
+    QTest::addColumn<int>("state");
+    QTest::addColumn<int>("leader");
+    QTest::addColumn<int>("customer");
+    QTest::addColumn<QList<int>>("ids");
+    const struct {
+        const char *name;
+        int state, leader, customer;
+        QList<int> ids;
+    } cases[] = {
+        {"Alle (31.12. inside, the year before and one without records outside)", 0, 0, 0, {41, 42, 43, 44, 45, 46, 47}},
+        {"keine Auswahl", -1, 0, 0, {41, 42, 43, 44, 45, 46, 47}},
+        {"überfällig: end today included", 1, 0, 0, {41}},
+        {"offen", 2, 0, 0, {41, 42, 44, 46, 47}},
+        {"abgerechnet", 3, 0, 0, {43, 45}},
+        {"freigegeben: not the closed one", 4, 0, 0, {44}},
+        {"archiviert: closed or not", 5, 0, 0, {45, 46}},
+        {"Projektleiterin", 0, 2, 0, {44}},
+        {"Kunde", 2, 0, 10001, {41, 42, 47}},
+    };
+    for (Dialect d : {Dialect::SQLite, Dialect::PostgreSQL})
+        for (const auto &c : cases)
+            QTest::addRow("%s: %s", lbtest::engineName(d), c.name) << d << c.state << c.leader << c.customer << c.ids;
+}
+
+// The list's and the totals' statements on both engines: the listed projects, and totals that are
+// their sums.
+void TstProjektManager::statesAndTotals()
+{
+    QFETCH(Dialect, dialect);
+    QFETCH(int, state);
+    QFETCH(int, leader);
+    QFETCH(int, customer);
+    QFETCH(QList<int>, ids);
+    LBTEST_NEED_SERVER(dialect);
+    lbtest::TestFolder folder(true, dialect);
+    QVERIFY2(folder.ok(), qPrintable(folder.error()));
+    {
+        QSqlDatabase db = folder.openWork(QStringLiteral("pm"));
+        wrfixture::seedCustomers(db);
+        seed(db);
+        const QString conditions = TFProjektManager::Conditions(leader, state, QDate(2024, 1, 1), QDate(2024, 12, 31),
+                                                                customer, QDate(2024, 5, 17));
+        Dataset list(db);
+        list.SQL() = TFProjektManager::ListStatement(conditions, TFProjektManager::SortFor(QStringLiteral("Kunde")));
+        list.Open();
+        QList<int> listed;
+        double real = 0, billed = 0;
+        for (list.First(); !list.Eof(); list.Next()) {
+            listed << list.value(QStringLiteral("id")).toInt();
+            real += list.value(QStringLiteral("DauerReal")).toDouble();
+            billed += list.value(QStringLiteral("DauerAbrechnung")).toDouble();
+        }
+        std::sort(listed.begin(), listed.end());
+        QCOMPARE(listed, ids);
+        Dataset totals(db);
+        totals.setSql(TFProjektManager::TotalsStatement(conditions));
+        totals.Open();
+        QCOMPARE(totals.value(QStringLiteral("SummeReal")).toDouble(), real);
+        QCOMPARE(totals.value(QStringLiteral("SummeAbrechnung")).toDouble(), billed);
+        totals.Close();
+        list.Close();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("pm"));
+}
+
+// The window: leader box, status bar, columns by right, command states by the selected row.
+void TstProjektManager::listWindow()
+{
+    Env env;
+    // Without the closing right: the closing states hidden, the closing commands out of reach.
+    TFProjektManager *w = env.open();
+    QCOMPARE(w->Gitter->model()->columnCount(), 7);
+    QVERIFY(!w->btabschluss->isEnabled());
+    QVERIFY(!w->btfreigabe->isEnabled());
+    QVERIFY(!w->Freigabe1->isVisible());
+    delete w;
+
+    env.grant({20});
+    w = env.open(TFProjektManager::OpenProjects);
+    QCOMPARE(w->windowTitle(), QStringLiteral("Projekt-Manager"));
+    QCOMPARE(w->MAbox->count(), 3); // "(alle Projektleiter)", Adler, Müller: active leaders only
+    QCOMPARE(w->MAbox->itemText(1), QStringLiteral("Adler Anna"));
+    QCOMPARE(w->LeaderIds, (QVector<int>{0, 2, 1}));
+    QCOMPARE(w->von->date(), QDate(2024, 1, 1));
+    QCOMPARE(w->bis->date(), QDate(2024, 12, 31));
+    QCOMPARE(w->StatusPanels[0]->text(), QStringLiteral("5 Projekte"));
+    // 41: 1 + 0.25 real, 0.5 + 0.5 billed; 42: 2 / 1; 44: 4 / 2; 46: 6 / 3; 47: 7 / 3.5.
+    QCOMPARE(w->StatusPanels[2]->text(), QStringLiteral("10,50 h"));
+    QCOMPARE(w->StatusPanels[3]->text(), QStringLiteral("20,25 h"));
+    QCOMPARE(w->StatusPanels[1]->text(), QStringLiteral("Abrechnung"));
+    QCOMPARE(w->Gitter->model()->columnCount(), 11);
+    QVERIFY(w->btabschluss->isEnabled());
+    QVERIFY(w->Abschlussnaechsten1->isVisible());
+
+    QVERIFY(select(w, 41));
+    QVERIFY(w->bthardware->isEnabled());
+    QVERIFY(w->Abrechnung1->isEnabled());
+    QVERIFY(select(w, 42));
+    QVERIFY(!w->bthardware->isEnabled());
+    // A closed project: its closing and extending stay out of reach from the drop-down menu.
+    w->Abox->setCurrentIndex(TFProjektManager::ClosedProjects);
+    QVERIFY(select(w, 43));
+    for (QAction *a : {w->Abrechnung1, w->Abrechnung2, w->verlaengern1})
+        QVERIFY(!a->isEnabled());
+    QVERIFY(!w->verlaengern2->isEnabled());
+    QVERIFY(w->AbschlussohnePDF1->isEnabled());
+    QVERIFY(w->Abschlussnaechsten1->isEnabled());
+
+    w->Abox->setCurrentIndex(TFProjektManager::AllProjects);
+    w->resize(1100, 500);
+    w->show();
+    QVERIFY(w->grab().save(QDir::tempPath() + QStringLiteral("/projektmanager.png")));
+}
+
+void TstProjektManager::customerFilter()
+{
+    Env env;
+    TFProjektManager *w = env.open();
+    QVERIFY(select(w, 44));
+    w->btkdfilter->click();
+    QCOMPARE(w->CustomerFilter, 10002);
+    QCOMPARE(listedIds(w), (QList<int>{43, 44}));
+    w->btkdfilter->click();
+    QCOMPARE(w->CustomerFilter, 0);
+    QCOMPARE(listedIds(w).size(), 7);
+    // An empty list has no customer: no filter.
+    w->von->setDate(QDate(2030, 1, 1));
+    QCOMPARE(w->projektliste->RecordCount(), 0);
+    w->btkdfilter->click();
+    QVERIFY(w->btkdfilter->isChecked());
+    QCOMPARE(w->CustomerFilter, 0);
+}
+
+void TstProjektManager::rememberedProjectAfterRebuild()
+{
+    Env env;
+    env.grant({45});
+    TFProjektManager *w = env.open();
+    QCOMPARE(w->RememberedProjectId, -1);
+    QVERIFY(select(w, 45));
+    w->AbschlussrueckgaengigClick();
+    QCOMPARE(w->RememberedProjectId, 45);
+    QCOMPARE(w->projektliste->value(QStringLiteral("id")).toInt(), 45);
+    w->GitterTitleClick(QStringLiteral("Titel"));
+    QCOMPARE(w->projektliste->value(QStringLiteral("id")).toInt(), 45);
+    // Not listed any more: the list stays on its first row.
+    w->Abox->setCurrentIndex(TFProjektManager::ClosedProjects);
+    QCOMPARE(w->projektliste->RecNo(), 1);
+    QCOMPARE(w->projektliste->value(QStringLiteral("id")).toInt(), 43);
+}
+
+// The first opening writes the defaults without using them; the second reads them.
+void TstProjektManager::settings()
+{
+    Env env;
+    TFProjektManager *w = env.open(-1);
+    Registry reg{QLatin1String(ProgramRegistryKey)};
+    QCOMPARE(reg.ReadInteger(QStringLiteral("PDFshow"), -1), 1);
+    QCOMPARE(reg.ReadInteger(QStringLiteral("PM-MAbox"), -1), 0);
+    QCOMPARE(reg.ReadInteger(QStringLiteral("PM-Abox"), -1), 0);
+    QVERIFY(!w->ShowPdf);
+    QVERIFY(!w->PDFoeffnen1->isChecked());
+    delete w;
+
+    w = new TFProjektManager;
+    FProjektManager = w;
+    QVERIFY(w->ShowPdf);
+    QVERIFY(w->PDFoeffnen1->isChecked());
+    QCOMPARE(w->Abox->currentIndex(), 0);
+    // A change of a box stores both indexes; the check mark stores its own.
+    w->MAbox->setCurrentIndex(2);
+    w->Abox->setCurrentIndex(TFProjektManager::ArchivedProjects);
+    QCOMPARE(reg.ReadInteger(QStringLiteral("PM-MAbox"), -1), 2);
+    QCOMPARE(reg.ReadInteger(QStringLiteral("PM-Abox"), -1), 5);
+    w->PDFoeffnen1->trigger();
+    QVERIFY(!w->ShowPdf);
+    QCOMPARE(reg.ReadInteger(QStringLiteral("PDFshow"), -1), 0);
+    // An index beyond the box leaves it without selection.
+    reg.WriteInteger(QStringLiteral("PM-Abox"), 9);
+    delete w;
+    w = new TFProjektManager;
+    FProjektManager = w;
+    QCOMPARE(w->Abox->currentIndex(), -1);
+    QCOMPARE(w->MAbox->currentIndex(), 2);
+}
+
+void TstProjektManager::manyLeaders()
+{
+    Env env([](QSqlDatabase db) {
+        seed(db);
+        for (int i = 1; i <= 120; ++i)
+            QVERIFY(Db::exec(db, QStringLiteral("INSERT INTO System_MA (id, Name, Vorname, Kuerzel, Aktiv, PManager) "
+                                                "VALUES (?, ?, 'Max', ?, 1, 1)"),
+                             {100 + i, QStringLiteral("Zett%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("Z%1").arg(i)}));
+        QVERIFY(Db::exec(db, "UPDATE Projekt SET Mitarbeiter = 220 WHERE id = 42"));
+    });
+    TFProjektManager *w = env.open();
+    QCOMPARE(w->MAbox->count(), 123);
+    QCOMPARE(w->LeaderIds.size(), 123);
+    QCOMPARE(w->MAbox->itemText(122), QStringLiteral("Zett120 Max"));
+    w->MAbox->setCurrentIndex(122);
+    QCOMPARE(listedIds(w), QList<int>{42});
+}
+
+// Closing a project window in the background activates the manager: no rebuild while a command runs.
+void TstProjektManager::noRebuildWhileCommandRuns()
+{
+    Env env;
+    TFProjektManager *w = env.open();
+    QVERIFY(Db::exec(env.db(), "UPDATE Projekt SET Beginn = '2030-01-01 00:00:00' WHERE id = 42"));
+    {
+        CommandScope running(w);
+        w->FormActivate();
+        QCOMPARE(w->projektliste->RecordCount(), 7);
+    }
+    w->FormActivate();
+    QCOMPARE(w->projektliste->RecordCount(), 6);
+}
+
+void TstProjektManager::release()
+{
+    Env env;
+    env.grant({20});
+    TFProjektManager *w = env.open();
+    QVERIFY(select(w, 42));
+    w->btfreigabe->click();
+    QVERIFY(env.prompter.shown.isEmpty());
+    QCOMPARE(env.count("SELECT freigabe FROM Projekt WHERE id = 42"), 1);
+    QCOMPARE(w->projektliste->value(QStringLiteral("id")).toInt(), 42);
+    // Released already: No keeps it.
+    env.prompter.answers = {Answer::No};
+    w->Freigabe1->trigger();
+    QCOMPARE(env.prompter.shown.size(), 1);
+    QCOMPARE(env.prompter.shown.first().kind, MsgKind::Question);
+    QCOMPARE(env.count("SELECT freigabe FROM Projekt WHERE id = 42"), 1);
+    env.prompter.answers = {Answer::Yes};
+    w->btfreigabe->click();
+    QCOMPARE(env.count("SELECT freigabe FROM Projekt WHERE id = 42"), 0);
+}
+
+void TstProjektManager::undoClosing()
+{
+    Env env;
+    env.grant({20});
+    TFProjektManager *w = env.open();
+    QVERIFY(select(w, 43));
+    w->Abschlussrueckgaengig1->trigger();
+    QCOMPARE(env.prompter.shown.size(), 1);
+    QVERIFY(env.prompter.shown.first().text.startsWith(QStringLiteral("45:")));
+    QCOMPARE(env.count("SELECT abgerechnet FROM Projekt WHERE id = 43"), 1);
+
+    env.grant({45});
+    env.prompter.shown.clear();
+    QVERIFY(select(w, 43));
+    w->Abschlussrueckgaengig1->trigger();
+    QVERIFY(env.prompter.shown.isEmpty());
+    QCOMPARE(env.count("SELECT abgerechnet + 10 * Projektliste_ausblenden + 100 * freigabe FROM Projekt WHERE id = 43"), 110);
+}
+
+// Extending saves the project window's change without asking and closes that window.
+void TstProjektManager::extend()
+{
+    Env env;
+    TFProjektManager *w = env.open();
+    QVERIFY(select(w, 42));
+    w->verlaengernClick();
+    QCOMPARE(env.prompter.shown.size(), 1); // right 88
+    QCOMPARE(env.count("SELECT COUNT(*) FROM Projekt WHERE id = 42 AND Ende = '2024-05-18 00:00:00'"), 1);
+
+    env.grant({88});
+    env.prompter.shown.clear();
+    QVERIFY(select(w, 42));
+    w->verlaengernClick();
+    QVERIFY(env.prompter.shown.isEmpty());
+    QCOMPARE(env.scalar("SELECT Titel FROM Projekt WHERE id = 42").toString(), QStringLiteral("Abrechnung März - Juni 2024"));
+    QCOMPARE(env.count("SELECT COUNT(*) FROM Projekt WHERE id = 42 AND Ende = '2024-06-30 00:00:00'"), 1);
+    QCOMPARE(w->RememberedProjectId, 42);
+    QCOMPARE(w->projektliste->value(QStringLiteral("Titel")).toString(), QStringLiteral("Abrechnung März - Juni 2024"));
+    QVERIFY(!Fprojekt || Fprojekt->isClosing());
+}
+
+void TstProjektManager::hardwareWindow()
+{
+    Env env;
+    TFProjektManager *w = env.open();
+    QVERIFY(select(w, 42));
+    w->bthardwareClick();
+    QCOMPARE(env.prompter.shown.size(), 1);
+    QCOMPARE(env.prompter.shown.first().text, QStringLiteral("Für dieses Projekt ist keine Hardwareliste vorhanden."));
+    QVERIFY(hardwareWindows().isEmpty());
+
+    QVERIFY(select(w, 41));
+    w->bthardwareClick();
+    const auto windows = hardwareWindows();
+    QCOMPARE(windows.size(), 1);
+    TFprojekthardware *h = windows.first();
+    QCOMPARE(h->windowTitle(), QStringLiteral("Hardwareliste von \"Überfällig\" (Eins)"));
+    QCOMPARE(h->ProjectTitle, QStringLiteral("Überfällig"));
+    QCOMPARE(h->CustomerName, QStringLiteral("Eins"));
+    QCOMPARE(h->ProjectNumber, 501);
+    QCOMPARE(h->Projekthardware->RecordCount(), 2);
+    QCOMPARE(h->Projekthardware->value(QStringLiteral("Hardware")).toString(), QStringLiteral("Kabel"));
+    QCOMPARE(w->RememberedProjectId, 41);
+    // A row typed in belongs to the project.
+    h->Projekthardware->Append();
+    h->Projekthardware->setValue(QStringLiteral("Hardware"), QStringLiteral("Dose"));
+    h->Projekthardware->Post();
+    QCOMPARE(env.count("SELECT projektid FROM projekt_hardware WHERE Hardware = 'Dose'"), 41);
+    h->resize(640, 300);
+    QVERIFY(h->grab().save(QDir::tempPath() + QStringLiteral("/projekthardware.png")));
+    // Closing the manager closes its hardware windows.
+    QPointer<TFprojekthardware> alive = h;
+    delete w;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!alive);
+}
+
+// Two windows side by side: each writes its own project's list.
+void TstProjektManager::hardwarePdfPerWindow()
+{
+    Env env;
+    TFProjektManager *w = env.open();
+    for (int id : {41, 44}) {
+        QVERIFY(select(w, id));
+        w->bthardwareClick();
+    }
+    const auto windows = hardwareWindows();
+    QCOMPARE(windows.size(), 2);
+    for (const auto &h : windows)
+        h->ToolButton3->click();
+    const QString eins = lbtest::pdfText(PdfFolder + QStringLiteral("Eins-Hardware-Liste.pdf"));
+    const QString zwei = lbtest::pdfText(PdfFolder + QStringLiteral("Zwei-Hardware-Liste.pdf"));
+    QVERIFY2(eins.contains(QStringLiteral("Switch")) && !eins.contains(QStringLiteral("Router")), qPrintable(eins));
+    QVERIFY2(zwei.contains(QStringLiteral("Router")) && zwei.contains(QStringLiteral("Freigegeben 504")), qPrintable(zwei));
+}
+
+void TstProjektManager::statementPdf_data()
+{
+    QTest::addColumn<bool>("showPdf");
+    QTest::newRow("PDF opened") << true;
+    QTest::newRow("PDF not opened") << false;
+}
+
+void TstProjektManager::statementPdf()
+{
+    QFETCH(bool, showPdf);
+    Env env;
+    env.grant({19});
+    Opener opener;
+    setShellOpener(&opener);
+    TFProjektManager *w = env.open();
+    w->ShowPdf = showPdf;
+    QVERIFY(select(w, 42));
+    w->StandardPDF1->trigger();
+    const QString file = PdfFolder + QStringLiteral("Eins-Läuft.pdf");
+    QVERIFY2(QFileInfo::exists(file), qPrintable(QDir(PdfFolder).entryList().join(", ")));
+    QCOMPARE(opener.opened, showPdf ? QStringList{QFileInfo(file).absoluteFilePath()} : QStringList{});
+    QCOMPARE(w->RememberedProjectId, 42);
+}
+
+void TstProjektManager::printAllOnEmptyList()
+{
+    Env env;
+    env.grant({19});
+    env.redirectPrinting(QDir::tempPath() + QStringLiteral("/pm-alle.pdf"));
+    TFProjektManager *w = env.open();
+    w->von->setDate(QDate(2030, 1, 1));
+    QCOMPARE(w->projektliste->RecordCount(), 0);
+    w->AlleDrucken1->trigger();
+    QCOMPARE(env.printed, 0);
+    QVERIFY(env.prompter.shown.isEmpty());
+}
+
+void TstProjektManager::overviewTitle()
+{
+    Env env;
+    const QString file = env.folder.file(QStringLiteral("uebersicht.pdf"));
+    env.redirectPrinting(file);
+    TFProjektManager *w = env.open(TFProjektManager::OpenProjects);
+    QVERIFY(select(w, 44));
+    w->Uebersicht1->trigger();
+    QCOMPARE(env.printed, 1);
+    const QString text = lbtest::pdfText(file);
+    QVERIFY2(text.contains(QStringLiteral("Offene Projekte")), qPrintable(text));
+    QVERIFY(text.contains(QStringLiteral("Freigegeben")));
+    QCOMPARE(w->RememberedProjectId, 44);
+}
+
+QTEST_MAIN(TstProjektManager)
+#include "tst_projektmanager.moc"
