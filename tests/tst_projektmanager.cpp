@@ -166,6 +166,8 @@ private slots:
     void hardwarePdfPerWindow();
     void statementPdf_data();
     void statementPdf();
+    void surchargeStatement();
+    void openProject();
     void printAllOnEmptyList();
     void overviewTitle();
 };
@@ -602,6 +604,47 @@ void TstProjektManager::statementPdf()
     QVERIFY2(QFileInfo::exists(file), qPrintable(QDir(PdfFolder).entryList().join(", ")));
     QCOMPARE(opener.opened, showPdf ? QStringList{QFileInfo(file).absoluteFilePath()} : QStringList{});
     QCOMPARE(w->RememberedProjectId, 42);
+}
+
+// The surcharge statement runs in the project window, which closes again; 88 is asked after 19.
+void TstProjektManager::surchargeStatement()
+{
+    Env env;
+    env.grant({19});
+    Opener opener;
+    setShellOpener(&opener);
+    TFProjektManager *w = env.open();
+    w->PDFoeffnen1->setChecked(true);
+    QVERIFY(select(w, 41));
+    w->WartungPDF1->trigger();
+    QCOMPARE(env.prompter.shown.size(), 1);
+    QVERIFY(env.prompter.shown.first().text.startsWith(QStringLiteral("88:")));
+    QVERIFY(QDir(PdfFolder).isEmpty());
+
+    env.grant({88});
+    env.prompter.shown.clear();
+    QVERIFY(select(w, 41));
+    w->WartungPDF1->trigger();
+    const QString file = PdfFolder + QStringLiteral("Eins-Überfällig.pdf");
+    QVERIFY2(QFileInfo::exists(file), qPrintable(QDir(PdfFolder).entryList().join(", ")));
+    QCOMPARE(opener.opened, QStringList{QFileInfo(file).absoluteFilePath()});
+    QVERIFY(!Fprojekt || Fprojekt->isClosing());
+}
+
+// Opening shows the project window on the project and leaves the remembered project alone.
+void TstProjektManager::openProject()
+{
+    Env env;
+    TFProjektManager *w = env.open();
+    QVERIFY(select(w, 44));
+    w->btopen->click();
+    QVERIFY(env.prompter.shown.first().text.startsWith(QStringLiteral("3:")));
+    QVERIFY(!Fprojekt);
+    env.grant({3});
+    emit w->Gitter->rowActivated();
+    QVERIFY(Fprojekt);
+    QCOMPARE(Fprojekt->Projekt->value(QStringLiteral("id")).toInt(), 44);
+    QCOMPARE(w->RememberedProjectId, -1);
 }
 
 void TstProjektManager::printAllOnEmptyList()
