@@ -558,6 +558,8 @@ void TstMain::databaseErrorWhileBuilt()
     QFETCH(QString, message);
     Env env;
     env.addUser(QStringLiteral("AD"), true);
+    // The index of the hour sums holds the column the first case drops.
+    QVERIFY(Db::exec(env.workDb(), QStringLiteral("DROP INDEX IF EXISTS ix_std_projektid_dauer")));
     QVERIFY(Db::exec(env.workDb(), damage));
     try {
         env.start();

@@ -213,7 +213,9 @@ void TstStartup::schemaChecked_data()
             << QStringList{"ALTER TABLE Std ADD COLUMN Eigenes INTEGER", "CREATE TABLE Eigene (x INTEGER)"}
             << QStringList{};
         QTest::addRow("%s: older, a column and a table missing", e)
-            << d << false << QStringList{"ALTER TABLE Std DROP COLUMN DauerAbrechnung", "DROP TABLE Feiertage"}
+            << d << false
+            << QStringList{"DROP INDEX IF EXISTS ix_std_projektid_dauer", "ALTER TABLE Std DROP COLUMN DauerAbrechnung",
+                           "DROP TABLE Feiertage"}
             << QStringList{"Tabelle Std: Spalte DauerAbrechnung fehlt", "Tabelle Feiertage fehlt"};
     }
     QTest::newRow("PostgreSQL: rights revoked")
@@ -347,7 +349,8 @@ void TstStartup::programEndsWithTheMessage()
     Installed folder(dialect);
     QVERIFY2(folder.ok(), qPrintable(folder.error()));
     if (setup == QLatin1String("drop column"))
-        runOn(folder.workDb(), {QStringLiteral("ALTER TABLE Std DROP COLUMN DauerAbrechnung")});
+        runOn(folder.workDb(), {QStringLiteral("DROP INDEX IF EXISTS ix_std_projektid_dauer"),
+                                QStringLiteral("ALTER TABLE Std DROP COLUMN DauerAbrechnung")});
     else if (setup == QLatin1String("corrupt Std"))
         corruptStd(folder.workDb());
     else if (setup == QLatin1String("empty work"))
