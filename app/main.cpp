@@ -49,6 +49,7 @@ int main(int argc, char **argv)
     lb::RegisterCustomerWindows();
     lb::RegisterReportWindows();
     lb::RegisterProjectWindows();
+    lb::RegisterRecordStatisticsWindows();
     Modules modules;
 
     lb::Finfo = new lb::TFinfo(nullptr);
