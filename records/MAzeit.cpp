@@ -45,6 +45,12 @@ GridColumn column(const char *field, const QString &caption = {}, const QString 
     c.widthChars = widthChars;
     return c;
 }
+
+// Room for a date with its time.
+GridColumn dateColumn()
+{
+    return column("Datum", {}, {}, 18);
+}
 } // namespace
 
 TFMAzeit::TFMAzeit(QWidget *parent) : QWidget(parent)
@@ -91,13 +97,13 @@ TFMAzeit::TFMAzeit(QWidget *parent) : QWidget(parent)
     Magitter->horizontalHeader()->hide();
     Magitter->setColumns({column("Mitarbeiter")});
     Magitter->horizontalHeader()->setStretchLastSection(true);
-    DBGrid2->setColumns({column("StdNr", QStringLiteral("Nr")), column("Datum"),
+    DBGrid2->setColumns({column("StdNr", QStringLiteral("Nr")), dateColumn(),
                          column("DauerReal", {}, QStringLiteral("0.00 h")),
                          column("DauerAbrechnung", {}, QStringLiteral("0.00 h")),
                          column("Bezeichnung", QStringLiteral("Typ")), column("KDNR"), column("Kunde", {}, {}, 25),
                          column("Ansprechpartner"), column("Inhalt", {}, {}, 40), column("Titel", {}, {}, 25),
                          column("Nr", QStringLiteral("Projekt.Nr"))});
-    DBGrid1->setColumns({column("Datum"), column("Name1", QStringLiteral("Kunde"), {}, 30), column("Ort", {}, {}, 25),
+    DBGrid1->setColumns({dateColumn(), column("Name1", QStringLiteral("Kunde"), {}, 30), column("Ort", {}, {}, 25),
                          column("km")});
     DBNavigator1->setVisibleButtons(DBNavigator::First | DBNavigator::Prior | DBNavigator::Next | DBNavigator::Last);
 

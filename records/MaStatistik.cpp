@@ -134,6 +134,16 @@ void TFMaStatistik::BuildEmployeeChart()
         Skala->setValue(top);
     }
     m_axisY->setRange(0, top);
+    // Ticks on round numbers, about five to ten of them.
+    int step = 1;
+    for (int unit = 1;; unit *= 10) {
+        if (top <= 10 * unit) { step = unit; break; }
+        if (top <= 20 * unit) { step = 2 * unit; break; }
+        if (top <= 50 * unit) { step = 5 * unit; break; }
+    }
+    m_axisY->setTickType(QValueAxis::TicksDynamic);
+    m_axisY->setTickAnchor(0);
+    m_axisY->setTickInterval(step);
 
     m_set = new QBarSet(QString());
     m_set->setColor(colour);

@@ -110,7 +110,7 @@ TfStundenarchiv::TfStundenarchiv(QWidget *parent) : QWidget(parent)
     query->setObjectName(QStringLiteral("query"));
 
     DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DBGrid1->setColumns({column("Datum"), column("Mitarbeitername", QStringLiteral("Mitarbeiter"), 150),
+    DBGrid1->setColumns({column("Datum", {}, 125), column("Mitarbeitername", QStringLiteral("Mitarbeiter"), 150),
                          column("Bezeichnung", QStringLiteral("Typ"), 120),
                          column("DauerAbrechnung", QStringLiteral("Dauer"), 50),
                          column("Zuschlagfaktor", QStringLiteral("Faktor"), 39), column("Stundensatz"),
@@ -298,6 +298,8 @@ void TfStundenarchiv::btchartClick()
     Gitter->clearContents();
     Gitter->setRowCount(n + 1);
     Gitter->setColumnWidth(0, 90);
+    for (int c = 1; c <= 12; ++c)
+        Gitter->setColumnWidth(c, 80);
     auto cell = [this](int row, int col, const QString &text) {
         auto *item = new QTableWidgetItem(text);
         if (col > 0 && row > 0)
