@@ -1,6 +1,6 @@
 #include "records/MaStatistik.h"
 
-#include "core/app/Globals.h"
+#include "records/ChartPrint.h"
 #include "core/controls/SafeConnect.h"
 #include "core/data/Dataset.h"
 #include "core/data/Db.h"
@@ -155,11 +155,7 @@ void TFMaStatistik::BuildEmployeeChart()
 
 void TFMaStatistik::SpeedButton2Click()
 {
-    PrintPicture(
-        [this](QPainter &painter, const QRect &page) {
-            Chart1->render(&painter, QRectF(page), Chart1->viewport()->rect());
-        },
-        true, this);
+    PrintChartView(Chart1, true, this);
 }
 
 } // namespace lb

@@ -1,6 +1,6 @@
 #include "records/MonatStatistik.h"
 
-#include "core/app/Globals.h"
+#include "records/ChartPrint.h"
 #include "core/app/Pickers.h"
 #include "core/app/WindowRegistry.h"
 #include "core/controls/SafeConnect.h"
@@ -172,11 +172,8 @@ void TFMonatStatistik::SpeedButton1Click()
 
 void TFMonatStatistik::SpeedButton2Click()
 {
-    PrintPicture(
-        [this](QPainter &painter, const QRect &page) {
-            Chart1->render(&painter, QRectF(page), Chart1->viewport()->rect());
-        },
-        false, this);
+    // On the printer and in the orientation chosen in the dialog.
+    PrintChartView(Chart1, false, this);
 }
 
 } // namespace lb

@@ -1,11 +1,17 @@
 // The customer monthly statistics and the hours archive.
+#include "core/app/Globals.h"
+#include "core/app/WindowRegistry.h"
 #include "core/controls/EntryEdit.h"
+#include "core/controls/Modal.h"
 #include "core/controls/Shell.h"
+#include "support/RecordingOpener.h"
 #include "core/data/Codec.h"
 #include "core/data/Dataset.h"
+#include "customers/Adressliste.h"
 #include "records/MonatStatistik.h"
 #include "records/Stundenarchiv.h"
 #include "support/EngineTest.h"
+#include "support/ModalRunner.h"
 #include "support/StatisticsEnv.h"
 
 #include <QApplication>
@@ -22,6 +28,7 @@
 #include <QToolButton>
 
 using namespace lb;
+using lbtest::RecordingOpener;
 
 namespace {
 
@@ -97,15 +104,6 @@ QStringList row(QTableWidget *grid, int r)
     return out;
 }
 
-struct RecordingOpener : ShellOpener {
-    QStringList opened;
-    bool open(const QString &target) override
-    {
-        opened << target;
-        return true;
-    }
-};
-
 } // namespace
 
 class TstAuswertungen : public lbtest::EngineTest {
@@ -135,8 +133,23 @@ private slots:
         delete FMonatStatistik;
         delete fStundenarchiv;
         setShellOpener(nullptr);
+        SetModalRunner({});
         setPrompter(nullptr);
         env.reset();
+    }
+
+    void openedFromMainWindowOnce()
+    {
+        start(seedArchive);
+        RegisterRecordStatisticsWindows();
+        for (const char *name : {WindowName::CustomerStatistics, WindowName::HoursArchive}) {
+            QVERIFY(OpenRegisteredWindow(QLatin1String(name)));
+            QWidget *first = name == WindowName::HoursArchive ? static_cast<QWidget *>(fStundenarchiv) : FMonatStatistik;
+            QVERIFY(first);
+            QVERIFY(OpenRegisteredWindow(QLatin1String(name)));
+            QCOMPARE(name == WindowName::HoursArchive ? static_cast<QWidget *>(fStundenarchiv) : FMonatStatistik, first);
+        }
+        QVERIFY(env->prompter.shown.isEmpty());
     }
 
     // --- customer monthly statistics -----------------------------------------------------------------
@@ -163,8 +176,23 @@ private slots:
     {
         start(seedRecords);
         TFMonatStatistik *w = TFMonatStatistik::Open();
-        w->CustomerKdNr = 10001;
-        w->sKunde->setText(QStringLiteral("Eins"));
+        {
+            // Chosen in the customer picker; a cancelled choice changes nothing.
+            bool confirm = false;
+            lbtest::ModalScript runner([&](QDialog &d) {
+                auto &dlg = dynamic_cast<TFAdressliste &>(d);
+                QVERIFY(dlg.QAdressen->Locate(QStringLiteral("KdNr"), 10001));
+                lbtest::click(d, confirm ? "Button1" : "Button2");
+            });
+            w->BKunde->click();
+            QCOMPARE(w->CustomerKdNr, 0);
+            QCOMPARE(w->sKunde->text(), QStringLiteral("(..)"));
+            confirm = true;
+            w->BKunde->click();
+        }
+        QCOMPARE(w->CustomerKdNr, 10001);
+        QCOMPARE(w->sKunde->text(), QStringLiteral("Eins"));
+        QCOMPARE(w->sKunde->toolTip(), QStringLiteral("Eins"));
         w->Button1->click();
         // 31 December 16:00 in, 1 January of the following year out, another customer's June out.
         QStringList lines = w->Memo->toPlainText().split(QLatin1Char('\n'));

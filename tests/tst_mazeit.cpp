@@ -1,4 +1,6 @@
 // The employee-time window, its filter dialog and the employee chart.
+#include "core/app/Globals.h"
+#include "core/app/WindowRegistry.h"
 #include "core/controls/DbGrid.h"
 #include "core/controls/EntryEdit.h"
 #include "core/controls/Modal.h"
@@ -148,6 +150,24 @@ private slots:
         QCOMPARE(ids(Data->MAfahrten, "km"), (QList<int>{7, 42}));
         QCOMPARE(w->sMitarbeiter->text(), QStringLiteral("Bauer, Anna"));
         QVERIFY(env->prompter.shown.isEmpty());
+    }
+
+    void openedFromMainWindowOnce()
+    {
+        env = std::make_unique<lbtest::StatisticsEnv>(m_dialect, QDate(2024, 5, 15), seed);
+        session().Admin = true;
+        session().Initials = QStringLiteral("AB");
+        RegisterRecordStatisticsWindows();
+        QVERIFY(OpenRegisteredWindow(QLatin1String(WindowName::EmployeeTime)));
+        w = FMAzeit;
+        QVERIFY(w);
+        QVERIFY(OpenRegisteredWindow(QLatin1String(WindowName::EmployeeTime)));
+        QCOMPARE(FMAzeit.data(), w.data());
+        // The filter dialog and the chart go with the window.
+        QPointer<TFMaZeitFilter> filter = FMaZeitFilter = new TFMaZeitFilter(w);
+        delete w;
+        QVERIFY(!filter);
+        QVERIFY(!FMAzeit);
     }
 
     void employeeRights_data()
