@@ -24,6 +24,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QSpinBox>
+#include <QSqlRecord>
 #include <QToolButton>
 
 using namespace lb;
@@ -143,6 +144,34 @@ int main(int argc, char **argv)
         allRows = Data->MATimeB->RecordCount();
         allBare.add(bare.run(statements));
     }
+    // The same statements through Qt's driver alone (every value read as a QVariant): the share of the
+    // driver in the difference to the bare library.
+    Figures allDriver;
+    {
+        QList<Statement> statements;
+        {
+            StatementRecorder recorder;
+            loadRecords(top.id);
+            statements = recorder.statements();
+        }
+        for (int r = 0; r < args.rounds; ++r) {
+            QElapsedTimer t;
+            t.start();
+            for (const Statement &st : std::as_const(statements)) {
+                QSqlQuery q(db);
+                q.setForwardOnly(true);
+                q.prepare(st.sql);
+                for (const QVariant &v : st.values)
+                    q.addBindValue(v);
+                q.exec();
+                const int n = q.record().count();
+                while (q.next())
+                    for (int i = 0; i < n; ++i)
+                        q.value(i);
+            }
+            allDriver.add(elapsedMs(t));
+        }
+    }
     Figures allShown;
     for (int r = 0; r < args.rounds; ++r) {
         QElapsedTimer t;
@@ -218,6 +247,7 @@ int main(int argc, char **argv)
     printFigure(out, QStringLiteral("open on the busiest employee, week filter"), opening);
     printFigure(out, QStringLiteral("click on another employee (both lists)"), click);
     printFigure(out, QStringLiteral("filter off: %1 rows read, vs replay").arg(allRows), all, allBare);
+    printFigure(out, QStringLiteral("  the same through Qt's driver alone"), allDriver, allBare);
     printFigure(out, QStringLiteral("filter off: click until shown"), allShown);
     printFigure(out, QStringLiteral("year %1 (%2 rows): reload").arg(year).arg(yearRows), reload);
     printFigure(out, QStringLiteral("  the sums add"), sumsAdd);
