@@ -97,7 +97,7 @@ TFMonatStatistik *TFMonatStatistik::Open()
 void TFMonatStatistik::BKundeClick()
 {
     CustomerChoice choice;
-    if (!PickCustomer(CustomerKdNr > 0 ? CustomerKdNr : -1, &choice, this))
+    if (!PickCustomer(-1, &choice, this))
         return;
     sKunde->setText(choice.name);
     sKunde->setToolTip(choice.name);

@@ -366,6 +366,12 @@ private slots:
         QCOMPARE(lbtest::StatisticsEnv::fileBytes(path + QStringLiteral(".txt")), expected);
         QVERIFY(expected.contains("M\xFCller"));
         QVERIFY(env->prompter.shown.isEmpty());
+        // A file that cannot be made: the reason is shown, the earlier file stays as it was.
+        env->prompter.texts << env->folder.file(QStringLiteral("fehlt/km.txt"));
+        w->SpeedButton4->click();
+        QCOMPARE(env->prompter.shown.size(), 1);
+        QCOMPARE(env->prompter.shown.first().kind, MsgKind::Error);
+        QVERIFY(!QFile::exists(env->folder.file(QStringLiteral("fehlt/km.txt"))));
     }
 
     void openRecord_data()
