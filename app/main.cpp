@@ -46,10 +46,10 @@ int main(int argc, char **argv)
     // every question, so no message box waits for a click.
     if (qEnvironmentVariable("LB_PROMPTER") != QLatin1String("console"))
         lb::installQtPrompter();
+    lb::RegisterRecordStatisticsWindows();
     lb::RegisterCustomerWindows();
     lb::RegisterReportWindows();
     lb::RegisterProjectWindows();
-    lb::RegisterRecordStatisticsWindows();
     Modules modules;
 
     lb::Finfo = new lb::TFinfo(nullptr);
