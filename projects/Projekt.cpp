@@ -291,6 +291,7 @@ void TFprojekt::connectHandlers()
     on(EditTitel, &QLineEdit::editingFinished, &TFprojekt::EditTitelChange);
     connectExportHandlers();
     setUpSurcharges();
+    connectClosingHandlers();
 
     connect(ToolBar1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { Toolmenu->popup(ToolBar1->mapToGlobal(pos)); });
