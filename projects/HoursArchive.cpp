@@ -93,11 +93,16 @@ int DeleteArchivedHours(QSqlDatabase db, int projectId, const ProjectChangeStamp
     Db::inWriteTransaction(db, QStringLiteral("StdArchiv"), [&] {
         QString err;
         QSqlQuery del;
-        if (!Db::exec(db, QStringLiteral("DELETE FROM StdArchiv WHERE Projektid = ?"), {projectId}, &err, &del) ||
-            !Db::exec(db, QStringLiteral("UPDATE Projekt SET Stundenarchiv = 0, geaendert = ?, geaendertvon = ? WHERE id = ?"),
-                      {DbDate::toDb(stamp.date), stamp.initials, projectId}, &err))
+        auto fail = [&] {
             throw DbError(QStringLiteral("Die archivierten Projektstunden konnten nicht gelöscht werden: %1").arg(err));
+        };
+        if (!Db::exec(db, QStringLiteral("DELETE FROM StdArchiv WHERE Projektid = ?"), {projectId}, &err, &del))
+            fail();
+        // SQLite counts for the connection's last statement: read it before the next one.
         deleted = del.numRowsAffected();
+        if (!Db::exec(db, QStringLiteral("UPDATE Projekt SET Stundenarchiv = 0, geaendert = ?, geaendertvon = ? WHERE id = ?"),
+                      {DbDate::toDb(stamp.date), stamp.initials, projectId}, &err))
+            fail();
     });
     return deleted;
 }
