@@ -5,7 +5,8 @@
 #include "projects/ProjektAbrechnungDialog.h"
 #include "projects/Projekt.h"
 #include "projects/Projektwartungstd.h"
-#include "customers/CustomerRules.h"
+#include "support/EngineTest.h"
+#include "support/PricedProject.h"
 #include "support/WorkRecordFixture.h"
 
 #include <QAction>
@@ -23,31 +24,8 @@ namespace {
 
 constexpr int Netzwerk = 30;
 
-// Project 30 (rate 85,50, ending 31 March) of customer 10020 with the Monday windows 00:00-08:00 1.5,
-// 08:00-17:00 1.0, 17:00-22:00 1.25, 22:00-23:59 1.5. Records: 1 Monday 07:00-18:00 (three pieces),
-// 2 without billed hours, 3 of an employee whose row is gone, 4 travel, 6 closed before by AA, 7 of an
-// hour type that is gone: seven pieces. Record 9 (1 h) belongs to no project and is not closed by anything
-// here.
-void seed(QSqlDatabase db)
-{
-    wrfixture::seedStaffAndProject(db);
-    QVERIFY(Db::exec(db, "UPDATE Projekt SET Stdnetto = 85.5, Titel = 'Netzwerk', erstelltvon = 'HM' WHERE id = 30"));
-    StoreSurchargeWindows(db, 10020,
-                          {{2, QTime(0, 0), QTime(8, 0), 1.5}, {2, QTime(8, 0), QTime(17, 0), 1.0},
-                           {2, QTime(17, 0), QTime(22, 0), 1.25}, {2, QTime(22, 0), QTime(23, 59), 1.5}});
-    QVERIFY(Db::exec(db, "INSERT INTO Std (id, Nr, adrkdnr, ProjektID, Mitarbeiter, Typ, Datum, DatumEnde, DauerReal, "
-                         "DauerAbrechnung, Abrechnen, Abgerechnet, Abgerechnetam, Abgerechnetvon, Recnr, Inhalt) VALUES "
-                         "(1, 2001, 10020, 30, 1, 2, '2024-03-04 07:00:00', '2024-03-04 18:00:00', 11, 11, 1, 0, NULL, NULL, NULL, 'Umbau'),"
-                         "(2, 2002, 10020, 30, 1, 2, '2024-03-04 09:00:00', '2024-03-04 10:00:00', 1, 0, 0, 0, NULL, NULL, NULL, 'Kulanz'),"
-                         "(3, 2003, 10020, 30, 99, 2, '2024-03-04 12:00:00', '2024-03-04 13:00:00', 1, 1, 1, 0, NULL, NULL, NULL, 'ohne MA'),"
-                         "(4, 2004, 10020, 30, 1, 1, '2024-03-04 06:00:00', '2024-03-04 07:00:00', 1, 1, 1, 0, NULL, NULL, NULL, 'Fahrt'),"
-                         "(6, 2006, 10020, 30, 2, 2, '2024-03-06 10:00:00', '2024-03-06 11:00:00', 1, 1, 1, 1, '2024-01-02 00:00:00', 'AA', 'R-1', 'alt'),"
-                         "(7, 2007, 10020, 30, 1, 77, '2024-03-07 10:00:00', '2024-03-07 11:00:00', 1, 1, 1, 0, NULL, NULL, NULL, 'ohne Typ'),"
-                         "(9, 2009, 10020, 0, 1, 2, '2024-03-08 10:00:00', '2024-03-08 11:00:00', 1, 1, 1, 0, NULL, NULL, NULL, 'ohne Projekt')"));
-}
-
 struct Env : wrfixture::RightsEnvBase {
-    explicit Env(const QList<int> &rights) : wrfixture::RightsEnvBase(seed)
+    explicit Env(const QList<int> &rights) : wrfixture::RightsEnvBase(pricedproject::seed)
     {
         Data->TravelTypeId = 1;
         grant(rights);
@@ -81,16 +59,8 @@ struct Env : wrfixture::RightsEnvBase {
     // "closed|date|by|archived|Recnr|end|hours archived" of project 30.
     QString project() const
     {
-        QSqlQuery q;
-        Db::exec(db(), QStringLiteral("SELECT abgerechnet, abgerechnetam, abgerechnetvon, Archiviert, Recnr, Ende, Stundenarchiv "
-                                      "FROM Projekt WHERE id = 30"),
-                 {}, nullptr, &q);
-        q.next();
-        const RowValues v(q);
-        QStringList out;
-        for (int i = 0; i < 7; ++i)
-            out << v.value(i).toString();
-        return out.join(QLatin1Char('|'));
+        return pricedproject::rowText(db(), QStringLiteral("SELECT abgerechnet, abgerechnetam, abgerechnetvon, Archiviert, "
+                                                           "Recnr, Ende, Stundenarchiv FROM Projekt WHERE id = 30"));
     }
     // The ids of the project's records still open.
     QString openRecords() const
@@ -118,12 +88,12 @@ struct Env : wrfixture::RightsEnvBase {
 QStringList archived(const QString &rate)
 {
     QStringList out;
-    for (int id : {1, 1, 1, 2, 3, 6, 7})
+    for (int id : pricedproject::PieceRecords)
         out << QStringLiteral("%1 %2").arg(id).arg(rate);
     return out;
 }
 
-const QString Unbilled = QStringLiteral("1 nicht abgerechnete Stunden"); // record 9, of no project
+const QString Unbilled = QStringLiteral("2 nicht abgerechnete Stunden"); // records 8 and 9, of other projects
 
 } // namespace
 
@@ -171,7 +141,7 @@ void TstClosingCommands::closing()
     w->Abschliessen1->trigger();
 
     QCOMPARE(env.archive(), archived("85.5"));
-    QCOMPARE(env.openRecords(), QStringLiteral("9"));
+    QCOMPARE(env.openRecords(), QStringLiteral("8,9"));
     QCOMPARE(env.project(), project);
     QCOMPARE(main->spanel->text(), Unbilled);
     QCOMPARE(env.prompter.shown.size(), withEnd ? 0 : 1);
@@ -217,7 +187,7 @@ void TstClosingCommands::archiving()
     QVERIFY(w->Projektarchivieren1->isEnabled());
     w->Projektarchivieren1->trigger();
     QVERIFY(env.archive().isEmpty());
-    QCOMPARE(env.openRecords(), QStringLiteral("9"));
+    QCOMPARE(env.openRecords(), QStringLiteral("8,9"));
     QCOMPARE(env.project(), QStringLiteral("1|2024-05-17 00:00:00|HM|1|%1|2024-03-31 00:00:00|0").arg(closedBefore ? "P-1" : ""));
     QCOMPARE(main->spanel->text(), Unbilled);
     QVERIFY(w->DBCheckBox2->isChecked());
@@ -246,7 +216,7 @@ void TstClosingCommands::newProjectIsStoredFirst()
     w->Projekt->FieldByName(QStringLiteral("Ende")).SetAsDateTime(WallClock(QDate(2024, 5, 31)));
     w->findChild<QAction *>(command)->trigger();
     QVERIFY(env.prompter.shown.isEmpty());
-    QCOMPARE(env.openRecords(), QStringLiteral("1,2,3,4,7,9"));
+    QCOMPARE(env.openRecords(), QStringLiteral("1,2,3,4,7,8,9"));
     QCOMPARE(env.scalar(QStringLiteral("SELECT abgerechnet FROM Projekt WHERE Titel = 'Neu'")).toInt(), 1);
     QCOMPARE(env.scalar(QStringLiteral("SELECT count(*) FROM StdArchiv")).toInt(), 0);
 }
@@ -263,7 +233,7 @@ void TstClosingCommands::hoursArchive()
     w->Projektstundenarchivieren2->trigger();
     QCOMPARE(env.archive(), archived("85.5"));
     QCOMPARE(env.project(), QStringLiteral("0|||0||2024-03-31 00:00:00|1"));
-    QCOMPARE(env.openRecords(), QStringLiteral("1,2,3,4,7,9"));
+    QCOMPARE(env.openRecords(), QStringLiteral("1,2,3,4,7,8,9"));
     QVERIFY(main->spanel->text().isEmpty());
     QVERIFY(w->DBCheckBox1->isChecked());
     QVERIFY(!w->Projektstundenarchivieren1->isEnabled() && !w->Projektstundenarchivieren2->isEnabled());
@@ -295,8 +265,8 @@ void TstClosingCommands::failedCopy()
     Env env({Right::Billing, Right::HoursArchive});
     TFprojekt *w = env.window();
     QVERIFY(w);
-    QVERIFY(Db::exec(env.db(), "CREATE TEMP TRIGGER refuse BEFORE INSERT ON main.StdArchiv "
-                               "WHEN (SELECT count(*) FROM main.StdArchiv) >= 2 BEGIN SELECT RAISE(ABORT, 'Testfehler'); END"));
+    QVERIFY(lbtest::refuseStatements(env.db(), QStringLiteral("INSERT"), QStringLiteral("StdArchiv"),
+                                     QStringLiteral("(SELECT count(*) FROM StdArchiv) >= 2")));
     w->Projektstundenarchivieren1->trigger();
     QCOMPARE(env.prompter.shown.size(), 1);
     QCOMPARE(env.prompter.shown.first().kind, MsgKind::Error);
@@ -310,7 +280,7 @@ void TstClosingCommands::failedCopy()
     env.prompter.clear();
     w->Abschliessen1->trigger();
     QCOMPARE(env.prompter.shown.size(), 1);
-    QCOMPARE(env.openRecords(), QStringLiteral("1,2,3,4,7,9"));
+    QCOMPARE(env.openRecords(), QStringLiteral("1,2,3,4,7,8,9"));
     QCOMPARE(env.project(), QStringLiteral("0|||0||2024-03-31 00:00:00|0"));
 }
 
@@ -360,7 +330,7 @@ void TstClosingCommands::rights()
     QVERIFY(!w->Wartungsvertrag->isVisibleTo(w));
     QVERIFY(!fprojektwartungstd);
     QVERIFY(env.archive().isEmpty());
-    QCOMPARE(env.openRecords(), QStringLiteral("1,2,3,4,7,9"));
+    QCOMPARE(env.openRecords(), QStringLiteral("1,2,3,4,7,8,9"));
     QCOMPARE(env.project(), QStringLiteral("0|||0||2024-03-31 00:00:00|%1").arg(command == QLatin1String("Projektstundenloeschen1")));
     QVERIFY(main->spanel->text().isEmpty());
 }

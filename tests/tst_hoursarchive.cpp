@@ -3,10 +3,10 @@
 // SQLite and PostgreSQL.
 #include "core/data/Db.h"
 #include "core/data/Ptools.h"
-#include "customers/CustomerRules.h"
 #include "projects/HoursArchive.h"
 #include "projects/Surcharges.h"
 #include "support/EngineTest.h"
+#include "support/PricedProject.h"
 
 #include <QDeadlineTimer>
 #include <QProcess>
@@ -22,29 +22,6 @@ namespace {
 constexpr int Project = 30, Customer = 10020, Travel = 1;
 const ProjectChangeStamp Stamp{QDate(2024, 5, 17), QStringLiteral("HM")};
 
-// Project 30 (rate 85.50) of customer 10020 with the Monday windows 00:00-08:00 1.5, 08:00-17:00 1.0,
-// 17:00-22:00 1.25, 22:00-23:59 1.5. Records: 1 Monday 07:00-18:00 (three pieces), 2 without billed
-// hours, 3 of an employee whose row is gone, 4 travel, 7 of an hour type that is gone (a Thursday: no
-// windows). Project 31 has a record of its own.
-void seed(QSqlDatabase db)
-{
-    QVERIFY(Db::exec(db, "INSERT INTO System_MA (id, Name, Vorname, Kuerzel, Aktiv) VALUES (1, 'Müller', 'Hans', 'HM', 1)"));
-    QVERIFY(Db::exec(db, "INSERT INTO Adr (KDNR, NAME1) VALUES (10020, 'Zwanzig')"));
-    QVERIFY(Db::exec(db, "INSERT INTO Projekt (id, Nr, adrKdnr, Titel, Stdnetto, Stundenarchiv) VALUES "
-                         "(30, 701, 10020, 'Netzwerk', 85.5, 0), (31, 702, 10020, 'Server', 60, 0)"));
-    StoreSurchargeWindows(db, Customer,
-                          {{2, QTime(0, 0), QTime(8, 0), 1.5}, {2, QTime(8, 0), QTime(17, 0), 1.0},
-                           {2, QTime(17, 0), QTime(22, 0), 1.25}, {2, QTime(22, 0), QTime(23, 59), 1.5}});
-    QVERIFY(Db::exec(db, "INSERT INTO Std (id, Nr, adrkdnr, ProjektID, Mitarbeiter, Typ, Datum, DatumEnde, DauerAbrechnung, "
-                         "Abrechnen, Abgerechnet, Inhalt) VALUES "
-                         "(1, 2001, 10020, 30, 1, 2, '2024-03-04 07:00:00', '2024-03-04 18:00:00', 11, 1, 0, 'Umbau'),"
-                         "(2, 2002, 10020, 30, 1, 2, '2024-03-04 09:00:00', '2024-03-04 10:00:00', 0, 0, 0, 'Kulanz'),"
-                         "(3, 2003, 10020, 30, 99, 2, '2024-03-04 12:00:00', '2024-03-04 13:00:00', 1, 1, 0, 'ohne MA'),"
-                         "(4, 2004, 10020, 30, 1, 1, '2024-03-04 06:00:00', '2024-03-04 07:00:00', 1, 1, 0, 'Fahrt'),"
-                         "(7, 2007, 10020, 30, 1, 77, '2024-03-07 10:00:00', '2024-03-07 11:00:00', 1, 1, 0, 'ohne Typ'),"
-                         "(8, 2008, 10020, 31, 1, 2, '2024-03-04 10:00:00', '2024-03-04 11:00:00', 1, 1, 0, 'anderes')"));
-}
-
 // The archive rows of project 30 at rate `rate`: one per piece, the record's id as OriginalID.
 QStringList expectedRows(const QString &rate)
 {
@@ -53,6 +30,7 @@ QStringList expectedRows(const QString &rate)
             "1|30|1|04.03. 17:00|04.03. 18:00|Umbau|2|1|1.25|" + rate,
             "2|30|1|04.03. 09:00|04.03. 10:00|Kulanz|2|0|1|" + rate,
             "3|30|99|04.03. 12:00|04.03. 13:00|ohne MA|2|1|1|" + rate,
+            "6|30|2|06.03. 10:00|06.03. 11:00|alt|2|1|1|" + rate,
             "7|30|1|07.03. 10:00|07.03. 11:00|ohne Typ|77|1|1|" + rate};
 }
 
@@ -113,31 +91,7 @@ class TstHoursArchive : public lbtest::EngineTest {
     // Project 30's flag and change stamp.
     QString flag() const
     {
-        QSqlQuery q;
-        Db::exec(db, QStringLiteral("SELECT Stundenarchiv, geaendert, geaendertvon FROM Projekt WHERE id = 30"), {}, nullptr, &q);
-        q.next();
-        const RowValues v(q);
-        return QStringLiteral("%1 %2 %3").arg(v.value(0).toInt()).arg(v.value(1).toString(), v.value(2).toString());
-    }
-    // A statement on `table` the database refuses from now on where `condition` holds (it may read tables).
-    void refuse(const QString &event, const QString &table, const QString &condition)
-    {
-        if (m_dialect == Dialect::SQLite) {
-            QVERIFY(Db::exec(db, QStringLiteral("CREATE TEMP TRIGGER refuse BEFORE %1 ON main.%2 WHEN %3 BEGIN "
-                                                "SELECT RAISE(ABORT, 'Testfehler'); END")
-                                     .arg(event, table, condition)));
-        } else {
-            QVERIFY(Db::exec(db, QStringLiteral("CREATE OR REPLACE FUNCTION pg_temp.refuse() RETURNS trigger AS $$ BEGIN IF %1 THEN "
-                                                "RAISE EXCEPTION 'Testfehler'; END IF; RETURN NEW; END $$ LANGUAGE plpgsql")
-                                     .arg(condition)));
-            QVERIFY(Db::exec(db, QStringLiteral("CREATE TRIGGER refuse BEFORE %1 ON %2 FOR EACH ROW EXECUTE FUNCTION pg_temp.refuse()")
-                                     .arg(event, table)));
-        }
-    }
-    void dropRefusal(const QString &table)
-    {
-        QVERIFY(Db::exec(db, m_dialect == Dialect::SQLite ? QStringLiteral("DROP TRIGGER refuse")
-                                                         : QStringLiteral("DROP TRIGGER refuse ON %1").arg(table)));
+        return pricedproject::rowText(db, QStringLiteral("SELECT Stundenarchiv, geaendert, geaendertvon FROM Projekt WHERE id = 30"));
     }
 
 public:
@@ -149,7 +103,7 @@ private slots:
         LBTEST_ENGINE_FOLDER(tf, m_dialect);
         db = tf->openWork(QStringLiteral("a"));
         QVERIFY(db.isOpen());
-        seed(db);
+        pricedproject::seed(db);
     }
     void cleanup()
     {
@@ -163,12 +117,12 @@ private slots:
     void copyOnce()
     {
         ComputeSurcharges(db, Project, Customer, Travel);
-        QCOMPARE(ArchiveProjectHours(db, Project, Stamp), 6);
+        QCOMPARE(ArchiveProjectHours(db, Project, Stamp), 7);
         QCOMPARE(rows(), expectedRows("85.5"));
-        QCOMPARE(flag(), QStringLiteral("1 2024-05-17 00:00:00 HM"));
+        QCOMPARE(flag(), QStringLiteral("1|2024-05-17 00:00:00|HM"));
         QCOMPARE(ArchiveProjectHours(db, Project, Stamp), -1);
-        QCOMPARE(rows().size(), 6);
-        QCOMPARE(scalar("SELECT count(*) FROM StdArchiv").toInt(), 6);
+        QCOMPARE(rows().size(), 7);
+        QCOMPARE(scalar("SELECT count(*) FROM StdArchiv").toInt(), 7);
         QCOMPARE(ArchiveProjectHours(db, 99, Stamp), -1);
     }
 
@@ -178,16 +132,16 @@ private slots:
         ComputeSurcharges(db, 31, Customer, Travel);
         QCOMPARE(ArchiveProjectHours(db, 31, Stamp), 1);
         ComputeSurcharges(db, Project, Customer, Travel);
-        QCOMPARE(ArchiveProjectHours(db, Project, Stamp), 6);
-        QCOMPARE(DeleteArchivedHours(db, Project, {QDate(2024, 5, 20), QStringLiteral("AA")}), 6);
+        QCOMPARE(ArchiveProjectHours(db, Project, Stamp), 7);
+        QCOMPARE(DeleteArchivedHours(db, Project, {QDate(2024, 5, 20), QStringLiteral("AA")}), 7);
         QVERIFY(rows().isEmpty());
-        QCOMPARE(flag(), QStringLiteral("0 2024-05-20 00:00:00 AA"));
+        QCOMPARE(flag(), QStringLiteral("0|2024-05-20 00:00:00|AA"));
         QCOMPARE(rows(31).size(), 1);
 
         QVERIFY(Db::exec(db, "UPDATE Projekt SET Stdnetto = 90 WHERE id = 30"));
         QVERIFY(Db::exec(db, "UPDATE Std SET DatumEnde = '2024-03-07 12:00:00' WHERE id = 7"));
         ComputeSurcharges(db, Project, Customer, Travel);
-        QCOMPARE(ArchiveProjectHours(db, Project, Stamp), 6);
+        QCOMPARE(ArchiveProjectHours(db, Project, Stamp), 7);
         QStringList expected = expectedRows("90");
         expected.last() = "7|30|1|07.03. 10:00|07.03. 12:00|ohne Typ|77|2|1|90";
         QCOMPARE(rows(), expected);
@@ -197,16 +151,18 @@ private slots:
     void allOrNothing()
     {
         ComputeSurcharges(db, Project, Customer, Travel);
-        refuse(QStringLiteral("INSERT"), QStringLiteral("StdArchiv"), QStringLiteral("(SELECT count(*) FROM StdArchiv) >= 2"));
+        QVERIFY(lbtest::refuseStatements(db, QStringLiteral("INSERT"), QStringLiteral("StdArchiv"),
+                                         QStringLiteral("(SELECT count(*) FROM StdArchiv) >= 2")));
         QVERIFY_THROWS_EXCEPTION(DbError, ArchiveProjectHours(db, Project, Stamp));
         QVERIFY(rows().isEmpty());
-        QCOMPARE(flag(), QStringLiteral("0  "));
-        dropRefusal(QStringLiteral("StdArchiv"));
+        QCOMPARE(flag(), QStringLiteral("0||"));
+        QVERIFY(lbtest::allowStatements(db, QStringLiteral("StdArchiv")));
 
-        QCOMPARE(ArchiveProjectHours(db, Project, Stamp), 6);
-        refuse(QStringLiteral("UPDATE"), QStringLiteral("Projekt"), QStringLiteral("NEW.Stundenarchiv = 0"));
+        QCOMPARE(ArchiveProjectHours(db, Project, Stamp), 7);
+        QVERIFY(lbtest::refuseStatements(db, QStringLiteral("UPDATE"), QStringLiteral("Projekt"),
+                                         QStringLiteral("NEW.Stundenarchiv = 0")));
         QVERIFY_THROWS_EXCEPTION(DbError, DeleteArchivedHours(db, Project, Stamp));
-        QCOMPARE(rows().size(), 6);
+        QCOMPARE(rows().size(), 7);
         QCOMPARE(flag().left(1), QStringLiteral("1"));
     }
 
@@ -228,7 +184,7 @@ private slots:
         } catch (const DbError &e) {
             QVERIFY2(QString::fromUtf8(e.what()).contains(QLatin1String("orgstdid")), e.what());
         }
-        QCOMPARE(flag(), QStringLiteral("0  "));
+        QCOMPARE(flag(), QStringLiteral("0||"));
     }
 
     // Several programs archiving the project at the same moment: one set of rows.
@@ -251,7 +207,7 @@ private slots:
             delete p;
         }
         results.sort();
-        QCOMPARE(results, QStringList({"rows=-1", "rows=-1", "rows=-1", "rows=6"}));
+        QCOMPARE(results, QStringList({"rows=-1", "rows=-1", "rows=-1", "rows=7"}));
         QCOMPARE(rows(), expectedRows("85.5"));
     }
 };
