@@ -289,9 +289,9 @@ void TFprojekt::connectHandlers()
     on(Beschriftungrechts1, &QAction::triggered, &TFprojekt::Beschriftungrechts1Click);
     on(EditTitel, &QLineEdit::textChanged, &TFprojekt::EditTitelChange);
     on(EditTitel, &QLineEdit::editingFinished, &TFprojekt::EditTitelChange);
+    connectClosingHandlers();
     connectExportHandlers();
     setUpSurcharges();
-    connectClosingHandlers();
 
     connect(ToolBar1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { Toolmenu->popup(ToolBar1->mapToGlobal(pos)); });
