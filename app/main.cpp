@@ -48,6 +48,7 @@ int main(int argc, char **argv)
     // every question, so no message box waits for a click.
     if (qEnvironmentVariable("LB_PROMPTER") != QLatin1String("console"))
         lb::installQtPrompter();
+    lb::RegisterRecordStatisticsWindows();
     lb::RegisterCustomerWindows();
     lb::RegisterReportWindows();
     lb::RegisterProjectWindows();

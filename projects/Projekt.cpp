@@ -289,6 +289,7 @@ void TFprojekt::connectHandlers()
     on(Beschriftungrechts1, &QAction::triggered, &TFprojekt::Beschriftungrechts1Click);
     on(EditTitel, &QLineEdit::textChanged, &TFprojekt::EditTitelChange);
     on(EditTitel, &QLineEdit::editingFinished, &TFprojekt::EditTitelChange);
+    connectClosingHandlers();
     connectExportHandlers();
     setUpSurcharges();
     connectRecordAndPrintHandlers();

@@ -204,6 +204,30 @@ public:
 
 private:
     void setUpSurcharges(); // summen and the sums grid
+
+    // --- closing, archiving, hours archive and surcharge commands (ProjektClosingCommands.cpp) -------
+public:
+    // Right 20 (refusal shown). Closing copies the priced hours to the archive first unless they are
+    // there; both then close the records and the project through a new closing dialog ("Projekt
+    // archivieren" with "Archiviert" ticked), run EditNrChange and refresh the main window's unbilled
+    // hours, also when the end-date question was cancelled. They run on the current project without any
+    // input but the dialog's own question, so the project manager can drive them on a hidden window.
+    void Abschliessen1Click();
+    void Archivieren1Click();
+    // Right 20. Copies the priced hours of a fresh calculation to StdArchiv (projects/HoursArchive.h),
+    // unless Stundenarchiv is set; or deletes them again.
+    void ProjektStundenarchivieren1Click();
+    void Projektstundenloeschen1Click();
+    // Right 88, silent: a fresh surcharge calculation; a new details window on the last one.
+    void Summenberechnen1Click();
+    void Aufschlagskalkulation1Click();
+    void Detailsanzeigen1Click();
+
+private:
+    void connectClosingHandlers();
+    bool settleProject(); // saves pending edits; false when there is no project to work on
+    void archiveProjectHours();
+    void closeProject(bool archive);
 };
 
 } // namespace lb

@@ -1,6 +1,7 @@
 #include "core/data/Account.h"
 #include "core/data/Ptools.h"
 #include "core/controls/Shell.h"
+#include "support/RecordingOpener.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,16 +12,9 @@
 #include <unistd.h>
 
 using namespace lb;
+using lbtest::RecordingOpener;
 
 namespace {
-struct RecordingOpener : ShellOpener {
-    QStringList opened;
-    bool open(const QString &target) override
-    {
-        opened << target;
-        return true;
-    }
-};
 } // namespace
 
 class TstPtools : public QObject {

@@ -96,17 +96,7 @@ class TstSurcharges : public lbtest::EngineTest {
     // A statement on `table` whose rows matching `condition` the database refuses from now on.
     void refuse(const QString &event, const QString &table, const QString &condition)
     {
-        if (m_dialect == Dialect::SQLite) {
-            QVERIFY(Db::exec(db, QStringLiteral("CREATE TEMP TRIGGER refuse BEFORE %1 ON %2 WHEN %3 BEGIN "
-                                                "SELECT RAISE(ABORT, 'Testfehler'); END")
-                                     .arg(event, table, condition)));
-        } else {
-            QVERIFY(Db::exec(db, QStringLiteral("CREATE FUNCTION pg_temp.refuse() RETURNS trigger AS $$ BEGIN "
-                                                "RAISE EXCEPTION 'Testfehler'; END $$ LANGUAGE plpgsql")));
-            QVERIFY(Db::exec(db, QStringLiteral("CREATE TRIGGER refuse BEFORE %1 ON %2 FOR EACH ROW WHEN (%3) "
-                                                "EXECUTE FUNCTION pg_temp.refuse()")
-                                     .arg(event, table, condition)));
-        }
+        QVERIFY(lbtest::refuseStatements(db, event, table, condition));
     }
 
 public:
@@ -302,8 +292,7 @@ private slots:
         refuse(QStringLiteral("UPDATE"), QStringLiteral("Std"), QStringLiteral("NEW.id = 3"));
         QVERIFY_THROWS_EXCEPTION(DbError, CloseWorkRecords(db, {1, 2, 3}, noRecnr));
         QCOMPARE(row(1), QStringLiteral("0   R-alt"));
-        QVERIFY(Db::exec(db, m_dialect == Dialect::SQLite ? QStringLiteral("DROP TRIGGER refuse")
-                                                         : QStringLiteral("DROP TRIGGER refuse ON Std")));
+        QVERIFY(lbtest::allowStatements(db, QStringLiteral("Std")));
 
         QCOMPARE(CloseWorkRecords(db, {1, 2}, noRecnr), 1);
         QCOMPARE(row(1), QStringLiteral("1 2024-05-17 00:00:00 HM R-alt"));

@@ -4,7 +4,10 @@
 #include <QDateTime>
 #include <QPointer>
 #include <QString>
+#include <functional>
 
+class QPainter;
+class QRect;
 class QWidget;
 
 namespace lb {
@@ -200,5 +203,19 @@ void HardwarelistePDF(int ProjektId, const QString &Titel, const QString &KundeT
 void ProjektabrechnungAusgeben(int ProjektId, const QString &Titel, int Modus, bool Druckdialog, QString &PdfDatei);
 // A customer's work records without project: preview or print dialog; MitText adds the descriptions.
 void StundenOhneProjektDrucken(int KdNr, const QString &Titel, bool Vorschau, bool MitText);
+
+// --- employee time, customer statistics, hours archive (records; their printing in reports) -------
+
+// Registers the openers of the employee-time window, the customer monthly statistics and the hours
+// archive.
+void RegisterRecordStatisticsWindows();
+// The employee-hours report of `MATimeB` (the employee-time window's work records as it leaves them),
+// titled `Titel`, in the preview; returns when the preview has closed.
+void MitarbeiterStundenVorschau(Dataset *MATimeB, const QString &Titel);
+// Prints a picture of a window's own (a chart) alone on one page: the print dialog chooses the printer
+// (kept for the next call); `paint` draws into the page's printable rectangle. `landscape` prints it in
+// landscape and gives the printer its orientation back afterwards; otherwise the dialog's orientation
+// holds. False when cancelled or nothing could be printed (the user was told why).
+bool PrintPicture(const std::function<void(QPainter &, const QRect &)> &paint, bool landscape, QWidget *owner);
 
 } // namespace lb

@@ -146,7 +146,8 @@ void TData::setUpDatasets()
     Query = make(QStringLiteral("Query"));
 
     MATimeA = make(QStringLiteral("MATimeA"));
-    MATimeA->setSql(QStringLiteral("SELECT * FROM System_MA ORDER BY Name COLLATE deutsch"));
+    MATimeA->setSql(QStringLiteral("SELECT System_MA.*, %1 AS Mitarbeiter FROM System_MA ORDER BY Name COLLATE deutsch, "
+                                   "Vorname COLLATE deutsch").arg(QLatin1String(kMaName)));
     MATimeA->setFilter(QStringLiteral("aktiv=true"));
     MATimeA->setFiltered(true);
     MATimeB = make(QStringLiteral("MATimeB"));

@@ -1,0 +1,381 @@
+// The customer monthly statistics and the hours archive.
+#include "core/app/Globals.h"
+#include "core/app/WindowRegistry.h"
+#include "core/controls/EntryEdit.h"
+#include "core/controls/Modal.h"
+#include "core/controls/Shell.h"
+#include "support/RecordingOpener.h"
+#include "core/data/Codec.h"
+#include "core/data/Dataset.h"
+#include "customers/Adressliste.h"
+#include "records/MonatStatistik.h"
+#include "records/Stundenarchiv.h"
+#include "support/EngineTest.h"
+#include "support/ModalRunner.h"
+#include "support/StatisticsEnv.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QChart>
+#include <QChartView>
+#include <QComboBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QToolButton>
+
+using namespace lb;
+using lbtest::RecordingOpener;
+
+namespace {
+
+// Customers 10001 "Eins" and 10002 "Zwei"; 10001's work records: 1 January 2024 00:00, 31 December 2024 16:00
+// (1234.5 h) and 1 January 2025 00:00; 10002's in June 2024.
+void seedRecords(QSqlDatabase db)
+{
+    QString err;
+    QVERIFY2(Db::exec(db, QStringLiteral("INSERT INTO Adr (KDNR, NAME1) VALUES (10001, 'Eins'), (10002, 'Zwei')"), {}, &err),
+             qPrintable(err));
+    QVERIFY2(Db::exec(db, QStringLiteral("INSERT INTO Std (id, adrkdnr, Mitarbeiter, Datum, DauerReal, DauerAbrechnung) VALUES "
+                                         "(1, 10001, 1, '2024-01-01 00:00:00', 1, 1.5), "
+                                         "(2, 10001, 1, '2024-12-31 16:00:00', 1234.5, 2), "
+                                         "(3, 10001, 1, '2025-01-01 00:00:00', 5, 5), "
+                                         "(4, 10002, 1, '2024-06-01 00:00:00', 7, 7)"),
+                      {}, &err),
+             qPrintable(err));
+}
+
+// Employees Adler (1), Meier without first name (2), Berg (3, from March on); projects 30 of "Eins" and 31 of
+// "Zwei". Net amounts 2024: Adler January 100, March 50 (31 March 18:00), May -10; Meier January 120, April
+// 0.004; Berg March 60. Adler December 2023: 70.
+void seedArchive(QSqlDatabase db)
+{
+    QString err;
+    for (const char *sql :
+         {"INSERT INTO Adr (KDNR, NAME1) VALUES (10001, 'Eins'), (10002, 'Zwei')",
+          "INSERT INTO System_MA (id, Name, Vorname, Kuerzel, Aktiv) VALUES (1, 'Adler', 'Anna', 'AA', 1), "
+          "(2, 'Meier', NULL, 'ME', 1), (3, 'Berg', 'Bernd', 'BB', 1)",
+          "INSERT INTO Projekt (id, Nr, adrKdnr, Titel) VALUES (30, 701, 10001, 'Netzwerk'), (31, 702, 10002, 'Server')",
+          "INSERT INTO StdArchiv (id, Mitarbeiter, Projektid, Typ, Datum, Inhalt, DauerAbrechnung, Stundensatz, Zuschlagfaktor) VALUES "
+          "(1, 1, 30, 2, '2024-01-10 08:00:00', 'eins', 2, 50, 1), "
+          "(2, 2, 31, 2, '2024-01-11 08:00:00', 'zwei', 1, 80, 1.5), "
+          "(3, 3, 30, 2, '2024-03-05 08:00:00', 'drei', 1, 60, 1), "
+          "(4, 1, 31, 2, '2024-03-31 18:00:00', 'vier', 1, 40, 1.25), "
+          "(5, 2, 30, 2, '2024-04-01 00:00:00', 'fuenf', 0.004, 1, 1), "
+          "(6, 1, 30, 2, '2024-05-02 00:00:00', 'sechs', -1, 10, 1), "
+          "(7, 1, 30, 2, '2023-12-31 10:00:00', 'sieben', 1, 70, 1)"})
+        QVERIFY2(Db::exec(db, QString::fromUtf8(sql), {}, &err), qPrintable(err));
+}
+
+QList<int> column(Dataset *ds, const char *field)
+{
+    QList<int> out;
+    const int f = ds->FieldIndex(QLatin1String(field));
+    for (int r = 0; r < ds->RecordCount(); ++r)
+        out << qRound(ds->valueAt(r, f).toDouble());
+    return out;
+}
+
+QStringList texts(Dataset *ds, const char *field)
+{
+    QStringList out;
+    const int f = ds->FieldIndex(QLatin1String(field));
+    for (int r = 0; r < ds->RecordCount(); ++r)
+        out << ds->valueAt(r, f).toString();
+    return out;
+}
+
+QStringList items(QComboBox *box)
+{
+    QStringList out;
+    for (int i = 0; i < box->count(); ++i)
+        out << box->itemText(i);
+    return out;
+}
+
+QStringList row(QTableWidget *grid, int r)
+{
+    QStringList out;
+    for (int c = 0; c < grid->columnCount(); ++c)
+        out << (grid->item(r, c) ? grid->item(r, c)->text() : QString());
+    return out;
+}
+
+} // namespace
+
+class TstAuswertungen : public lbtest::EngineTest {
+    Q_OBJECT
+    std::unique_ptr<lbtest::StatisticsEnv> env;
+
+    void start(const std::function<void(QSqlDatabase)> &seed)
+    {
+        env = std::make_unique<lbtest::StatisticsEnv>(m_dialect, QDate(2024, 7, 15), seed);
+        setPrompter(&env->prompter);
+    }
+    void choose(QComboBox *box, const QString &text)
+    {
+        const int i = box->findText(text);
+        QVERIFY2(i >= 0, qPrintable(text));
+        box->setCurrentIndex(i);
+        emit box->activated(i);
+    }
+
+public:
+    using EngineTest::EngineTest;
+
+private slots:
+    void init() { LBTEST_NEED_SERVER(m_dialect); }
+    void cleanup()
+    {
+        delete FMonatStatistik;
+        delete fStundenarchiv;
+        setShellOpener(nullptr);
+        SetModalRunner({});
+        setPrompter(nullptr);
+        env.reset();
+    }
+
+    void openedFromMainWindowOnce()
+    {
+        start(seedArchive);
+        RegisterRecordStatisticsWindows();
+        for (const char *name : {WindowName::CustomerStatistics, WindowName::HoursArchive}) {
+            QVERIFY(OpenRegisteredWindow(QLatin1String(name)));
+            QWidget *first = name == WindowName::HoursArchive ? static_cast<QWidget *>(fStundenarchiv) : FMonatStatistik;
+            QVERIFY(first);
+            QVERIFY(OpenRegisteredWindow(QLatin1String(name)));
+            QCOMPARE(name == WindowName::HoursArchive ? static_cast<QWidget *>(fStundenarchiv) : FMonatStatistik, first);
+        }
+        QVERIFY(env->prompter.shown.isEmpty());
+    }
+
+    // --- customer monthly statistics -----------------------------------------------------------------
+
+    void monthlyWithoutCustomer()
+    {
+        start(seedRecords);
+        TFMonatStatistik *w = TFMonatStatistik::Open();
+        QCOMPARE(w->windowTitle(), QStringLiteral("Monatliche Kundenauswertung"));
+        QCOMPARE(w->sKunde->text(), QStringLiteral("(..)"));
+        QCOMPARE(w->sjahr->value(), 2024);
+        w->Button1->click();
+        const QStringList lines = w->Memo->toPlainText().split(QLatin1Char('\n'));
+        QCOMPARE(lines.size(), 13);
+        QCOMPARE(lines[0], QStringLiteral("Monat;Real;Abrechnung"));
+        QCOMPARE(lines[3], QStringLiteral("März; 0,00 h; 0,00 h"));
+        for (int m = 1; m <= 12; ++m)
+            QVERIFY(lines[m].endsWith(QLatin1String("; 0,00 h; 0,00 h")));
+        QCOMPARE(w->Chart1->chart()->title(), QStringLiteral("(..) 2024"));
+        QVERIFY(env->prompter.shown.isEmpty());
+    }
+
+    void monthlyOfCustomer()
+    {
+        start(seedRecords);
+        TFMonatStatistik *w = TFMonatStatistik::Open();
+        {
+            // Chosen in the customer picker; a cancelled choice changes nothing.
+            bool confirm = false;
+            lbtest::ModalScript runner([&](QDialog &d) {
+                auto &dlg = dynamic_cast<TFAdressliste &>(d);
+                QVERIFY(dlg.QAdressen->Locate(QStringLiteral("KdNr"), 10001));
+                lbtest::click(d, confirm ? "Button1" : "Button2");
+            });
+            w->BKunde->click();
+            QCOMPARE(w->CustomerKdNr, 0);
+            QCOMPARE(w->sKunde->text(), QStringLiteral("(..)"));
+            confirm = true;
+            w->BKunde->click();
+        }
+        QCOMPARE(w->CustomerKdNr, 10001);
+        QCOMPARE(w->sKunde->text(), QStringLiteral("Eins"));
+        QCOMPARE(w->sKunde->toolTip(), QStringLiteral("Eins"));
+        w->Button1->click();
+        // 31 December 16:00 in, 1 January of the following year out, another customer's June out.
+        QStringList lines = w->Memo->toPlainText().split(QLatin1Char('\n'));
+        QCOMPARE(lines[1], QStringLiteral("Januar; 1,00 h; 1,50 h"));
+        QCOMPARE(lines[6], QStringLiteral("Juni; 0,00 h; 0,00 h"));
+        QCOMPARE(lines[12], QStringLiteral("Dezember; 1.234,50 h; 2,00 h"));
+        QCOMPARE(w->Dauerreal[11], 1234.5);
+        QCOMPARE(w->Chart1->chart()->title(), QStringLiteral("Eins 2024"));
+
+        // The export writes the thirteen lines, each ended by CR LF; an edited memo as edited.
+        const QString file = env->folder.file(QStringLiteral("monat"));
+        env->prompter.texts << file;
+        w->SpeedButton1->click();
+        QByteArray expected = "Monat;Real;Abrechnung\r\n";
+        for (int m = 1; m <= 12; ++m)
+            expected += ToWin1252(lines[m]) + "\r\n";
+        QCOMPARE(lbtest::StatisticsEnv::fileBytes(file + QStringLiteral(".txt")), expected);
+        QCOMPARE(expected.count("\r\n"), 13);
+
+        w->Memo->setPlainText(QStringLiteral("März;1\nnur das\n"));
+        env->prompter.texts << file + QStringLiteral(".txt");
+        w->SpeedButton1->click();
+        QCOMPARE(lbtest::StatisticsEnv::fileBytes(file + QStringLiteral(".txt")), QByteArray("M\xE4rz;1\r\nnur das\r\n"));
+
+        // Another year: the new sums replace the old.
+        w->sjahr->setValue(2025);
+        w->Button1->click();
+        lines = w->Memo->toPlainText().split(QLatin1Char('\n'));
+        QCOMPARE(lines[1], QStringLiteral("Januar; 5,00 h; 5,00 h"));
+        QCOMPARE(lines[12], QStringLiteral("Dezember; 0,00 h; 0,00 h"));
+        QVERIFY(env->prompter.shown.isEmpty());
+    }
+
+    // --- hours archive -------------------------------------------------------------------------------
+
+    void archiveOpensOnYearStatistics()
+    {
+        start(seedArchive);
+        RecordingOpener opener;
+        setShellOpener(&opener);
+        TfStundenarchiv *w = TfStundenarchiv::Open();
+        QCOMPARE(w->windowTitle(), QStringLiteral("Stunden-Archiv"));
+        QCOMPARE(w->Control->currentWidget(), w->TabSheet2);
+        QVERIFY(!w->Kunde->isVisibleTo(w));
+        QCOMPARE(items(w->Kunde), (QStringList{"Alle Kunden", "Eins", "Zwei"}));
+        // An employee without first name is listed as the condition compares it.
+        QCOMPARE(items(w->Mitarbeiter), (QStringList{"Alle Mitarbeiter", "Adler, Anna", "Berg, Bernd", "Meier,"}));
+        QCOMPARE(w->dauswahl->checkedId(), int(TfStundenarchiv::Year));
+        QCOMPARE(w->d1->date(), QDate(2024, 1, 1));
+        QCOMPARE(w->d2->date(), QDate(2024, 12, 31));
+        // The year's summary, by name.
+        QCOMPARE(texts(w->qSTDsumme, "Mitarbeitername"), (QStringList{"Adler, Anna", "Berg, Bernd", "Meier,"}));
+        QCOMPARE(column(w->qSTDsumme, "Netto"), (QList<int>{140, 60, 120}));
+
+        // Berg, from March on, comes after January's employees; 0 or below, and less than a cent, are empty.
+        QCOMPARE(w->Gitter->rowCount(), 4);
+        QCOMPARE(row(w->Gitter, 0), (QStringList{"", "Jan", "Feb", "Mrz", "Apr", "Mai", "Jun", "Jul", "Aug", "Sep", "Okt", "Nov", "Dez"}));
+        QCOMPARE(row(w->Gitter, 1), (QStringList{"Adler, Anna", "100,00 €", "", "50,00 €", "", "", "", "", "", "", "", "", ""}));
+        QCOMPARE(row(w->Gitter, 2), (QStringList{"Meier,", "120,00 €", "", "", "", "", "", "", "", "", "", "", ""}));
+        QCOMPARE(row(w->Gitter, 3), (QStringList{"Berg, Bernd", "", "", "60,00 €", "", "", "", "", "", "", "", "", ""}));
+        QCOMPARE(w->Statistik[0].amounts[4], -10.0); // the bar is drawn all the same
+        QCOMPARE(w->LegendLabels.size(), 3);
+        QCOMPARE(w->LegendLabels[2]->text(), QStringLiteral("Berg, Bernd"));
+        QCOMPARE(w->LegendLabels[2]->pos(), QPoint(340, 35));
+        QCOMPARE(w->LegendLabels[2]->palette().color(QPalette::WindowText), QColor(0xFF0000));
+
+        // The file: every cell followed by ";", CR LF, the euro sign as 0x80; handed to the desktop.
+        const QString file = env->folder.file(QStringLiteral("statistik"));
+        env->prompter.texts << file;
+        w->btsave->click();
+        QByteArray expected = ";Jan;Feb;Mrz;Apr;Mai;Jun;Jul;Aug;Sep;Okt;Nov;Dez;\r\n"
+                              "Adler, Anna;100,00 \x80;;50,00 \x80;;;;;;;;;;\r\n"
+                              "Meier,;120,00 \x80;;;;;;;;;;;;\r\n"
+                              "Berg, Bernd;;;60,00 \x80;;;;;;;;;;\r\n";
+        QCOMPARE(lbtest::StatisticsEnv::fileBytes(file + QStringLiteral(".csv")), expected);
+        QCOMPARE(opener.opened, QStringList{file + QStringLiteral(".csv")});
+
+        // The previous year: fewer employees, only their labels remain.
+        w->SpeedButton1->click();
+        QCOMPARE(w->d1->date(), QDate(2023, 1, 1));
+        QCOMPARE(w->d2->date(), QDate(2023, 12, 31));
+        QCOMPARE(w->Gitter->rowCount(), 2);
+        QCOMPARE(row(w->Gitter, 1).last(), QStringLiteral("70,00 €"));
+        QCOMPARE(w->LegendLabels.size(), 1);
+        QCOMPARE(w->TabSheet2->findChildren<QLabel *>(QRegularExpression(QStringLiteral("^Legende"))).size(), 1);
+        QVERIFY(env->prompter.shown.isEmpty());
+    }
+
+    void archivePeriods()
+    {
+        start(seedArchive);
+        TfStundenarchiv *w = TfStundenarchiv::Open();
+        w->Control->setCurrentWidget(w->TabSheet1);
+        QVERIFY(w->Kunde->isVisibleTo(w));
+        QVERIFY(!w->btchart->isVisibleTo(w));
+        QCOMPARE(column(w->qSTDarchiv, "Netto"), (QList<int>{100, 120, 60, 50, 0, -10}));
+        // "Monat" on 15 March: the whole of March, 31 March 18:00 included, in the list and in the summary.
+        w->dauswahl->button(TfStundenarchiv::Month)->click();
+        w->d1->setDate(QDate(2024, 3, 15));
+        QCOMPARE(w->d1->date(), QDate(2024, 3, 1));
+        QCOMPARE(w->d2->date(), QDate(2024, 3, 31));
+        QCOMPARE(texts(w->qSTDarchiv, "Inhalt"), (QStringList{"drei", "vier"}));
+        w->Control->setCurrentWidget(w->TabSheet2);
+        QCOMPARE(texts(w->qSTDsumme, "Mitarbeitername"), (QStringList{"Adler, Anna", "Berg, Bernd"}));
+        QCOMPARE(column(w->qSTDsumme, "Netto"), (QList<int>{50, 60}));
+        // "frei" keeps both days; the statistics leave the mode "Jahr" over d1's year.
+        w->dauswahl->button(TfStundenarchiv::Free)->click();
+        w->d2->setDate(QDate(2024, 3, 20));
+        QCOMPARE(w->d1->date(), QDate(2024, 3, 1));
+        QCOMPARE(w->d2->date(), QDate(2024, 3, 20));
+        w->btchart->click();
+        QCOMPARE(w->dauswahl->checkedId(), int(TfStundenarchiv::Year));
+        QCOMPARE(w->d1->date(), QDate(2024, 1, 1));
+        QCOMPARE(w->d2->date(), QDate(2024, 12, 31));
+        QVERIFY(env->prompter.shown.isEmpty());
+    }
+
+    void archiveCustomerAndEmployee_data()
+    {
+        QTest::addColumn<QString>("customer");
+        QTest::addColumn<QString>("employee");
+        QTest::addColumn<QStringList>("listed");
+        QTest::newRow("both") << "Eins" << "Adler, Anna" << QStringList{"eins", "sechs"};
+        QTest::newRow("without first name") << "Alle Kunden" << "Meier," << QStringList{"zwei", "fuenf"};
+        QTest::newRow("without first name, one customer") << "Zwei" << "Meier," << QStringList{"zwei"};
+    }
+    void archiveCustomerAndEmployee()
+    {
+        QFETCH(QString, customer);
+        QFETCH(QString, employee);
+        QFETCH(QStringList, listed);
+        start(seedArchive);
+        TfStundenarchiv *w = TfStundenarchiv::Open();
+        w->Control->setCurrentWidget(w->TabSheet1);
+        choose(w->Kunde, customer);
+        choose(w->Mitarbeiter, employee);
+        QCOMPARE(texts(w->qSTDarchiv, "Inhalt"), listed);
+        // The summary ignores both.
+        QCOMPARE(column(w->qSTDsumme, "Netto"), (QList<int>{140, 60, 120}));
+    }
+
+    void archiveEveryEmployeeInStatistics()
+    {
+        start([](QSqlDatabase db) {
+            seedArchive(db);
+            QString err;
+            for (int i = 0; i < 21; ++i) {
+                QVERIFY2(Db::exec(db, QStringLiteral("INSERT INTO System_MA (id, Name, Vorname, Aktiv) VALUES (?, ?, 'X', 1)"),
+                                  {100 + i, QStringLiteral("Z%1").arg(i, 2, 10, QLatin1Char('0'))}, &err),
+                         qPrintable(err));
+                QVERIFY2(Db::exec(db, QStringLiteral("INSERT INTO StdArchiv (id, Mitarbeiter, Projektid, Typ, Datum, DauerAbrechnung, "
+                                                     "Stundensatz, Zuschlagfaktor) VALUES (?, ?, 30, 2, '2024-02-01 00:00:00', 1, 10, 1)"),
+                                  {100 + i, 100 + i}, &err),
+                         qPrintable(err));
+            }
+        });
+        TfStundenarchiv *w = TfStundenarchiv::Open();
+        QCOMPARE(w->Statistik.size(), 24);
+        QCOMPARE(w->Gitter->rowCount(), 25);
+        // February's 21 come between January's employees and Berg from March.
+        QCOMPARE(row(w->Gitter, 23).mid(0, 3), (QStringList{"Z20, X", "", "10,00 €"}));
+        QCOMPARE(row(w->Gitter, 24).first(), QStringLiteral("Berg, Bernd"));
+        QCOMPARE(w->LegendLabels.size(), 24);
+        QCOMPARE(TfStundenarchiv::EmployeeColour(21), TfStundenarchiv::EmployeeColour(1));
+        QCOMPARE(TfStundenarchiv::EmployeeColour(20), QColor(0xA6CAF0));
+    }
+
+    void archiveEmpty()
+    {
+        start({});
+        TfStundenarchiv *w = TfStundenarchiv::Open();
+        QCOMPARE(items(w->Kunde), QStringList{"Alle Kunden"});
+        QCOMPARE(items(w->Mitarbeiter), QStringList{"Alle Mitarbeiter"});
+        QCOMPARE(w->Gitter->rowCount(), 1);
+        QVERIFY(w->qSTDsumme->IsEmpty());
+        w->btsave->click();
+        QVERIFY(env->prompter.shown.isEmpty());
+    }
+};
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    return lbtest::runOnBothEngines<TstAuswertungen>(argc, argv);
+}
+#include "tst_auswertungen.moc"
