@@ -50,6 +50,18 @@ QString hoursText(double hours)
     return QString::number(hours, 'f', 2).replace(QLatin1Char('.'), QLatin1Char(',')) + QStringLiteral(" h");
 }
 
+// The list's display stands still while it lives, also when a command stops with an error.
+class FrozenDisplay {
+public:
+    explicit FrozenDisplay(Dataset *ds) : m_ds(ds) { m_ds->DisableControls(); }
+    ~FrozenDisplay() { m_ds->EnableControls(); }
+    FrozenDisplay(const FrozenDisplay &) = delete;
+    FrozenDisplay &operator=(const FrozenDisplay &) = delete;
+
+private:
+    Dataset *m_ds;
+};
+
 QDate firstOfMonth(const QDate &d)
 {
     return QDate(d.year(), d.month(), 1);
@@ -222,6 +234,14 @@ void TFProjektManager::connectHandlers()
     on(Uebersicht1, &QAction::triggered, &TFProjektManager::UebersichtClick);
     on(WartungAusdruck1, &QAction::triggered, &TFProjektManager::WartungAusdruckClick);
     on(WartungPDF1, &QAction::triggered, &TFProjektManager::WartungPDFClick);
+    on(Abrechnung1, &QAction::triggered, &TFProjektManager::Abrechnung1Click);
+    on(Abrechnung2, &QAction::triggered, &TFProjektManager::Abrechnung2Click);
+    on(AbschlussohnePDF1, &QAction::triggered, &TFProjektManager::Abrechnung2Click);
+    on(freigegebeneabschliessen1, &QAction::triggered, &TFProjektManager::freigegebeneabschliessenClick);
+    on(Projektarchivieren1, &QAction::triggered, &TFProjektManager::ProjektarchivierenClick);
+    on(alleProjektearchivieren1, &QAction::triggered, &TFProjektManager::alleProjektearchivierenClick);
+    on(Projektstundenarchivieren1, &QAction::triggered, &TFProjektManager::ProjektstundenarchivierenClick);
+    on(alleProjektstundenarchivieren1, &QAction::triggered, &TFProjektManager::alleProjektstundenarchivierenClick);
     on(verlaengern1, &QAction::triggered, &TFProjektManager::verlaengernClick);
     on(verlaengern2, &QToolButton::clicked, &TFProjektManager::verlaengernClick);
     on(Abschlussnaechsten1, &QAction::triggered, &TFProjektManager::verlaengernClick);
@@ -613,6 +633,117 @@ void TFProjektManager::AbschlussrueckgaengigClick()
     RefreshProjectList();
 }
 
+void TFProjektManager::CloseListedProject(const Listed &row, bool withPdf, bool rebuild, bool archived)
+{
+    CommandScope running(this);
+    if (!session().checkRight(Right::Surcharges))
+        return;
+    RememberedProjectId = row.id;
+    if (withPdf) {
+        // The PDFs show the project as it is before the closing.
+        if (bthardware->isEnabled())
+            HardwarelistePDF(row.id, QStringLiteral("Hardware-Liste"), row.kunde,
+                             QString::number(row.nr) + QLatin1Char(' ') + row.titel);
+        StandardPDFClick();
+    }
+    TFprojekt *w = ReachProject(row.id);
+    if (!w)
+        return;
+    if (archived)
+        w->Archivieren1Click();
+    else
+        w->Abschliessen1Click();
+    closeProjectWindow(w);
+    if (rebuild)
+        RefreshProjectList();
+}
+
+void TFProjektManager::Abrechnung1Click()
+{
+    CloseListedProject(SelectedRow(), true, true, false);
+}
+
+void TFProjektManager::Abrechnung2Click()
+{
+    CloseListedProject(SelectedRow(), false, true, false);
+}
+
+void TFProjektManager::CloseAllListed(bool archived)
+{
+    CommandScope running(this);
+    // The rows as listed now: closing one changes neither the list nor the order meanwhile.
+    const QList<Listed> rows = ListedRows();
+    {
+        const FrozenDisplay frozen(projektliste);
+        for (const Listed &row : rows)
+            CloseListedProject(row, false, false, archived);
+    }
+    RefreshProjectList();
+}
+
+void TFProjektManager::freigegebeneabschliessenClick()
+{
+    CommandScope running(this);
+    if (prompter().askYesNo(QStringLiteral("Wollen Sie wirklich alle freigegebene Projekte abrechnen?")) != Answer::Yes)
+        return;
+    if (Abox->currentIndex() != ReleasedProjects) {
+        // Not a choice of the user's: the stored setting stays.
+        const QSignalBlocker block(Abox);
+        Abox->setCurrentIndex(ReleasedProjects);
+        RefreshProjectList();
+    }
+    CloseAllListed(false);
+}
+
+void TFProjektManager::ProjektarchivierenClick()
+{
+    CommandScope running(this);
+    if (prompter().askYesNo(QStringLiteral("Wollen sie wirklich das markierte Projekt abrechnen und archivieren? Die "
+                                           "Stunden werden dabei nicht archiviert!"),
+                            true) != Answer::Yes)
+        return;
+    CloseListedProject(SelectedRow(), false, true, true);
+}
+
+void TFProjektManager::alleProjektearchivierenClick()
+{
+    CommandScope running(this);
+    if (prompter().askYesNo(QStringLiteral("Wollen sie wirklich alle angezeigten Projekte abrechnen und archivieren? Die "
+                                           "Stunden werden dabei nicht archiviert!"),
+                            true) != Answer::Yes)
+        return;
+    CloseAllListed(true);
+}
+
+void TFProjektManager::ProjektstundenarchivierenClick()
+{
+    CommandScope running(this);
+    if (prompter().askYesNo(QStringLiteral("Wollen sie vom markierten Projekt die Stunden archivieren?")) != Answer::Yes)
+        return;
+    TFprojekt *w = ReachProject(SelectedRow().id);
+    if (!w)
+        return;
+    w->ProjektStundenarchivieren1Click();
+    closeProjectWindow(w);
+}
+
+void TFProjektManager::alleProjektstundenarchivierenClick()
+{
+    CommandScope running(this);
+    if (prompter().askYesNo(QStringLiteral("Wollen sie wirklich von allen angezeigten Projekte die Stunden archivieren?"),
+                            true) != Answer::Yes)
+        return;
+    const QList<Listed> rows = ListedRows();
+    TFprojekt *w = nullptr;
+    for (const Listed &row : rows) {
+        moveTo(row.id);
+        w = ReachProject(row.id);
+        if (w)
+            w->ProjektStundenarchivieren1Click();
+    }
+    closeProjectWindow(Fprojekt);
+}
+
 void TFProjektManager::verlaengernClick()
 {
     CommandScope running(this);
@@ -735,11 +866,7 @@ void TFProjektManager::UebersichtClick()
 {
     CommandScope running(this);
     RememberedProjectId = SelectedRow().id;
-    projektliste->DisableControls();
-    struct Unfreeze {
-        Dataset *ds;
-        ~Unfreeze() { ds->EnableControls(); }
-    } unfreeze{projektliste};
+    const FrozenDisplay frozen(projektliste);
     ProjektuebersichtDrucken(projektliste, Abox->currentText());
 }
 

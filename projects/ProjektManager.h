@@ -109,6 +109,13 @@ public:
     void btfreigabeClick();
     void AbschlussrueckgaengigClick();
     void bthardwareClick();
+    void Abrechnung1Click();
+    void Abrechnung2Click();
+    void freigegebeneabschliessenClick();
+    void ProjektarchivierenClick();
+    void alleProjektearchivierenClick();
+    void ProjektstundenarchivierenClick();
+    void alleProjektstundenarchivierenClick();
     void verlaengernClick();
     void WartungAusdruckClick();
     void WartungPDFClick();
@@ -149,6 +156,11 @@ private:
     TFprojekt *ReachProject(int id);
     void closeProjectWindow(TFprojekt *w);
 
+    // Closes (or archives) the listed project through the project window: right 88; with PDFs first the
+    // hardware list (when the selected project has rows) and the statement; with rebuild the list after.
+    void CloseListedProject(const Listed &row, bool withPdf, bool rebuild, bool archived);
+    // The closing or archiving of every listed row, the ids taken before the loop.
+    void CloseAllListed(bool archived);
     void PrintStatement(int mode);
     void PrintSurchargeStatementOfListed(int mode);
     void PrintAll(int mode);

@@ -162,6 +162,11 @@ private slots:
     void release();
     void undoClosing();
     void extend();
+    void closeWithPdfs_data();
+    void closeWithPdfs();
+    void closeReleased();
+    void archiveAll();
+    void hoursArchive();
     void hardwareWindow();
     void hardwarePdfPerWindow();
     void statementPdf_data();
@@ -524,6 +529,110 @@ void TstProjektManager::extend()
     QCOMPARE(env.count("SELECT COUNT(*) FROM Projekt WHERE id = 42 AND Ende = '2024-06-30 00:00:00'"), 1);
     QCOMPARE(w->RememberedProjectId, 42);
     QCOMPARE(w->projektliste->value(QStringLiteral("Titel")).toString(), QStringLiteral("Abrechnung März - Juni 2024"));
+    QVERIFY(!Fprojekt || Fprojekt->isClosing());
+}
+
+void TstProjektManager::closeWithPdfs_data()
+{
+    QTest::addColumn<int>("id");
+    QTest::addColumn<QStringList>("pdfs");
+    QTest::newRow("with hardware") << 41 << QStringList{"Eins-Hardware-Liste.pdf", "Eins-Überfällig.pdf"};
+    QTest::newRow("without hardware") << 42 << QStringList{"Eins-Läuft.pdf"};
+}
+
+// Closing with PDFs: the hardware list when there is one, then the statement, both while the project is
+// still open; then the project closed with its hours archived.
+void TstProjektManager::closeWithPdfs()
+{
+    QFETCH(int, id);
+    QFETCH(QStringList, pdfs);
+    Env env;
+    env.grant({19, 20, 88});
+    struct StateAtOpening : ShellOpener {
+        Env *env = nullptr;
+        int id = 0;
+        QList<int> closed;
+        bool open(const QString &) override
+        {
+            closed << env->count(QStringLiteral("SELECT abgerechnet FROM Projekt WHERE id = %1").arg(id));
+            return true;
+        }
+    } opener;
+    opener.env = &env;
+    opener.id = id;
+    setShellOpener(&opener);
+    TFProjektManager *w = env.open();
+    w->ShowPdf = true;
+    QVERIFY(select(w, id));
+    w->Abrechnung1->trigger();
+    QCOMPARE(QDir(PdfFolder).entryList(QDir::Files, QDir::Name), pdfs);
+    QCOMPARE(opener.closed, QList<int>{0});
+    QCOMPARE(env.count(QStringLiteral("SELECT abgerechnet + 10 * Stundenarchiv + 100 * Archiviert FROM Projekt WHERE id = %1").arg(id)), 11);
+    QCOMPARE(env.count(QStringLiteral("SELECT COUNT(*) FROM Std WHERE ProjektID = %1 AND Abgerechnet = 0").arg(id)), 0);
+    QVERIFY(env.count(QStringLiteral("SELECT COUNT(*) FROM StdArchiv WHERE Projektid = %1").arg(id)) > 0);
+    // The closed project stays selected.
+    QCOMPARE(w->projektliste->value(QStringLiteral("id")).toInt(), id);
+    QVERIFY(!Fprojekt || Fprojekt->isClosing());
+}
+
+// From "Alle Projekte": the list switches to the released projects and every one of them is closed.
+void TstProjektManager::closeReleased()
+{
+    Env env;
+    env.grant({20, 88});
+    QVERIFY(Db::exec(env.db(), "UPDATE Projekt SET freigabe = 1 WHERE id IN (42, 46, 47)"));
+    TFProjektManager *w = env.open();
+    env.prompter.answers = {Answer::No};
+    w->freigegebeneabschliessen1->trigger();
+    QCOMPARE(env.count("SELECT SUM(abgerechnet) FROM Projekt"), 2);
+    env.prompter.shown.clear();
+    w->freigegebeneabschliessen1->trigger();
+    QCOMPARE(env.prompter.shown.size(), 1);
+    QCOMPARE(w->Abox->currentIndex(), int(TFProjektManager::ReleasedProjects));
+    QCOMPARE(Registry(QLatin1String(ProgramRegistryKey)).ReadInteger(QStringLiteral("PM-Abox"), -1), 0);
+    // 43 and 45 were closed before; the released open ones now; 41 was not released.
+    QCOMPARE(env.scalar("SELECT group_concat(id) FROM (SELECT id FROM Projekt WHERE abgerechnet = 1 ORDER BY id)").toString(),
+             QStringLiteral("42,43,44,45,46,47"));
+    QCOMPARE(w->projektliste->RecordCount(), 0);
+}
+
+// Archiving every listed project, open or closed, copies no hours.
+void TstProjektManager::archiveAll()
+{
+    Env env;
+    env.grant({20, 88});
+    TFProjektManager *w = env.open();
+    w->alleProjektearchivieren1->trigger();
+    QCOMPARE(env.prompter.shown.size(), 1);
+    QCOMPARE(env.prompter.shown.first().kind, MsgKind::Warning);
+    QCOMPARE(env.scalar("SELECT group_concat(id) FROM (SELECT id FROM Projekt WHERE abgerechnet = 1 AND Archiviert = 1 "
+                        "ORDER BY id)").toString(),
+             QStringLiteral("41,42,43,44,45,46,47"));
+    QCOMPARE(env.count("SELECT COUNT(*) FROM StdArchiv"), 0);
+    QCOMPARE(env.count("SELECT COUNT(*) FROM Std WHERE Abgerechnet = 0 AND ProjektID BETWEEN 41 AND 47"), 0);
+    QCOMPARE(w->projektliste->RecordCount(), 7);
+}
+
+void TstProjektManager::hoursArchive()
+{
+    Env env;
+    env.grant({20});
+    TFProjektManager *w = env.open();
+    QVERIFY(select(w, 42));
+    env.prompter.answers = {Answer::No};
+    w->Projektstundenarchivieren1->trigger();
+    QCOMPARE(env.count("SELECT COUNT(*) FROM StdArchiv"), 0);
+    w->Projektstundenarchivieren1->trigger();
+    QCOMPARE(env.count("SELECT Stundenarchiv FROM Projekt WHERE id = 42"), 1);
+    QCOMPARE(env.count("SELECT COUNT(DISTINCT Projektid) FROM StdArchiv"), 1);
+    QVERIFY(!Fprojekt || Fprojekt->isClosing());
+
+    w->Abox->setCurrentIndex(TFProjektManager::OpenProjects);
+    w->alleProjektstundenarchivieren1->trigger();
+    QCOMPARE(env.scalar("SELECT group_concat(id) FROM (SELECT id FROM Projekt WHERE Stundenarchiv = 1 ORDER BY id)").toString(),
+             QStringLiteral("41,42,44,46,47"));
+    QCOMPARE(env.count("SELECT COUNT(DISTINCT Projektid) FROM StdArchiv"), 5);
+    QCOMPARE(env.count("SELECT SUM(abgerechnet) FROM Projekt"), 2);
     QVERIFY(!Fprojekt || Fprojekt->isClosing());
 }
 
