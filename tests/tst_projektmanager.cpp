@@ -1,6 +1,8 @@
 // The project manager: states, periods, sort, customer filter, totals, stored settings, leaders, its
 // commands on the listed projects, and the project hardware window.
 #include "core/app/Globals.h"
+#include "core/app/Main.h"
+#include "core/app/WindowRegistry.h"
 #include "core/controls/DbGrid.h"
 #include "core/controls/Shell.h"
 #include "core/data/Ptools.h"
@@ -18,6 +20,8 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPrinter>
 #include <QToolButton>
 #include <QtTest>
@@ -154,6 +158,7 @@ private slots:
     void statesAndTotals_data();
     void statesAndTotals();
     void listWindow();
+    void openedFromMainWindow();
     void customerFilter();
     void rememberedProjectAfterRebuild();
     void settings();
@@ -363,6 +368,33 @@ void TstProjektManager::listWindow()
     w->resize(1100, 500);
     w->show();
     QVERIFY(w->grab().save(QDir::tempPath() + QStringLiteral("/projektmanager.png")));
+}
+
+// The main window's projects command opens one manager, maximised, whose list is built when it becomes
+// active.
+void TstProjektManager::openedFromMainWindow()
+{
+    Env env;
+    RegisterProjectManagerWindows();
+    auto *main = new TFmain({}, [] { return true; });
+    main->resize(1280, 720);
+    main->show();
+    QVERIFY(OpenRegisteredWindow(QLatin1String(WindowName::ProjectManager)));
+    QPointer<TFProjektManager> w = FProjektManager.data();
+    QVERIFY(w);
+    auto *frame = qobject_cast<QMdiSubWindow *>(w->parentWidget());
+    QVERIFY(frame);
+    QVERIFY(frame->isMaximized());
+    QTRY_COMPARE(w->StatusPanels[0]->text(), QStringLiteral("7 Projekte"));
+    QVERIFY(OpenRegisteredWindow(QLatin1String(WindowName::ProjectManager)));
+    QCOMPARE(FProjektManager.data(), w.data());
+    QCOMPARE(main->mdiArea->subWindowList().size(), 1);
+    QVERIFY(main->grab().save(QDir::tempPath() + QStringLiteral("/projektmanager-main.png")));
+    frame->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!FProjektManager);
+    delete main;
+    UnregisterWindowOpener(QLatin1String(WindowName::ProjectManager));
 }
 
 void TstProjektManager::customerFilter()
