@@ -733,15 +733,16 @@ void TFProjektManager::alleProjektstundenarchivierenClick()
     if (prompter().askYesNo(QStringLiteral("Wollen sie wirklich von allen angezeigten Projekte die Stunden archivieren?"),
                             true) != Answer::Yes)
         return;
-    const QList<Listed> rows = ListedRows();
-    TFprojekt *w = nullptr;
-    for (const Listed &row : rows) {
+    // The list's display follows the rows; one project window serves them all and closes after the last.
+    QPointer<TFprojekt> used;
+    for (const Listed &row : ListedRows()) {
         moveTo(row.id);
-        w = ReachProject(row.id);
-        if (w)
+        if (TFprojekt *w = ReachProject(row.id)) {
+            used = w;
             w->ProjektStundenarchivieren1Click();
+        }
     }
-    closeProjectWindow(Fprojekt);
+    closeProjectWindow(used);
 }
 
 void TFProjektManager::verlaengernClick()
