@@ -18,11 +18,17 @@
 #include "core/data/Registry.h"
 #include "core/data/SData.h"
 #include "customers/Adressliste.h"
+#include "customers/Adrwindow.h"
 #include "customers/Mitarbeiter.h"
+#include "customers/Stdtypen.h"
 #include "customers/ToDo.h"
+#include "projects/Projekt.h"
 #include "records/EigeneStd.h"
 #include "records/Stdneu.h"
+#include "records/MAzeit.h"
+#include "records/MonatStatistik.h"
 #include "records/Stdwindow.h"
+#include "records/Stundenarchiv.h"
 #include "reports/PrevForm.h"
 
 #include <QDir>
@@ -101,6 +107,8 @@ int main(int argc, char **argv)
     lb::RegisterCustomerWindows();
     lb::RegisterReportWindows();
     lb::RegisterRecordWindows();
+    lb::RegisterRecordStatisticsWindows();
+    lb::RegisterProjectWindows();
     // A PDF folder is set, so the start asks no question.
     QDir().mkpath(QDir::home().filePath(QStringLiteral("PDF")));
     lb::Registry(QLatin1String(lb::ProgramRegistryKey))
@@ -204,6 +212,27 @@ int main(int argc, char **argv)
         dlg.show();
         shootWidget(&dlg, QStringLiteral("12c-todo-anlegen"));
     }
+
+    // The project with most work records, its surcharge sums computed.
+    const int busiest = lb::Db::scalar(lb::Data->LBconnection(),
+                                       QStringLiteral("SELECT ProjektID FROM Std WHERE ProjektID > 0 GROUP BY ProjektID "
+                                                      "ORDER BY count(*) DESC LIMIT 1"))
+                            .toInt();
+    if (busiest > 0 && lb::ShowProjectById(busiest) && lb::Fprojekt) {
+        lb::Fprojekt->ComputeProjectSurcharges();
+        shootChild(lb::Fprojekt, QStringLiteral("13-projekt-aufschlaege"));
+        lb::Fprojekt->CloseWindow();
+    }
+    if (lb::OpenRegisteredWindow(QLatin1String(lb::WindowName::Customers)) && lb::FAdr)
+        shootChild(lb::FAdr, QStringLiteral("14-adresse"));
+    if (lb::OpenRegisteredWindow(QLatin1String(lb::WindowName::EmployeeTime)) && lb::FMAzeit)
+        shootChild(lb::FMAzeit, QStringLiteral("15-mitarbeiter-zeit"));
+    if (lb::OpenRegisteredWindow(QLatin1String(lb::WindowName::HoursArchive)) && lb::fStundenarchiv)
+        shootChild(lb::fStundenarchiv, QStringLiteral("16-stundenarchiv"));
+    if (lb::OpenRegisteredWindow(QLatin1String(lb::WindowName::CustomerStatistics)) && lb::FMonatStatistik)
+        shootChild(lb::FMonatStatistik, QStringLiteral("17-monatsstatistik"));
+    if (lb::OpenRegisteredWindow(QLatin1String(lb::WindowName::HourTypes)) && lb::Fstdtypen)
+        shootChild(lb::Fstdtypen, QStringLiteral("18-stundentypen"));
 
     {
         auto *about = new lb::TFinfo(lb::Fmain, true);
