@@ -23,6 +23,7 @@
 #include "customers/Stdtypen.h"
 #include "customers/ToDo.h"
 #include "projects/Projekt.h"
+#include "projects/ProjektManager.h"
 #include "records/EigeneStd.h"
 #include "records/Stdneu.h"
 #include "records/MAzeit.h"
@@ -109,6 +110,7 @@ int main(int argc, char **argv)
     lb::RegisterRecordWindows();
     lb::RegisterRecordStatisticsWindows();
     lb::RegisterProjectWindows();
+    lb::RegisterProjectManagerWindows();
     // A PDF folder is set, so the start asks no question.
     QDir().mkpath(QDir::home().filePath(QStringLiteral("PDF")));
     lb::Registry(QLatin1String(lb::ProgramRegistryKey))
@@ -231,6 +233,8 @@ int main(int argc, char **argv)
         shootChild(lb::fStundenarchiv, QStringLiteral("16-stundenarchiv"));
     if (lb::OpenRegisteredWindow(QLatin1String(lb::WindowName::CustomerStatistics)) && lb::FMonatStatistik)
         shootChild(lb::FMonatStatistik, QStringLiteral("17-monatsstatistik"));
+    if (lb::OpenRegisteredWindow(QLatin1String(lb::WindowName::ProjectManager)) && lb::FProjektManager)
+        shootChild(lb::FProjektManager, QStringLiteral("19-projektmanager"));
     if (lb::OpenRegisteredWindow(QLatin1String(lb::WindowName::HourTypes)) && lb::Fstdtypen)
         shootChild(lb::Fstdtypen, QStringLiteral("18-stundentypen"));
 
