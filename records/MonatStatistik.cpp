@@ -77,6 +77,7 @@ TFMonatStatistik::TFMonatStatistik(QWidget *parent) : QWidget(parent)
         s->attachAxis(months);
         s->attachAxis(hours);
     }
+    FitValueAxis(hours, 0); // before the first evaluation too
     Chart1->setChart(m_chart);
     Chart1->setRenderHint(QPainter::Antialiasing);
 

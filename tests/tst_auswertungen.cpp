@@ -173,6 +173,10 @@ private slots:
         QCOMPARE(w->windowTitle(), QStringLiteral("Monatliche Kundenauswertung"));
         QCOMPARE(w->sKunde->text(), QStringLiteral("(..)"));
         QCOMPARE(w->sjahr->value(), 2024);
+        // No hours, before the first evaluation and after it: the axis reads 0 to 5 in whole, distinct numbers.
+        const auto *axis = qobject_cast<QValueAxis *>(w->Chart1->chart()->axes(Qt::Vertical).value(0));
+        QVERIFY(axis);
+        QCOMPARE(axisLabels(axis), QStringList({"0", "1", "2", "3", "4", "5"}));
         w->Button1->click();
         const QStringList lines = w->Memo->toPlainText().split(QLatin1Char('\n'));
         QCOMPARE(lines.size(), 13);
@@ -181,9 +185,6 @@ private slots:
         for (int m = 1; m <= 12; ++m)
             QVERIFY(lines[m].endsWith(QLatin1String("; 0,00 h; 0,00 h")));
         QCOMPARE(w->Chart1->chart()->title(), QStringLiteral("(..) 2024"));
-        // No hours: the axis still reads 0 to 5 in whole, distinct numbers.
-        const auto *axis = qobject_cast<QValueAxis *>(w->Chart1->chart()->axes(Qt::Vertical).value(0));
-        QVERIFY(axis);
         QCOMPARE(axisLabels(axis), QStringList({"0", "1", "2", "3", "4", "5"}));
         QVERIFY(env->prompter.shown.isEmpty());
     }
