@@ -14,9 +14,12 @@
 
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QToolButton>
+
+#include <algorithm>
 
 namespace lb {
 
@@ -103,6 +106,14 @@ void TFstdtypen::FormCreate()
     DBGrid1->setColumns({column("Bezeichnung", 251), column("Abrechnen"), column("Anfahrt"), column("AdrKdNr"),
                          column("exakt"), column("Unterschrift"), column("id", 29)});
     DBGrid1->setItemDelegateForColumn(6, new NoEditor(DBGrid1));
+}
+
+QSize TFstdtypen::sizeHint() const
+{
+    QSize hint = QWidget::sizeHint();
+    const QMargins margins = layout()->contentsMargins();
+    hint.setWidth(std::max(hint.width(), WidthForAllColumns(DBGrid1) + margins.left() + margins.right()));
+    return hint;
 }
 
 TFstdtypen *TFstdtypen::Open()

@@ -37,6 +37,9 @@ public:
     // Saves pending edits without a question; false (the window stays open) when they cannot be saved.
     bool FormCloseQuery();
 
+    // Wide enough at first for every grid column and the scroll bar; the user may still make it narrower.
+    QSize sizeHint() const override;
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -25,6 +25,8 @@
 #include <QSpinBox>
 #include <QValueAxis>
 
+#include <algorithm>
+
 namespace lb {
 
 QPointer<TFMonatStatistik> FMonatStatistik;
@@ -75,6 +77,7 @@ TFMonatStatistik::TFMonatStatistik(QWidget *parent) : QWidget(parent)
         s->attachAxis(months);
         s->attachAxis(hours);
     }
+    FitValueAxis(hours, 0); // before the first evaluation too
     Chart1->setChart(m_chart);
     Chart1->setRenderHint(QPainter::Antialiasing);
 
@@ -144,11 +147,17 @@ void TFMonatStatistik::Button1Click()
         m_billed->append(m, billed[size_t(m)]);
         top = std::max({top, real[size_t(m)], billed[size_t(m)]});
     }
-    if (auto *axis = qobject_cast<QValueAxis *>(m_chart->axes(Qt::Vertical).value(0))) {
-        axis->setRange(0, top > 0 ? top * 1.1 : 1);
-        axis->applyNiceNumbers();
-    }
+    if (auto *axis = qobject_cast<QValueAxis *>(m_chart->axes(Qt::Vertical).value(0)))
+        FitValueAxis(axis, top);
     Memo->setPlainText(lines.join(QLatin1Char('\n')));
+}
+
+void FitValueAxis(QValueAxis *axis, double top)
+{
+    // The round steps follow from the tick count: start from the same count each time, not from the last fit's.
+    axis->setTickCount(5);
+    axis->setRange(0, std::max(top * 1.1, 5.0));
+    axis->applyNiceNumbers();
 }
 
 QString TFMonatStatistik::ExportText(const QString &memo)

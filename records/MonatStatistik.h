@@ -15,6 +15,7 @@ class QLineSeries;
 class QPlainTextEdit;
 class QPushButton;
 class QSpinBox;
+class QValueAxis;
 
 namespace lb {
 
@@ -51,5 +52,9 @@ private:
 
 // The statistics window while it exists.
 extern QPointer<TFMonatStatistik> FMonatStatistik;
+
+// Sets a chart's value axis with whole-number labels from 0 to a little above `top` (the highest value) on
+// round steps; it runs to 5 at least, so a chart without data, or with small values only, repeats no label.
+void FitValueAxis(QValueAxis *axis, double top);
 
 } // namespace lb

@@ -12,6 +12,7 @@
 #include "core/data/DisplayFormat.h"
 #include "core/data/Ptools.h"
 #include "core/data/QueryTemplate.h"
+#include "records/MonatStatistik.h"
 #include "records/MonthNames.h"
 #include "records/TextExport.h"
 #include "ui_Stundenarchiv.h"
@@ -346,10 +347,8 @@ void TfStundenarchiv::BuildArchiveChart()
         }
         m_series->append(set);
     }
-    if (auto *axis = qobject_cast<QValueAxis *>(m_chart->axes(Qt::Vertical).value(0))) {
-        axis->setRange(0, top > 0 ? top * 1.1 : 1);
-        axis->applyNiceNumbers();
-    }
+    if (auto *axis = qobject_cast<QValueAxis *>(m_chart->axes(Qt::Vertical).value(0)))
+        FitValueAxis(axis, top);
 }
 
 QString TfStundenarchiv::TableText() const

@@ -26,11 +26,23 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QToolButton>
+#include <QValueAxis>
 
 using namespace lb;
 using lbtest::RecordingOpener;
 
 namespace {
+
+// The labels a value axis shows, from the bottom, in its label format.
+QStringList axisLabels(const QValueAxis *axis)
+{
+    QStringList labels;
+    const int ticks = axis->tickCount();
+    for (int i = 0; i < ticks; ++i)
+        labels << QString::asprintf(qPrintable(axis->labelFormat()),
+                                    axis->min() + i * (axis->max() - axis->min()) / (ticks - 1));
+    return labels;
+}
 
 // Customers 10001 "Eins" and 10002 "Zwei"; 10001's work records: 1 January 2024 00:00, 31 December 2024 16:00
 // (1234.5 h) and 1 January 2025 00:00; 10002's in June 2024.
@@ -161,6 +173,10 @@ private slots:
         QCOMPARE(w->windowTitle(), QStringLiteral("Monatliche Kundenauswertung"));
         QCOMPARE(w->sKunde->text(), QStringLiteral("(..)"));
         QCOMPARE(w->sjahr->value(), 2024);
+        // No hours, before the first evaluation and after it: the axis reads 0 to 5 in whole, distinct numbers.
+        const auto *axis = qobject_cast<QValueAxis *>(w->Chart1->chart()->axes(Qt::Vertical).value(0));
+        QVERIFY(axis);
+        QCOMPARE(axisLabels(axis), QStringList({"0", "1", "2", "3", "4", "5"}));
         w->Button1->click();
         const QStringList lines = w->Memo->toPlainText().split(QLatin1Char('\n'));
         QCOMPARE(lines.size(), 13);
@@ -169,7 +185,41 @@ private slots:
         for (int m = 1; m <= 12; ++m)
             QVERIFY(lines[m].endsWith(QLatin1String("; 0,00 h; 0,00 h")));
         QCOMPARE(w->Chart1->chart()->title(), QStringLiteral("(..) 2024"));
+        QCOMPARE(axisLabels(axis), QStringList({"0", "1", "2", "3", "4", "5"}));
         QVERIFY(env->prompter.shown.isEmpty());
+    }
+
+    void valueAxis_data()
+    {
+        QTest::addColumn<double>("before");
+        QTest::addColumn<double>("top");
+        QTest::addColumn<double>("maximum");
+        QTest::newRow("no data") << 0.0 << 0.0 << 5.0;
+        QTest::newRow("under one") << 0.0 << 0.4 << 5.0;
+        QTest::newRow("just under five") << 0.0 << 4.6 << 6.0;
+        QTest::newRow("large") << 0.0 << 1234.5 << 1500.0;
+        QTest::newRow("no data after large") << 1234.5 << 0.0 << 5.0;
+        QTest::newRow("small after large") << 1234.5 << 2.0 << 5.0;
+    }
+
+    void valueAxis()
+    {
+        QFETCH(double, before);
+        QFETCH(double, top);
+        QFETCH(double, maximum);
+        QChart chart;
+        auto *axis = new QValueAxis;
+        axis->setLabelFormat(QStringLiteral("%.0f"));
+        chart.addAxis(axis, Qt::AlignLeft);
+        FitValueAxis(axis, before);
+        FitValueAxis(axis, top);
+        QCOMPARE(axis->min(), 0.0);
+        QCOMPARE(axis->max(), maximum);
+        // Every label a whole number of its own.
+        const QStringList labels = axisLabels(axis);
+        QCOMPARE(QSet<QString>(labels.begin(), labels.end()).size(), labels.size());
+        for (int i = 0; i < labels.size(); ++i)
+            QCOMPARE(labels[i].toDouble(), axis->min() + i * (axis->max() - axis->min()) / (axis->tickCount() - 1));
     }
 
     void monthlyOfCustomer()

@@ -26,6 +26,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QTimer>
 #include <QToolButton>
 #include <QValueAxis>
@@ -150,6 +151,20 @@ private slots:
         QCOMPARE(ids(Data->MAfahrten, "km"), (QList<int>{7, 42}));
         QCOMPARE(w->sMitarbeiter->text(), QStringLiteral("Bauer, Anna"));
         QVERIFY(env->prompter.shown.isEmpty());
+    }
+
+    // Maximised, the window gives its extra height to the lists; the tool row and the status line keep theirs.
+    void extraHeightToLists()
+    {
+        open();
+        w->resize(1000, 1000);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        auto *tools = w->findChild<QWidget *>(QStringLiteral("ToolBar1"));
+        QVERIFY(tools);
+        QCOMPARE(tools->height(), tools->sizeHint().height());
+        QCOMPARE(w->Status->height(), w->Status->sizeHint().height());
+        QVERIFY(w->PageControl1->height() > 800);
     }
 
     void openedFromMainWindowOnce()

@@ -81,6 +81,12 @@ private slots:
             QCOMPARE(m->headerData(c, Qt::Horizontal).toString(), titles[c]);
         QCOMPARE(w->DBGrid1->columnWidth(0), 251);
         QCOMPARE(w->DBGrid1->columnWidth(6), 29);
+        // At its first size every column shows whole, beside the scroll bar.
+        w->resize(w->sizeHint());
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        const QHeaderView *header = w->DBGrid1->horizontalHeader();
+        QVERIFY(header->sectionViewportPosition(6) + header->sectionSize(6) <= w->DBGrid1->viewport()->width());
         QVERIFY(!w->DBGrid1->isReadOnly());
         // The counter takes no typing; the name does.
         for (int c : {0, 6}) {
