@@ -485,4 +485,10 @@ void quietOffscreen()
         });
 }
 
+QCommandLineOption ProgramFolderOption()
+{
+    return QCommandLineOption(QStringLiteral("program"), QStringLiteral("program folder with sql/"), QStringLiteral("dir"),
+                              QCoreApplication::applicationDirPath() + QStringLiteral("/../programm"));
+}
+
 } // namespace lb::bench

@@ -36,6 +36,9 @@ private:
     QCommandLineOption m_rounds;
 };
 
+// "--program DIR": the program folder whose sql/ the templates come from (default: the built one).
+QCommandLineOption ProgramFolderOption();
+
 class BareConnection;
 // Connects the program's main data module (lb::Data, made here) to `database`, as a benchmark user with
 // every right, and opens a bare connection beside it; null with the reason written to `out`.

@@ -138,9 +138,7 @@ int main(int argc, char **argv)
     quietOffscreen();
     QApplication app(argc, argv);
     QTextStream out(stdout);
-    const QCommandLineOption programOpt(QStringLiteral("program"), QStringLiteral("program folder with sql/"),
-                                        QStringLiteral("dir"),
-                                        QCoreApplication::applicationDirPath() + QStringLiteral("/../programm"));
+    const QCommandLineOption programOpt = ProgramFolderOption();
     Arguments args(15, {programOpt});
     if (!args.parse(app, out))
         return 2;

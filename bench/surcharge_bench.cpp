@@ -98,9 +98,7 @@ int main(int argc, char **argv)
     quietOffscreen();
     QApplication app(argc, argv);
     QTextStream out(stdout);
-    const QCommandLineOption programOpt(QStringLiteral("program"), QStringLiteral("program folder with sql/"),
-                                        QStringLiteral("dir"),
-                                        QCoreApplication::applicationDirPath() + QStringLiteral("/../programm"));
+    const QCommandLineOption programOpt = ProgramFolderOption();
     const QCommandLineOption recordsOpt(QStringLiteral("records"), QStringLiteral("work records of the project"),
                                         QStringLiteral("n"), QStringLiteral("5000"));
     Arguments args(20, {programOpt, recordsOpt});
