@@ -566,27 +566,34 @@ void TstDb::rowReaderReadsAsDriver()
     QVERIFY2(Db::exec(db, QString("CREATE TABLE rt (id INTEGER PRIMARY KEY, v %1)").arg(pg ? pgType : sqliteType), {},
                       &err),
              qPrintable(err));
-    QVERIFY2(Db::exec(db, "INSERT INTO rt (id, v) VALUES (1, ?)", {value}, &err), qPrintable(err));
+    // The first row comes as the driver read it when it ran the statement; the others are read here.
+    QVERIFY2(Db::exec(db, "INSERT INTO rt (id, v) VALUES (1, ?), (2, ?), (3, ?)", {value, value, value}, &err),
+             qPrintable(err));
     // The column as stored, and computed from it.
-    for (const QString &sql : {QString("SELECT v, id FROM rt"), QString("SELECT (SELECT v FROM rt), 7 * 1.5, NULL")}) {
+    for (const QString &sql : {QString("SELECT v, id FROM rt ORDER BY id"), QString("SELECT v, 7 * 1.5, NULL FROM rt ORDER BY id")}) {
         QSqlQuery byDriver(db), byReader(db);
-        QVERIFY2(Db::run(db, byDriver, sql, QVariantList(), &err) && byDriver.next(), qPrintable(err));
+        QVERIFY2(Db::run(db, byDriver, sql, QVariantList(), &err), qPrintable(err));
         QVERIFY2(Db::run(db, byReader, sql, QVariantList(), &err), qPrintable(err));
         const RowValues expected(byDriver);
         RowReader reader(byReader);
-        QVERIFY(reader.next());
-        QCOMPARE(reader.count(), expected.count());
-        for (int i = 0; i < expected.count(); ++i) {
-            const QVariant want = expected.value(i), got = reader.value(i);
-            QCOMPARE(got.metaType(), want.metaType());
-            QCOMPARE(got.isNull(), want.isNull());
-            QCOMPARE(got, want);
-            if (want.metaType().id() == QMetaType::QString)
-                QCOMPARE(got.toString().isNull(), want.toString().isNull());
-            if (want.metaType().id() == QMetaType::QByteArray)
-                QCOMPARE(got.toByteArray().isNull(), want.toByteArray().isNull());
+        int rows = 0;
+        while (byDriver.next()) {
+            QVERIFY(reader.next());
+            ++rows;
+            QCOMPARE(reader.count(), expected.count());
+            for (int i = 0; i < expected.count(); ++i) {
+                const QVariant want = expected.value(i), got = reader.value(i);
+                QCOMPARE(got.metaType(), want.metaType());
+                QCOMPARE(got.isNull(), want.isNull());
+                QCOMPARE(got, want);
+                if (want.metaType().id() == QMetaType::QString)
+                    QCOMPARE(got.toString().isNull(), want.toString().isNull());
+                if (want.metaType().id() == QMetaType::QByteArray)
+                    QCOMPARE(got.toByteArray().isNull(), want.toByteArray().isNull());
+            }
+            QVERIFY(!reader.value(expected.count()).isValid());
         }
-        QVERIFY(!reader.value(expected.count()).isValid());
+        QCOMPARE(rows, 3);
         QVERIFY(!reader.next());
         QVERIFY(reader.error().isEmpty());
     }

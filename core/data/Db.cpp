@@ -2187,13 +2187,21 @@ bool RowReader::next()
         return false; // stepping an ended statement would run it again
     const SqliteStep &f = sqliteStep(m_q->driver());
     if (m_state == Unread) {
-        // The driver has stepped to the first row when it ran the statement; it is busy while a row is there.
-        m_state = f.busy(m_stmt) ? OnRow : Ended;
-        return m_state == OnRow;
+        // The driver has read the first row when it ran the statement: it is taken from there.
+        if (m_q->next()) {
+            m_state = FirstRow;
+            return true;
+        }
+        m_state = Ended;
+        if (m_q->lastError().isValid())
+            m_error = m_q->lastError().text();
+        return false;
     }
     const int rc = f.step(m_stmt);
-    if (rc == SQLITE_ROW)
+    if (rc == SQLITE_ROW) {
+        m_state = OnRow;
         return true;
+    }
     m_state = Ended;
     if (rc != SQLITE_DONE)
         m_error = QString::fromUtf8(f.errmsg(f.dbHandle(m_stmt)));
@@ -2206,6 +2214,8 @@ QVariant RowReader::value(int column) const
         return {};
     if (!m_stmt)
         return m_values->value(column);
+    if (m_state == FirstRow)
+        return m_q->value(column);
     if (m_state != OnRow)
         return {};
     // The values and types the driver hands out.

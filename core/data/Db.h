@@ -262,10 +262,11 @@ private:
 };
 
 // Walks the rows of a query that Db::run executed and reads them as RowValues would, with the same
-// values of the same types as the driver hands out. SQLite's rows are read straight from the statement:
-// the driver would convert every text to UTF-16 inside SQLite and copy every row into a cache of its
-// own, which costs as much as the statement. Make it after run(); while it is used, the query is moved
-// only through it. Other engines read through the query.
+// values of the same types as the driver hands out. SQLite's rows after the first (which the driver read
+// when it ran the statement) are read straight from the statement: the driver would convert every text to
+// UTF-16 inside SQLite and copy every row into a cache of its own, which costs as much as the statement.
+// Make it after run(); while it is used, the query is moved only through it. Other engines read through
+// the query.
 class RowReader {
 public:
     explicit RowReader(QSqlQuery &q);
@@ -278,7 +279,7 @@ private:
     QSqlQuery *m_q;
     std::optional<RowValues> m_values; // when the query reads the rows
     void *m_stmt = nullptr;            // SQLite: the statement, when its rows are read here
-    enum { Unread, OnRow, Ended } m_state = Unread;
+    enum { Unread, FirstRow, OnRow, Ended } m_state = Unread; // FirstRow: as the driver read it
     int m_count = 0;
     int m_precision = 0; // the query's QSql::NumericalPrecisionPolicy
     QString m_error;
