@@ -503,14 +503,7 @@ void Dataset::checkActive(const char *what) const
 
 QString Dataset::prepared(const QString &sql) const
 {
-    // Translating is text work alike for every run of a statement: kept for the few texts a dataset runs.
-    auto it = m_translated.constFind(sql);
-    if (it == m_translated.constEnd()) {
-        if (m_translated.size() >= 32)
-            m_translated.clear();
-        it = m_translated.insert(sql, Db::translate(sql));
-    }
-    return Db::resolveGermanOrder(m_db, *it);
+    return Db::resolveGermanOrder(m_db, Db::translate(sql));
 }
 
 void Dataset::loadFieldDefs()
@@ -1205,10 +1198,6 @@ QStringList Dataset::sourceTables() const
     // The tables a statement names after FROM and JOIN; none (every write counts) when a list of
     // tables after FROM hides some.
     const QString sql = m_sql.join(QLatin1Char('\n'));
-    if (sql == m_sourcesOf)
-        return m_sources; // asked at every read and every look-up: the text seldom changes
-    m_sourcesOf = sql;
-    m_sources.clear();
     static const QRegularExpression named(
         QStringLiteral("\\b(?:FROM|JOIN)\\s+(?:(?:\"[^\"]+\"|\\w+)\\s*\\.\\s*)?(\"[^\"]+\"|[A-Za-z_]\\w*)"),
         QRegularExpression::CaseInsensitiveOption);
@@ -1217,7 +1206,7 @@ QStringList Dataset::sourceTables() const
         QRegularExpression::CaseInsensitiveOption);
     if (commaList.match(sql).hasMatch())
         return {};
-    QStringList &tables = m_sources;
+    QStringList tables;
     auto it = named.globalMatch(sql);
     while (it.hasNext()) {
         QString t = it.next().captured(1);

@@ -345,9 +345,6 @@ private:
     quint64 m_rowsEpoch = 0, m_rowsCount = 0;     // and a statement's rows were read at
     bool rowsFresh();                             // read rows of a statement no write has passed
     bool m_lookupNotePending = false;
-    mutable QHash<QString, QString> m_translated;   // prepared(): statement texts translated
-    mutable QString m_sourcesOf;                    // sourceTables() of this statement text
-    mutable QStringList m_sources;
 };
 
 // Stores the new row of `ds` (in insert) with a number drawn as "highest + 1", in one write transaction
