@@ -242,13 +242,17 @@ struct SqliteApi {
     }
 };
 
+// Sets the function pointer `f` to the library function `name`, null when not found.
+template <class F> void lookUp(const QSqlDriver *driver, F &f, const char *name)
+{
+    f = reinterpret_cast<F>(driverSymbol(driver, name));
+}
+
 const SqliteApi &sqliteApi(const QSqlDriver *driver)
 {
     static const SqliteApi api = [driver] {
         SqliteApi a;
-        const auto get = [driver](auto &f, const char *name) {
-            f = reinterpret_cast<std::remove_reference_t<decltype(f)>>(driverSymbol(driver, name));
-        };
+        const auto get = [driver](auto &f, const char *name) { lookUp(driver, f, name); };
         get(a.createCollation, "sqlite3_create_collation_v2");
         get(a.createFunction, "sqlite3_create_function_v2");
         get(a.valueType, "sqlite3_value_type");
@@ -1447,18 +1451,18 @@ const SqliteStep &sqliteStep(const QSqlDriver *driver)
 {
     static const SqliteStep f = [driver] {
         SqliteStep s;
-        s.busy = reinterpret_cast<decltype(s.busy)>(driverSymbol(driver, "sqlite3_stmt_busy"));
-        s.step = reinterpret_cast<decltype(s.step)>(driverSymbol(driver, "sqlite3_step"));
-        s.int64 = reinterpret_cast<decltype(s.int64)>(driverSymbol(driver, "sqlite3_column_int64"));
-        s.dbHandle = reinterpret_cast<decltype(s.dbHandle)>(driverSymbol(driver, "sqlite3_db_handle"));
-        s.errmsg = reinterpret_cast<decltype(s.errmsg)>(driverSymbol(driver, "sqlite3_errmsg"));
-        s.columnCount = reinterpret_cast<decltype(s.columnCount)>(driverSymbol(driver, "sqlite3_column_count"));
-        s.columnType = reinterpret_cast<decltype(s.columnType)>(driverSymbol(driver, "sqlite3_column_type"));
-        s.int32 = reinterpret_cast<decltype(s.int32)>(driverSymbol(driver, "sqlite3_column_int"));
-        s.real = reinterpret_cast<decltype(s.real)>(driverSymbol(driver, "sqlite3_column_double"));
-        s.text = reinterpret_cast<decltype(s.text)>(driverSymbol(driver, "sqlite3_column_text"));
-        s.blob = reinterpret_cast<decltype(s.blob)>(driverSymbol(driver, "sqlite3_column_blob"));
-        s.bytes = reinterpret_cast<decltype(s.bytes)>(driverSymbol(driver, "sqlite3_column_bytes"));
+        lookUp(driver, s.busy, "sqlite3_stmt_busy");
+        lookUp(driver, s.step, "sqlite3_step");
+        lookUp(driver, s.int64, "sqlite3_column_int64");
+        lookUp(driver, s.dbHandle, "sqlite3_db_handle");
+        lookUp(driver, s.errmsg, "sqlite3_errmsg");
+        lookUp(driver, s.columnCount, "sqlite3_column_count");
+        lookUp(driver, s.columnType, "sqlite3_column_type");
+        lookUp(driver, s.int32, "sqlite3_column_int");
+        lookUp(driver, s.real, "sqlite3_column_double");
+        lookUp(driver, s.text, "sqlite3_column_text");
+        lookUp(driver, s.blob, "sqlite3_column_blob");
+        lookUp(driver, s.bytes, "sqlite3_column_bytes");
         return s;
     }();
     return f;
