@@ -85,6 +85,10 @@ private slots:
     void writeTransactionBodyAllOrNothing();
     void preparedStatementsReused_data() { addEngines(); }
     void preparedStatementsReused();
+    void rowReaderReadsAsDriver_data();
+    void rowReaderReadsAsDriver();
+    void rowReaderWalksRows_data() { addEngines(); }
+    void rowReaderWalksRows();
 };
 
 void TstDb::storedForm_data()
@@ -498,6 +502,158 @@ void TstDb::preparedStatementsReused()
         QCOMPARE(columnsAndX(1), QString("2 11"));
         QVERIFY(Db::exec(db, insert, {3, 3}, &err));
     }
+}
+
+// Each value read through RowReader is the value of the same type the driver hands out (on PostgreSQL:
+// as RowValues reads it), for every column type and its edge values.
+void TstDb::rowReaderReadsAsDriver_data()
+{
+    QTest::addColumn<bool>("pg");
+    QTest::addColumn<QString>("sqliteType");
+    QTest::addColumn<QString>("pgType");
+    QTest::addColumn<QVariant>("value");
+    struct Case {
+        const char *name, *sqliteType, *pgType;
+        QVariant value;
+    };
+    const QVariant null;
+    const QList<Case> cases{
+        {"integer null", "INTEGER", "INTEGER", null},
+        {"integer 0", "INTEGER", "INTEGER", 0},
+        {"integer -1", "INTEGER", "INTEGER", -1},
+        {"bigint highest", "BIGINT", "BIGINT", std::numeric_limits<qint64>::max()},
+        {"bigint lowest", "BIGINT", "BIGINT", std::numeric_limits<qint64>::min()},
+        {"real 0.1", "DOUBLE", "DOUBLE PRECISION", 0.1},
+        {"real huge", "DOUBLE", "DOUBLE PRECISION", 1.5e308},
+        {"real integral", "DOUBLE", "DOUBLE PRECISION", 3.0},
+        {"real beyond 2^53", "DOUBLE", "DOUBLE PRECISION", 9007199254740993.0},
+        {"real null", "DOUBLE", "DOUBLE PRECISION", null},
+        {"text empty", "VARCHAR(50)", "VARCHAR(50)", QString("")},
+        {"text null", "VARCHAR(50)", "VARCHAR(50)", null},
+        {"text umlauts", "VARCHAR(50)", "VARCHAR(50)", QString("Müller & Söhne, Straße Ä Ö Ü €")},
+        {"text beyond the BMP", "TEXT", "TEXT", QString("Stunde 😀 𝄞")},
+        {"text of digits", "VARCHAR(20)", "VARCHAR(20)", QString("0042")},
+        {"text long", "TEXT", "TEXT", QString(5000, QChar(u'ä'))},
+        {"date-time stored form", "DATETIME", "TIMESTAMP", QString("2026-03-29 02:30:00")},
+        {"date-time time of day", "DATETIME", "TIMESTAMP", QString("1899-12-30 17:45:00")},
+        {"date-time null", "DATETIME", "TIMESTAMP", null},
+        {"yes", "BOOLEAN", "SMALLINT", 1},
+        {"no", "BOOLEAN", "SMALLINT", 0},
+        {"blob", "BLOB", "BYTEA", QByteArray("\x00\xff\x01 ä", 6)},
+        {"blob empty", "BLOB", "BYTEA", QByteArray("")},
+        {"blob null", "BLOB", "BYTEA", null},
+        // SQLite keeps any value in a column without a type.
+        {"untyped integer", "", nullptr, 42},
+        {"untyped real", "", nullptr, 4.25},
+        {"untyped text", "", nullptr, QString("Öl")},
+        {"untyped blob", "", nullptr, QByteArray("\x01\x02", 2)},
+    };
+    for (const bool pg : {false, true})
+        for (const Case &c : cases)
+            if (!pg || c.pgType)
+                QTest::addRow("%s %s", pg ? "PostgreSQL" : "SQLite", c.name)
+                    << pg << QString(c.sqliteType) << QString(c.pgType) << c.value;
+}
+
+void TstDb::rowReaderReadsAsDriver()
+{
+    ENGINE_FOLDER(tf);
+    QFETCH(QString, sqliteType);
+    QFETCH(QString, pgType);
+    QFETCH(QVariant, value);
+    QSqlDatabase db = tf.openWork("reader");
+    QString err;
+    QVERIFY2(Db::exec(db, QString("CREATE TABLE rt (id INTEGER PRIMARY KEY, v %1)").arg(pg ? pgType : sqliteType), {},
+                      &err),
+             qPrintable(err));
+    // The first row comes as the driver read it when it ran the statement; the others are read here.
+    QVERIFY2(Db::exec(db, "INSERT INTO rt (id, v) VALUES (1, ?), (2, ?), (3, ?)", {value, value, value}, &err),
+             qPrintable(err));
+    // The column as stored, and computed from it.
+    for (const QString &sql : {QString("SELECT v, id FROM rt ORDER BY id"), QString("SELECT v, 7 * 1.5, NULL FROM rt ORDER BY id")}) {
+        QSqlQuery byDriver(db), byReader(db);
+        QVERIFY2(Db::run(db, byDriver, sql, QVariantList(), &err), qPrintable(err));
+        QVERIFY2(Db::run(db, byReader, sql, QVariantList(), &err), qPrintable(err));
+        const RowValues expected(byDriver);
+        RowReader reader(byReader);
+        int rows = 0;
+        while (byDriver.next()) {
+            QVERIFY(reader.next());
+            ++rows;
+            QCOMPARE(reader.count(), expected.count());
+            for (int i = 0; i < expected.count(); ++i) {
+                const QVariant want = expected.value(i), got = reader.value(i);
+                QCOMPARE(got.metaType(), want.metaType());
+                QCOMPARE(got.isNull(), want.isNull());
+                QCOMPARE(got, want);
+                if (want.metaType().id() == QMetaType::QString)
+                    QCOMPARE(got.toString().isNull(), want.toString().isNull());
+                if (want.metaType().id() == QMetaType::QByteArray)
+                    QCOMPARE(got.toByteArray().isNull(), want.toByteArray().isNull());
+            }
+            QVERIFY(!reader.value(expected.count()).isValid());
+        }
+        QCOMPARE(rows, 3);
+        QVERIFY(!reader.next());
+        QVERIFY(reader.error().isEmpty());
+    }
+}
+
+// Rows come once each, in order, to the end and not again; a statement left half read and a table
+// changed by another connection meanwhile are read right.
+void TstDb::rowReaderWalksRows()
+{
+    ENGINE_FOLDER(tf);
+    QSqlDatabase db = tf.openWork("walk"), other = tf.openWork("walk2");
+    QString err;
+    QVERIFY2(Db::exec(db, "CREATE TABLE rw (id INTEGER PRIMARY KEY, name VARCHAR(20))", {}, &err), qPrintable(err));
+    QVERIFY(Db::exec(db, "INSERT INTO rw (id, name) VALUES (1, 'eins'), (2, 'zwei'), (3, 'drei')"));
+    const QString sql = "SELECT * FROM rw WHERE id >= ? ORDER BY id";
+    auto read = [&](int from, int stopAfter = -1) {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        QString e;
+        if (!Db::run(db, q, sql, {from}, &e))
+            return QString("failed: ") + e;
+        RowReader rows(q);
+        QStringList got;
+        while ((stopAfter < 0 || got.size() < stopAfter) && rows.next()) {
+            QStringList row;
+            for (int i = 0; i < rows.count(); ++i)
+                row << rows.value(i).toString();
+            got << row.join('/');
+        }
+        if (stopAfter < 0 && rows.next())
+            got << "again";
+        Db::recycle(db, std::move(q));
+        return got.join(' ') + (rows.error().isEmpty() ? QString() : " error: " + rows.error());
+    };
+    QCOMPARE(read(1), QString("1/eins 2/zwei 3/drei"));
+    QCOMPARE(read(4), QString());
+    QCOMPARE(read(3), QString("3/drei"));
+    QCOMPARE(read(1, 1), QString("1/eins")); // left half read, handed back
+    QCOMPARE(read(2), QString("2/zwei 3/drei"));
+
+    // Another connection adds a column while a read is under way: the read ends with the columns it began
+    // with, the next reads the new one.
+    {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        QVERIFY2(Db::run(db, q, sql, {1}, &err), qPrintable(err));
+        RowReader rows(q);
+        QVERIFY(rows.next());
+        QCOMPARE(rows.count(), 2);
+        QSqlQuery raw(other);
+        QVERIFY2(raw.exec("ALTER TABLE rw ADD COLUMN note VARCHAR(20)"), qPrintable(raw.lastError().text()));
+        QVERIFY(raw.exec("UPDATE rw SET note = 'neu'"));
+        QStringList names;
+        while (rows.next())
+            names << rows.value(1).toString();
+        QCOMPARE(names, QStringList({"zwei", "drei"}));
+        QCOMPARE(rows.count(), 2);
+        Db::recycle(db, std::move(q));
+    }
+    QCOMPARE(read(2), QString("2/zwei/neu 3/drei/neu"));
 }
 
 #include "tst_db.moc"

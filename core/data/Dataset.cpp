@@ -17,6 +17,13 @@ namespace lb {
 
 namespace {
 
+// A row that could not be read ends the rows early: not a shorter list.
+void throwIfUnread(const RowReader &rows, const QString &context)
+{
+    if (!rows.error().isEmpty())
+        throw DbError(QStringLiteral("%1\n%2").arg(rows.error(), context));
+}
+
 constexpr int PageSize = 64;
 constexpr int CacheLimit = 4096;
 constexpr int LookupStoreLimit = 4096; // rows a look-up source keeps per key field
@@ -716,9 +723,10 @@ bool Dataset::readFewRows(const QString &where, const QVariantList &params)
                             .arg(PageSize + 1);
     QSqlQuery q = select(sql, params, m_filtered ? m_filter : sql);
     QVector<Row> rows;
-    const RowValues values(q);
-    while (q.next() && rows.size() <= PageSize)
+    RowReader values(q);
+    while (rows.size() <= PageSize && values.next())
         rows << readRow(values);
+    throwIfUnread(values, sql);
     Db::recycle(m_db, std::move(q));
     if (rows.size() > PageSize)
         return false;
@@ -799,13 +807,14 @@ void Dataset::readStatement()
         updateLookupKeys();
     }
     QVector<Row> rows;
-    const RowValues values(q);
-    while (q.next()) {
+    RowReader values(q);
+    while (values.next()) {
         Row r(m_defs.size());
         for (int i = 0; i < m_dataFieldCount && i < columns.size(); ++i)
             r[i] = values.value(i);
         rows << r;
     }
+    throwIfUnread(values, sql.left(500));
     Db::recycle(m_db, std::move(q));
     m_rows.swap(rows);
     m_valueIndex.clear();
@@ -1047,13 +1056,15 @@ Dataset::Row Dataset::fetchRowByKey(qint64 key)
                              .arg(selectColumns(), Db::identifier(m_db, m_table), Db::identifier(m_db, m_keyField)),
                          {key});
     Row r;
-    if (q.next())
-        r = readRow(RowValues(q));
+    RowReader values(q);
+    if (values.next())
+        r = readRow(values);
+    throwIfUnread(values, m_table);
     Db::recycle(m_db, std::move(q));
     return r;
 }
 
-Dataset::Row Dataset::readRow(const RowValues &values)
+Dataset::Row Dataset::readRow(const RowReader &values)
 {
     Row r(m_defs.size());
     for (int i = 0; i < m_dataFieldCount; ++i)
@@ -1081,11 +1092,12 @@ void Dataset::fetchPage(int index)
     QSqlQuery q = select(QStringLiteral("SELECT %1 FROM %2 WHERE %3 IN (%4)")
                              .arg(selectColumns(), Db::identifier(m_db, m_table), Db::identifier(m_db, m_keyField), marks.join(QLatin1Char(','))),
                          keys);
-    const RowValues values(q);
-    while (q.next()) {
+    RowReader values(q);
+    while (values.next()) {
         Row r = readRow(values);
         m_cache.insert(r[m_keyIndex].toLongLong(), r);
     }
+    throwIfUnread(values, m_table);
     Db::recycle(m_db, std::move(q));
 }
 
@@ -1309,9 +1321,9 @@ void Dataset::fetchLookupRows(LookupStore &store, const QString &keyField, const
             store.columns.insert(rec.fieldName(i).toLower(), i);
         store.keyColumn = store.columns.value(keyField.toLower(), -1);
     }
-    const RowValues values(q);
+    RowReader values(q);
     const int n = values.count();
-    while (q.next()) {
+    while (values.next()) {
         Row r(n);
         for (int i = 0; i < n; ++i)
             r[i] = values.value(i);
@@ -1323,6 +1335,7 @@ void Dataset::fetchLookupRows(LookupStore &store, const QString &keyField, const
             *found = r;
         // else: a later row with the same key; the first in order wins
     }
+    throwIfUnread(values, keyField);
     Db::recycle(m_db, std::move(q));
     for (const QVariant &k : keys) {
         const QString text = lookupKeyText(k);

@@ -29,7 +29,7 @@
 namespace lb {
 
 class Dataset;
-class RowValues;
+class RowReader;
 
 // The keys of a table's rows in a dataset's order, in blocks, so a key set of millions needs no single
 // large allocation and no copy while it grows: 4 bytes a key while every key fits 32 bits, else 8.
@@ -268,7 +268,7 @@ private:
     const Row *rowAt(int index);
     void fetchPage(int index);
     Row fetchRowByKey(qint64 key);
-    Row readRow(const RowValues &values); // the current row of a select over selectColumns()
+    Row readRow(const RowReader &values); // the current row of a select over selectColumns()
     void computeExtras(Row &row);
     void setPosition(int pos, bool fireScroll = true);
     void afterScroll();

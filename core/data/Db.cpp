@@ -242,13 +242,17 @@ struct SqliteApi {
     }
 };
 
+// Sets the function pointer `f` to the library function `name`, null when not found.
+template <class F> void lookUp(const QSqlDriver *driver, F &f, const char *name)
+{
+    f = reinterpret_cast<F>(driverSymbol(driver, name));
+}
+
 const SqliteApi &sqliteApi(const QSqlDriver *driver)
 {
     static const SqliteApi api = [driver] {
         SqliteApi a;
-        const auto get = [driver](auto &f, const char *name) {
-            f = reinterpret_cast<std::remove_reference_t<decltype(f)>>(driverSymbol(driver, name));
-        };
+        const auto get = [driver](auto &f, const char *name) { lookUp(driver, f, name); };
         get(a.createCollation, "sqlite3_create_collation_v2");
         get(a.createFunction, "sqlite3_create_function_v2");
         get(a.valueType, "sqlite3_value_type");
@@ -1431,18 +1435,34 @@ struct SqliteStep {
     qint64 (*int64)(void *, int) = nullptr;
     void *(*dbHandle)(void *) = nullptr;
     const char *(*errmsg)(void *) = nullptr;
+    // For reading whole rows.
+    int (*columnCount)(void *) = nullptr;
+    int (*columnType)(void *, int) = nullptr;
+    int (*int32)(void *, int) = nullptr;
+    double (*real)(void *, int) = nullptr;
+    const unsigned char *(*text)(void *, int) = nullptr;
+    const void *(*blob)(void *, int) = nullptr;
+    int (*bytes)(void *, int) = nullptr;
     bool ok() const { return busy && step && int64 && dbHandle && errmsg; }
+    bool readsRows() const { return ok() && columnCount && columnType && int32 && real && text && blob && bytes; }
 };
 
 const SqliteStep &sqliteStep(const QSqlDriver *driver)
 {
     static const SqliteStep f = [driver] {
         SqliteStep s;
-        s.busy = reinterpret_cast<decltype(s.busy)>(driverSymbol(driver, "sqlite3_stmt_busy"));
-        s.step = reinterpret_cast<decltype(s.step)>(driverSymbol(driver, "sqlite3_step"));
-        s.int64 = reinterpret_cast<decltype(s.int64)>(driverSymbol(driver, "sqlite3_column_int64"));
-        s.dbHandle = reinterpret_cast<decltype(s.dbHandle)>(driverSymbol(driver, "sqlite3_db_handle"));
-        s.errmsg = reinterpret_cast<decltype(s.errmsg)>(driverSymbol(driver, "sqlite3_errmsg"));
+        lookUp(driver, s.busy, "sqlite3_stmt_busy");
+        lookUp(driver, s.step, "sqlite3_step");
+        lookUp(driver, s.int64, "sqlite3_column_int64");
+        lookUp(driver, s.dbHandle, "sqlite3_db_handle");
+        lookUp(driver, s.errmsg, "sqlite3_errmsg");
+        lookUp(driver, s.columnCount, "sqlite3_column_count");
+        lookUp(driver, s.columnType, "sqlite3_column_type");
+        lookUp(driver, s.int32, "sqlite3_column_int");
+        lookUp(driver, s.real, "sqlite3_column_double");
+        lookUp(driver, s.text, "sqlite3_column_text");
+        lookUp(driver, s.blob, "sqlite3_column_blob");
+        lookUp(driver, s.bytes, "sqlite3_column_bytes");
         return s;
     }();
     return f;
@@ -2137,6 +2157,96 @@ QVariant RowValues::value(int column) const
         return QVariant(QMetaType::fromType<QString>());
     const QString text = QString::fromLatin1(pq.getvalue(result, row, column));
     return text.size() > 19 && text.at(19) == QLatin1Char('.') ? text.left(19) : text;
+}
+
+RowReader::RowReader(QSqlQuery &q) : m_q(&q)
+{
+    const QSqlDriver *driver = q.driver();
+    // Only the SQLite driver leads to sqlite3; rows it has begun to hand out stay with it.
+    if (driver && driver->dbmsType() == QSqlDriver::SQLite && q.isActive() && q.isSelect() &&
+        q.at() == QSql::BeforeFirstRow && sqliteStep(driver).readsRows())
+        m_stmt = resultHandle(q, "sqlite3_stmt*");
+    if (m_stmt) {
+        // The statement is running: SQLite compiles it again only when it starts anew, so its columns are
+        // the ones it hands out until it ends (whatever another connection did to the schema meanwhile).
+        m_count = sqliteStep(driver).columnCount(m_stmt);
+        m_precision = int(q.numericalPrecisionPolicy());
+    } else {
+        m_values.emplace(q);
+        m_count = m_values->count();
+    }
+}
+
+bool RowReader::next()
+{
+    m_error.clear();
+    if (!m_stmt) {
+        if (m_q->next())
+            return true;
+        if (m_q->lastError().isValid())
+            m_error = m_q->lastError().text();
+        return false;
+    }
+    if (m_state == Ended)
+        return false; // stepping an ended statement would run it again
+    const SqliteStep &f = sqliteStep(m_q->driver());
+    if (m_state == Unread) {
+        // The driver has read the first row when it ran the statement: it is taken from there.
+        if (m_q->next()) {
+            m_state = FirstRow;
+            return true;
+        }
+        m_state = Ended;
+        if (m_q->lastError().isValid())
+            m_error = m_q->lastError().text();
+        return false;
+    }
+    const int rc = f.step(m_stmt);
+    if (rc == SQLITE_ROW) {
+        m_state = OnRow;
+        return true;
+    }
+    m_state = Ended;
+    if (rc != SQLITE_DONE)
+        m_error = QString::fromUtf8(f.errmsg(f.dbHandle(m_stmt)));
+    return false;
+}
+
+QVariant RowReader::value(int column) const
+{
+    if (column < 0 || column >= m_count)
+        return {};
+    if (!m_stmt)
+        return m_values->value(column);
+    if (m_state == FirstRow)
+        return m_q->value(column);
+    if (m_state != OnRow)
+        return {};
+    // The values and types the driver hands out.
+    const SqliteStep &f = sqliteStep(m_q->driver());
+    switch (f.columnType(m_stmt, column)) {
+    case SQLITE_INTEGER:
+        return QVariant(qlonglong(f.int64(m_stmt, column)));
+    case SQLITE_FLOAT:
+        switch (m_precision) {
+        case QSql::LowPrecisionInt32:
+            return QVariant(f.int32(m_stmt, column));
+        case QSql::LowPrecisionInt64:
+            return QVariant(qlonglong(f.int64(m_stmt, column)));
+        default:
+            return QVariant(f.real(m_stmt, column));
+        }
+    case SQLITE_NULL:
+        return QVariant(QMetaType::fromType<QString>());
+    case SQLITE_BLOB: {
+        const void *data = f.blob(m_stmt, column); // before its size, as SQLite asks
+        return QByteArray(static_cast<const char *>(data), f.bytes(m_stmt, column));
+    }
+    default: {
+        const unsigned char *text = f.text(m_stmt, column);
+        return QString::fromUtf8(reinterpret_cast<const char *>(text), f.bytes(m_stmt, column));
+    }
+    }
 }
 
 WriteTransaction::WriteTransaction(QSqlDatabase db, QString lockTable) : m_db(std::move(db))

@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <limits>
+#include <optional>
 
 namespace lb {
 
@@ -258,6 +259,30 @@ public:
 private:
     const QSqlQuery *m_q;
     QList<bool> m_raw; // columns read as the server's text
+};
+
+// Walks the rows of a query that Db::run executed and reads them as RowValues would, with the same
+// values of the same types as the driver hands out. SQLite's rows after the first (which the driver read
+// when it ran the statement) are read straight from the statement: the driver would convert every text to
+// UTF-16 inside SQLite and copy every row into a cache of its own, which costs as much as the statement.
+// Make it after run(); while it is used, the query is moved only through it. Other engines read through
+// the query.
+class RowReader {
+public:
+    explicit RowReader(QSqlQuery &q);
+    bool next(); // false after the last row or when a row could not be read (error())
+    QVariant value(int column) const;
+    int count() const { return m_count; }
+    QString error() const { return m_error; }
+
+private:
+    QSqlQuery *m_q;
+    std::optional<RowValues> m_values; // when the query reads the rows
+    void *m_stmt = nullptr;            // SQLite: the statement, when its rows are read here
+    enum { Unread, FirstRow, OnRow, Ended } m_state = Unread; // FirstRow: as the driver read it
+    int m_count = 0;
+    int m_precision = 0; // the query's QSql::NumericalPrecisionPolicy
+    QString m_error;
 };
 
 // A write transaction that holds the write lock from its first statement on, so a
