@@ -89,6 +89,8 @@ private slots:
     void rowReaderReadsAsDriver();
     void rowReaderWalksRows_data() { addEngines(); }
     void rowReaderWalksRows();
+    void rowReaderManyRows_data() { addEngines(); }
+    void rowReaderManyRows();
 };
 
 void TstDb::storedForm_data()
@@ -654,6 +656,56 @@ void TstDb::rowReaderWalksRows()
         Db::recycle(db, std::move(q));
     }
     QCOMPARE(read(2), QString("2/zwei/neu 3/drei/neu"));
+}
+
+// Many rows: texts repeated down a column (shared between rows), a column of distinct texts, and one
+// that repeats only at first, each value still the driver's, empty and null kept apart.
+void TstDb::rowReaderManyRows()
+{
+    ENGINE_FOLDER(tf);
+    QSqlDatabase db = tf.openWork("many");
+    QString err;
+    QVERIFY2(Db::exec(db, "CREATE TABLE mr (id INTEGER PRIMARY KEY, kind VARCHAR(20), note VARCHAR(20), late VARCHAR(20))",
+                      {}, &err),
+             qPrintable(err));
+    const QVariantList kinds{QString("Büro"), QString(""), QVariant(), QString("Außendienst"), QString("büro")};
+    WriteTransaction tx(db);
+    for (int i = 1; i <= 1200; ++i)
+        QVERIFY2(Db::exec(db, "INSERT INTO mr (id, kind, note, late) VALUES (?, ?, ?, ?)",
+                          {i, kinds[i % kinds.size()], QString("Nr. %1 ä").arg(i),
+                           i < 400 ? QString("gleich") : QString("anders %1").arg(i)},
+                          &err),
+                 qPrintable(err));
+    QVERIFY(tx.commit());
+    const QString sql = "SELECT id, kind, note, late FROM mr ORDER BY id";
+    QSqlQuery byDriver(db), byReader(db);
+    QVERIFY2(Db::run(db, byDriver, sql, QVariantList(), &err), qPrintable(err));
+    QVERIFY2(Db::run(db, byReader, sql, QVariantList(), &err), qPrintable(err));
+    const RowValues expected(byDriver);
+    RowReader reader(byReader);
+    int rows = 0;
+    QString lastBuero;
+    while (byDriver.next()) {
+        QVERIFY(reader.next());
+        ++rows;
+        for (int i = 0; i < expected.count(); ++i) {
+            const QVariant want = expected.value(i), got = reader.value(i);
+            QCOMPARE(got.metaType(), want.metaType());
+            QCOMPARE(got, want);
+            QCOMPARE(got.toString().isNull(), want.toString().isNull());
+        }
+        if (reader.value(1).toString() == "Büro") {
+            QString buero = reader.value(1).toString();
+            if (!pg && rows > 10)
+                QCOMPARE(buero.constData(), lastBuero.constData()); // one string for every row
+            buero[0] = QChar(u'X'); // a change stays in its own copy
+            lastBuero = reader.value(1).toString();
+            QCOMPARE(lastBuero, QString("Büro"));
+        }
+    }
+    QCOMPARE(rows, 1200);
+    QVERIFY(!reader.next());
+    QVERIFY(reader.error().isEmpty());
 }
 
 #include "tst_db.moc"

@@ -2242,11 +2242,39 @@ QVariant RowReader::value(int column) const
         const void *data = f.blob(m_stmt, column); // before its size, as SQLite asks
         return QByteArray(static_cast<const char *>(data), f.bytes(m_stmt, column));
     }
-    default: {
-        const unsigned char *text = f.text(m_stmt, column);
-        return QString::fromUtf8(reinterpret_cast<const char *>(text), f.bytes(m_stmt, column));
+    default:
+        return text(column);
     }
+}
+
+QVariant RowReader::text(int column) const
+{
+    const SqliteStep &f = sqliteStep(m_q->driver());
+    const char *data = reinterpret_cast<const char *>(f.text(m_stmt, column)); // before its size, as SQLite asks
+    const int size = f.bytes(m_stmt, column);
+    if (m_texts.empty())
+        m_texts.resize(size_t(m_count));
+    TextColumn &c = m_texts[size_t(column)];
+    if (c.off)
+        return QString::fromUtf8(data, size);
+    // The table stays bounded however many distinct texts come; once full, a column that mostly gave
+    // new values (a date-time) is not worth the look-up.
+    constexpr int MaxTexts = 1 << 14;
+    if (c.seen.size() >= MaxTexts && c.hits * 2 < c.lookups) {
+        c.off = true;
+        c.seen = {};
+        return QString::fromUtf8(data, size);
     }
+    ++c.lookups;
+    auto it = c.seen.constFind(QByteArray::fromRawData(data, size));
+    if (it != c.seen.constEnd()) {
+        ++c.hits;
+        return *it;
+    }
+    QVariant v(QString::fromUtf8(data, size));
+    if (c.seen.size() < MaxTexts)
+        c.seen.insert(QByteArray(data, size), v);
+    return v;
 }
 
 WriteTransaction::WriteTransaction(QSqlDatabase db, QString lockTable) : m_db(std::move(db))

@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QSqlError>
@@ -16,6 +17,7 @@
 #include <functional>
 #include <limits>
 #include <optional>
+#include <vector>
 
 namespace lb {
 
@@ -283,6 +285,17 @@ private:
     int m_count = 0;
     int m_precision = 0; // the query's QSql::NumericalPrecisionPolicy
     QString m_error;
+    // SQLite: the texts a column has handed out, so a value repeated down the column (a type's name, a
+    // customer) is one shared string rather than a new one in every row. A column whose values mostly
+    // differ stops looking.
+    struct TextColumn {
+        QHash<QByteArray, QVariant> seen;
+        int lookups = 0;
+        int hits = 0;
+        bool off = false;
+    };
+    mutable std::vector<TextColumn> m_texts;
+    QVariant text(int column) const;
 };
 
 // A write transaction that holds the write lock from its first statement on, so a
