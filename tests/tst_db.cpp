@@ -506,6 +506,12 @@ void TstDb::preparedStatementsReused()
     }
 }
 
+// Runs the statement on two queries: one read by the driver, one by RowReader.
+bool runBoth(QSqlDatabase db, QSqlQuery &byDriver, QSqlQuery &byReader, const QString &sql, QString *err)
+{
+    return Db::run(db, byDriver, sql, QVariantList(), err) && Db::run(db, byReader, sql, QVariantList(), err);
+}
+
 // Each value read through RowReader is the value of the same type the driver hands out (on PostgreSQL:
 // as RowValues reads it), for every column type and its edge values.
 void TstDb::rowReaderReadsAsDriver_data()
@@ -574,8 +580,7 @@ void TstDb::rowReaderReadsAsDriver()
     // The column as stored, and computed from it.
     for (const QString &sql : {QString("SELECT v, id FROM rt ORDER BY id"), QString("SELECT v, 7 * 1.5, NULL FROM rt ORDER BY id")}) {
         QSqlQuery byDriver(db), byReader(db);
-        QVERIFY2(Db::run(db, byDriver, sql, QVariantList(), &err), qPrintable(err));
-        QVERIFY2(Db::run(db, byReader, sql, QVariantList(), &err), qPrintable(err));
+        QVERIFY2(runBoth(db, byDriver, byReader, sql, &err), qPrintable(err));
         const RowValues expected(byDriver);
         RowReader reader(byReader);
         int rows = 0;
@@ -679,8 +684,7 @@ void TstDb::rowReaderManyRows()
     QVERIFY(tx.commit());
     const QString sql = "SELECT id, kind, note, late FROM mr ORDER BY id";
     QSqlQuery byDriver(db), byReader(db);
-    QVERIFY2(Db::run(db, byDriver, sql, QVariantList(), &err), qPrintable(err));
-    QVERIFY2(Db::run(db, byReader, sql, QVariantList(), &err), qPrintable(err));
+    QVERIFY2(runBoth(db, byDriver, byReader, sql, &err), qPrintable(err));
     const RowValues expected(byDriver);
     RowReader reader(byReader);
     int rows = 0;
