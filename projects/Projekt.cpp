@@ -749,12 +749,8 @@ void TFprojekt::Beschriftungrechts1Click()
 
 bool TFprojekt::CloseWindow()
 {
-    if (!m_closing) {
-        if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
-            sub->close();
-        else
-            close();
-    }
+    if (!m_closing)
+        CloseChildWindow(this);
     return m_closing;
 }
 

@@ -16,7 +16,6 @@
 #include "core/data/Session.h"
 #include "records/Stdwindow.h"
 
-#include <QMdiSubWindow>
 #include <QStatusBar>
 
 namespace lb {
@@ -281,13 +280,8 @@ void TFeigeneSTD::btneuClick()
 {
     if (!session().checkRight(Right::NewWorkRecord))
         return;
-    if (Tfstd *open = fstd) {
-        // The open window may ask to save; a cancel keeps it, and the new record is made there.
-        if (auto *frame = qobject_cast<QMdiSubWindow *>(open->parentWidget()))
-            frame->close();
-        else
-            open->close();
-    }
+    // The open window may ask to save; a cancel keeps it, and the new record is made there.
+    CloseChildWindow(fstd);
     if (!fstd || fstd->isClosing())
         fstd = new Tfstd;
     QPointer<Tfstd> w = fstd.data();

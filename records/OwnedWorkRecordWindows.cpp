@@ -8,20 +8,11 @@
 #include "records/Stdwindow.h"
 #include "records/WorkRecordRules.h"
 
-#include <QMdiSubWindow>
 #include <QSqlQuery>
 
 namespace lb {
 
 namespace {
-
-void closeWindow(Tfstd *w)
-{
-    if (auto *sub = qobject_cast<QMdiSubWindow *>(w->parentWidget()))
-        sub->close();
-    else
-        w->close();
-}
 
 // A new window on the whole table, shown, closed with `owner`; null when the table is empty (it closed
 // itself then).
@@ -34,7 +25,7 @@ Tfstd *ownedWindow(QWidget *owner)
         QPointer<Tfstd> window(w);
         QObject::connect(owner, &QObject::destroyed, w, [window] {
             if (window && !window->isClosing())
-                closeWindow(window);
+                CloseChildWindow(window);
         });
     }
     ShowChildWindow(w);
@@ -60,7 +51,7 @@ QWidget *NewOwnedWorkRecord(int ProjectId, int KdNr, int ToDoId, QWidget *owner)
     if (!w)
         return nullptr;
     if (!CreateWorkRecord(*w->std, ProjectId, KdNr, ToDoId, w)) {
-        closeWindow(w);
+        CloseChildWindow(w);
         return nullptr;
     }
     return w;

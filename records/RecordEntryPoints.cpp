@@ -5,7 +5,6 @@
 #include "records/EigeneStd.h"
 #include "records/Stdwindow.h"
 
-#include <QMdiSubWindow>
 
 namespace lb {
 
@@ -18,13 +17,6 @@ Tfstd *sharedWorkRecordWindow()
     return fstd;
 }
 
-void closeWindow(QWidget *w)
-{
-    if (auto *frame = qobject_cast<QMdiSubWindow *>(w->parentWidget()))
-        frame->close();
-    else
-        w->close();
-}
 } // namespace
 
 void CreateWorkRecordInSharedWindow(int ProjectId, int KdNr, int ToDoId)
@@ -34,7 +26,7 @@ void CreateWorkRecordInSharedWindow(int ProjectId, int KdNr, int ToDoId)
         return;
     ShowChildWindow(w);
     if (!CreateWorkRecord(*w->std, ProjectId, KdNr, ToDoId, w))
-        closeWindow(w);
+        CloseChildWindow(w);
 }
 
 bool ShowWorkRecordWithNavigator(int id)

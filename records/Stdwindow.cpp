@@ -19,7 +19,6 @@
 #include <QCloseEvent>
 #include <QIcon>
 #include <QLayout>
-#include <QMdiSubWindow>
 #include <QStyle>
 
 namespace lb {
@@ -737,12 +736,8 @@ void Tfstd::DBGrid1DblClick()
 
 void Tfstd::closeWindow()
 {
-    if (m_closing)
-        return;
-    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
-        sub->close();
-    else
-        close();
+    if (!m_closing)
+        CloseChildWindow(this);
 }
 
 void Tfstd::closeEvent(QCloseEvent *event)

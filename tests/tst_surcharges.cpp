@@ -21,14 +21,14 @@ QDateTime at(const QString &text)
     return WallClock(QDate(2024, 5, text.left(2).toInt()), QTime::fromString(text.mid(3), QStringLiteral("HH:mm")));
 }
 
-// "day from to factor; ..." with day 1 = Sunday ... 7 = Saturday; "monday" for the Monday windows of the
-// examples (00:00-08:00 1.5, 08:00-17:00 1.0, 17:00-22:00 1.25, 22:00-23:59 1.5).
-QList<SurchargeWindow> windowsOf(const QString &spec)
+// "day from to factor; ..." with day 1 = Sunday ... 7 = Saturday; "monday" for the default Monday windows
+// (00:00-08:00 1.5, 08:00-17:00 1.0, 17:00-22:00 1.25, 22:00-23:59 1.5).
+QList<SurchargeWindow> windowsOf(const QString &list)
 {
-    if (spec == QLatin1String("monday"))
+    if (list == QLatin1String("monday"))
         return windowsOf(QStringLiteral("2 00:00 08:00 1.5; 2 08:00 17:00 1.0; 2 17:00 22:00 1.25; 2 22:00 23:59 1.5"));
     QList<SurchargeWindow> out;
-    for (const QString &w : spec.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+    for (const QString &w : list.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
         const QStringList p = w.simplified().split(QLatin1Char(' '));
         out << SurchargeWindow{p[0].toInt(), QTime::fromString(p[1], QStringLiteral("HH:mm")),
                                QTime::fromString(p[2], QStringLiteral("HH:mm")), p[3].toDouble()};

@@ -78,6 +78,16 @@ void ShowChildWindow(QWidget *window, bool centred)
     Fmain->ShowChild(window, centred);
 }
 
+void CloseChildWindow(QWidget *window)
+{
+    if (!window)
+        return;
+    if (auto *frame = qobject_cast<QMdiSubWindow *>(window->parentWidget()))
+        frame->close();
+    else
+        window->close();
+}
+
 namespace {
 // Follows the frame a window gets when the main window adopts it; a window without one follows its own
 // activation.

@@ -53,6 +53,8 @@ signals:
 // without a main window (tests, tools) as a window of its own. `centred` places a new child in the
 // middle of the main window's work area.
 void ShowChildWindow(QWidget *window, bool centred = false);
+// Closes a window shown that way: through its frame when the main window adopted it, so the frame goes too.
+void CloseChildWindow(QWidget *window);
 
 // Runs `handler` (guarded: an error is shown) whenever `window` becomes the active window: the
 // activation of its frame in the main window's work area, or of the window itself when it has none.
