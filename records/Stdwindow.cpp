@@ -85,7 +85,7 @@ Tfstd::Tfstd(QWidget *parent, const QString &filter) : QWidget(parent)
     uProjekt->setSql(QStringLiteral("SELECT id, titel FROM Projekt"));
     uStdTypen = new Dataset(db, this);
     uStdTypen->setObjectName(QStringLiteral("uStdTypen"));
-    uStdTypen->setSql(WorkRecordHourTypeSql(0));
+    SetWorkRecordHourTypes(*uStdTypen, 0);
     uadr = new Dataset(db, this);
     uadr->setObjectName(QStringLiteral("uadr"));
     uadr->setSql(WorkRecordCustomerSql());
@@ -473,7 +473,7 @@ void Tfstd::internChange()
     const int kdnr = std->FieldByName(QStringLiteral("adrkdnr")).AsInteger();
     if (kdnr != m_typesKdnr || !uStdTypen->Active()) {
         uStdTypen->Close();
-        uStdTypen->setSql(WorkRecordHourTypeSql(kdnr));
+        SetWorkRecordHourTypes(*uStdTypen, kdnr);
         uStdTypen->setReadOnFirstUse(false);
         uStdTypen->Open();
         m_typesKdnr = kdnr;

@@ -155,9 +155,11 @@ QString DeleteWorkRecordQuestion(int nr, const QString &customerName)
     return QStringLiteral("Wollen Sie den Leistungsbogen %1 (%2) wirklich löschen?").arg(nr).arg(customerName);
 }
 
-QString WorkRecordHourTypeSql(int kdnr)
+void SetWorkRecordHourTypes(Dataset &types, int kdnr)
 {
-    return QStringLiteral("SELECT * FROM U_Std_Typen\nWHERE adrkdnr = 0 OR adrkdnr = %1\nORDER BY Bezeichnung COLLATE deutsch").arg(kdnr);
+    // The customer is bound: one statement for every customer, compiled once a connection.
+    types.setSql(QStringLiteral("SELECT * FROM U_Std_Typen\nWHERE adrkdnr = 0 OR adrkdnr = :kdnr\nORDER BY Bezeichnung COLLATE deutsch"));
+    types.setParam(QStringLiteral("kdnr"), kdnr);
 }
 
 void AddWorkRecordRuleFields(Dataset &std, Dataset *customers, Dataset *uadr, Dataset *hourTypes)

@@ -49,7 +49,7 @@ double BilledHours(double worked, bool billable, double minimum, bool exact, int
 // Statements of the window's customer list (`uadr`: kdnr, Name, mindauer, stdzyklus, km, ort) and its
 // hour types for one customer (`uStdTypen`: the types of every customer and the customer's own).
 QString WorkRecordCustomerSql();
-QString WorkRecordHourTypeSql(int kdnr);
+void SetWorkRecordHourTypes(Dataset &types, int kdnr);
 
 // The delete rule of a work record created by `createdBy`: right 17, or right 78 for one's own records;
 // the refusal, and the question with the record's number and customer name.

@@ -219,9 +219,12 @@ bool TBeProjektabrechnung::OpenProject(int projektId, int travelTypeId)
     Projekt1->setFilter(QStringLiteral("id = %1").arg(projektId));
     Projekt1->setFiltered(true);
     Projekt1->Open();
+    // Bound, the statement is compiled once a connection rather than once a project.
+    Projekt2->setParam(QStringLiteral("lb_projekt"), projektId);
+    Projekt2->setParam(QStringLiteral("lb_typ"), travelTypeId);
     LoadTemplate(*Projekt2, QStringLiteral("lb-prabrechnung.txt"),
-                 {QStringLiteral("where"), QStringLiteral("projektid = %1").arg(projektId),
-                  QStringLiteral("and typ<>%1").arg(travelTypeId), QStringLiteral("order by datum, nr")});
+                 {QStringLiteral("where"), QStringLiteral("projektid = :lb_projekt"), QStringLiteral("and typ<>:lb_typ"),
+                  QStringLiteral("order by datum, nr")});
     return !Projekt2->IsEmpty();
 }
 

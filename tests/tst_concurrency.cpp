@@ -46,7 +46,7 @@ int runChild(const QString &folder, const QString &dbPath, int count)
         QSqlDatabase db = data.LBconnection();
         Dataset uadr(db), hourTypes(db), std(db);
         uadr.setSql(WorkRecordCustomerSql());
-        hourTypes.setSql(WorkRecordHourTypeSql(0));
+        SetWorkRecordHourTypes(hourTypes, 0);
         std.setTableName(QStringLiteral("Std"));
         AddWorkRecordRuleFields(std, data.Adr, &uadr, &hourTypes);
         BindWorkRecordRules(std);

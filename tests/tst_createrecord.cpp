@@ -102,7 +102,7 @@ int runChild(const QString &dbFile, const QString &folder, int count)
         data.Connect();
         Dataset uadr(data.LBconnection()), types(data.LBconnection()), std(data.LBconnection());
         uadr.setSql(WorkRecordCustomerSql());
-        types.setSql(WorkRecordHourTypeSql(0));
+        SetWorkRecordHourTypes(types, 0);
         std.setTableName(QStringLiteral("Std"));
         AddWorkRecordRuleFields(std, data.Adr, &uadr, &types);
         BindWorkRecordRules(std);

@@ -62,6 +62,9 @@ private slots:
     void refreshRecordSeesOtherWriter();
     void locate();
     void statementWithParams();
+    void namedValuesBesideFilterAndKeys();
+    void keyFilterBound_data();
+    void keyFilterBound();
     void statementFieldKinds_data();
     void statementFieldKinds();
     void lookupsReadByKey();
@@ -377,6 +380,69 @@ void TstDataset::statementWithParams()
     q.SQL() << "SELECT x FROM gibtsnicht";
     QVERIFY_THROWS_EXCEPTION(DbError, q.Open());
     QVERIFY(!q.Active());
+}
+
+// The statement's named values sit beside the filter's and the look-up's own: each in its place, a
+// name used twice bound twice, a text that looks like a name left alone.
+void TstDataset::namedValuesBesideFilterAndKeys()
+{
+    Dataset q(db);
+    q.SQL() << "SELECT KDNR, NAME1, ':name' AS lit FROM Adr" << "WHERE NAME1 <> :name AND (KDNR >= :von OR NAME1 = :name)";
+    q.setParam("name", "Meier");
+    q.setParam("von", 10003);
+    q.setFilter("KDNR = 10004");
+    q.setFiltered(true);
+    q.Open();
+    QCOMPARE(q.RecordCount(), 1);
+    QCOMPARE(q["lit"].AsString(), QString(":name"));
+    q.setFiltered(false);
+    QCOMPARE(q.RecordCount(), 3);
+    Dataset customers(db);
+    customers.setTableName("Adr");
+    customers.setIndexFieldNames("KDNR");
+    customers.addLookupField("Spaeter", "KDNR", &q, "KDNR", "NAME1");
+    customers.Open();
+    QStringList names;
+    for (customers.First(); !customers.Eof(); customers.Next())
+        names << customers["Spaeter"].AsString();
+    QCOMPARE(names, QStringList({"", "", "Zander", "Bauer", "Otto"}));
+}
+
+void TstDataset::keyFilterBound_data()
+{
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QList<int>>("kdnrs");
+    QTest::addColumn<bool>("bound");
+    QTest::newRow("one key") << "KDNR = 10003" << QList<int>{10003} << true;
+    QTest::newRow("two columns") << "kdnr=10005 and deaktiviert = 1" << QList<int>{10005} << true;
+    QTest::newRow("negative") << "KDNR = -5" << QList<int>{} << true;
+    QTest::newRow("or") << "KDNR = 10003 OR KDNR = 10004" << QList<int>{10003, 10004} << false;
+    QTest::newRow("text") << "NAME1 = 'a and KDNR = 1'" << QList<int>{} << false;
+    QTest::newRow("too long") << "KDNR = 1234567890123456789" << QList<int>{} << false;
+}
+
+// A filter of whole-number comparisons runs with its numbers bound, so it is compiled once; it selects
+// exactly what the written filter selects.
+void TstDataset::keyFilterBound()
+{
+    QFETCH(QString, filter);
+    QFETCH(QList<int>, kdnrs);
+    QFETCH(bool, bound);
+    Dataset ds(db);
+    ds.setTableName("Adr");
+    ds.setIndexFieldNames("KDNR");
+    ds.setFilter(filter);
+    ds.setFiltered(true);
+    Statements seen;
+    ds.Open();
+    QList<int> got;
+    for (ds.First(); !ds.Eof(); ds.Next())
+        got << ds["KDNR"].AsInteger();
+    QCOMPARE(got, kdnrs);
+    const QStringList reads = seen.sql.filter(QRegularExpression("FROM \"?Adr\"? WHERE", QRegularExpression::CaseInsensitiveOption));
+    QVERIFY(!reads.isEmpty());
+    for (const QString &sql : reads)
+        QCOMPARE(!sql.contains(filter), bound);
 }
 
 // A statement's columns have the kinds of the table's columns on both engines, with rows or without.

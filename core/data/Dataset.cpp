@@ -635,6 +635,71 @@ int Dataset::fieldWidth(const QString &name) const
     return i < 0 ? 0 : m_defs[i].width;
 }
 
+namespace {
+// A filter that only compares columns with whole numbers ("id = 42", "projektid = 7 and typ = 3") runs
+// with the numbers bound: its statement then stays the same from record to record and is compiled once
+// a connection. Anything else runs as written.
+QString boundFilter(const QString &filter, QVariantList &params)
+{
+    static const QRegularExpression conjunction(QStringLiteral("\\s+and\\s+"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression term(QStringLiteral("^\\s*([A-Za-z_][A-Za-z0-9_]*)\\s*=\\s*(-?[0-9]{1,18})\\s*$"));
+    QStringList conds;
+    QVariantList values;
+    for (const QString &part : filter.split(conjunction)) {
+        const QRegularExpressionMatch m = term.match(part);
+        if (!m.hasMatch())
+            return filter;
+        conds << m.captured(1) + QStringLiteral(" = ?");
+        values << m.captured(2).toLongLong();
+    }
+    params << values;
+    return conds.join(QStringLiteral(" AND "));
+}
+} // namespace
+
+void Dataset::bindNames(QString &sql, QVariantList &params) const
+{
+    if (m_params.isEmpty())
+        return;
+    // Qt binds either names or positions in one query, and the link and filter add positions: the
+    // statement's names become positions too. Values go in the order their marks stand; texts and
+    // quoted names are skipped.
+    QString out;
+    out.reserve(sql.size());
+    QVariantList values;
+    qsizetype next = 0;
+    const auto identChar = [](QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); };
+    for (qsizetype i = 0; i < sql.size();) {
+        const QChar c = sql[i];
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            qsizetype end = sql.indexOf(c, i + 1);
+            end = end < 0 ? sql.size() : end + 1;
+            out += QStringView(sql).mid(i, end - i);
+            i = end;
+            continue;
+        }
+        if (c == QLatin1Char('?') && next < params.size()) {
+            values << params[next++];
+        } else if (c == QLatin1Char(':') && i + 1 < sql.size() && (sql[i + 1].isLetter() || sql[i + 1] == QLatin1Char('_'))
+                   && (i == 0 || (sql[i - 1] != QLatin1Char(':') && !identChar(sql[i - 1])))) {
+            qsizetype end = i + 1;
+            while (end < sql.size() && identChar(sql[end]))
+                ++end;
+            const auto it = m_params.constFind(sql.mid(i + 1, end - i - 1).toLower());
+            if (it != m_params.constEnd()) {
+                out += QLatin1Char('?');
+                values << it.value();
+                i = end;
+                continue;
+            }
+        }
+        out += c;
+        ++i;
+    }
+    sql.swap(out);
+    params.swap(values);
+}
+
 QString Dataset::baseWhere(QVariantList &params) const
 {
     QStringList conds;
@@ -654,7 +719,7 @@ QString Dataset::baseWhere(QVariantList &params) const
         }
     }
     if (m_filtered && !m_filter.trimmed().isEmpty())
-        conds << QLatin1Char('(') + m_filter + QLatin1Char(')');
+        conds << QLatin1Char('(') + boundFilter(m_filter, params) + QLatin1Char(')');
     return conds.isEmpty() ? QString() : QStringLiteral(" WHERE ") + conds.join(QStringLiteral(" AND "));
 }
 
@@ -747,29 +812,18 @@ void Dataset::readStatement()
 {
     m_rowsEpoch = Db::changeEpoch();
     m_rowsCount = Db::changeCount(m_db, sourceTables());
+    // The statement's values, then those of the link and filter. A statement without any runs
+    // unprepared (on PostgreSQL one round trip instead of two).
     QString sql = m_sql.join(QLatin1Char('\n'));
     QVariantList params;
     const QString where = baseWhere(params);
     if (!where.isEmpty())
         sql = QStringLiteral("SELECT * FROM (%1) ds_sub%2").arg(sql, where);
+    bindNames(sql, params);
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
     QString err;
-    // Named parameters of the statement, then the positional ones of the link and filter. A statement
-    // without any runs unprepared (on PostgreSQL one round trip instead of two).
-    const bool named = std::any_of(m_params.keyBegin(), m_params.keyEnd(), [&sql](const QString &name) {
-        return sql.contains(QLatin1Char(':') + name, Qt::CaseInsensitive);
-    });
-    const bool ok = Db::run(
-        m_db, q, prepared(sql),
-        !named && params.isEmpty() ? std::function<void(QSqlQuery &)>() : [&](QSqlQuery &query) {
-            for (auto it = m_params.constBegin(); it != m_params.constEnd(); ++it)
-                if (sql.contains(QLatin1Char(':') + it.key(), Qt::CaseInsensitive))
-                    query.bindValue(QLatin1Char(':') + it.key(), Db::bindable(it.value()));
-            for (const QVariant &p : params)
-                query.addBindValue(Db::bindable(p));
-        },
-        &err);
+    const bool ok = Db::run(m_db, q, prepared(sql), params, &err);
     if (!ok)
         throw DbError(QStringLiteral("%1\n%2").arg(err, sql.left(500)));
     const QList<Db::Column> columns = Db::resultColumns(q);
@@ -1301,17 +1355,8 @@ void Dataset::fetchLookupRows(LookupStore &store, const QString &keyField, const
         while (sql.endsWith(QLatin1Char(';')))
             sql.chop(1);
         sql = QStringLiteral("SELECT * FROM (%1) ds_sub%2").arg(sql, where);
-        // The statement's named values, then the positional ones, as the statement is read.
-        ok = Db::run(
-            m_db, q, prepared(sql),
-            [&](QSqlQuery &query) {
-                for (auto it = m_params.constBegin(); it != m_params.constEnd(); ++it)
-                    if (sql.contains(QLatin1Char(':') + it.key(), Qt::CaseInsensitive))
-                        query.bindValue(QLatin1Char(':') + it.key(), Db::bindable(it.value()));
-                for (const QVariant &p : std::as_const(params))
-                    query.addBindValue(Db::bindable(p));
-            },
-            &err);
+        bindNames(sql, params);
+        ok = Db::run(m_db, q, prepared(sql), params, &err);
     }
     if (!ok)
         throw DbError(err);

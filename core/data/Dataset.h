@@ -254,6 +254,7 @@ private:
     bool tableMode() const { return !m_table.isEmpty(); }
     void checkActive(const char *what) const;
     void loadFieldDefs();
+    void bindNames(QString &sql, QVariantList &params) const;
     QString baseWhere(QVariantList &params) const;
     QString orderBy() const;
     QString selectColumns() const;

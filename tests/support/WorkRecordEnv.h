@@ -69,7 +69,7 @@ struct Env {
         uadr = new lb::Dataset(db());
         uadr->setSql(lb::WorkRecordCustomerSql());
         uStdTypen = new lb::Dataset(db());
-        uStdTypen->setSql(lb::WorkRecordHourTypeSql(0));
+        lb::SetWorkRecordHourTypes(*uStdTypen, 0);
         std = new lb::Dataset(db());
         std->setTableName(QStringLiteral("Std"));
         lb::AddWorkRecordRuleFields(*std, lb::Data->Adr, uadr, uStdTypen);
