@@ -503,7 +503,13 @@ void Dataset::checkActive(const char *what) const
 
 QString Dataset::prepared(const QString &sql) const
 {
-    return Db::resolveGermanOrder(m_db, Db::translate(sql));
+    // A dataset mostly runs one text again and again (its values are bound): the last one is kept.
+    if (sql != m_preparedFrom || m_preparedFor != m_db.connectionName()) {
+        m_prepared = Db::resolveGermanOrder(m_db, Db::translate(sql));
+        m_preparedFrom = sql;
+        m_preparedFor = m_db.connectionName();
+    }
+    return m_prepared;
 }
 
 void Dataset::loadFieldDefs()
@@ -515,6 +521,7 @@ void Dataset::loadFieldDefs()
     for (const FieldDef &d : std::as_const(m_defs))
         display.insert(d.name.toLower(), d);
     m_defs.clear();
+    m_columnList.clear();
     m_byName.clear();
     m_byAsked.clear();
     m_keyIndex = -1;
@@ -739,10 +746,13 @@ QString Dataset::orderBy() const
 
 QString Dataset::selectColumns() const
 {
-    QStringList cols;
-    for (int i = 0; i < m_dataFieldCount; ++i)
-        cols << Db::identifier(m_db, m_defs[i].name);
-    return cols.join(QStringLiteral(", "));
+    if (m_columnList.isEmpty()) {
+        QStringList cols;
+        for (int i = 0; i < m_dataFieldCount; ++i)
+            cols << Db::identifier(m_db, m_defs[i].name);
+        m_columnList = cols.join(QStringLiteral(", "));
+    }
+    return m_columnList;
 }
 
 void Dataset::readKeys()
@@ -832,6 +842,7 @@ void Dataset::readStatement()
         for (const FieldDef &d : std::as_const(m_defs))
             display.insert(d.name.toLower(), d);
         m_defs.clear();
+        m_columnList.clear();
         m_byName.clear();
         m_byAsked.clear();
         for (const Db::Column &c : columns) {

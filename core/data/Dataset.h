@@ -318,6 +318,8 @@ private:
     QVector<FieldDef> m_defs;
     QHash<QString, int> m_byName;
     mutable QHash<QString, int> m_byAsked; // FieldIndex by the spelling asked for
+    mutable QString m_columnList;                               // selectColumns(), built once per field list
+    mutable QString m_preparedFrom, m_prepared, m_preparedFor; // the last text prepared() made ready
     int m_keyIndex = -1;
     int m_dataFieldCount = 0;
     bool m_defsLoaded = false;
