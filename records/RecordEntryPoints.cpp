@@ -9,11 +9,12 @@
 namespace lb {
 
 namespace {
-// The shared work-record window, created on the whole table when there is none.
-Tfstd *sharedWorkRecordWindow()
+// The shared work-record window, created on the whole table when there is none; one made to create a
+// record stays open on an empty table.
+Tfstd *sharedWorkRecordWindow(bool forNewRecord = false)
 {
     if (!fstd)
-        fstd = new Tfstd;
+        fstd = new Tfstd(nullptr, {}, forNewRecord);
     return fstd;
 }
 
@@ -21,7 +22,7 @@ Tfstd *sharedWorkRecordWindow()
 
 void CreateWorkRecordInSharedWindow(int ProjectId, int KdNr, int ToDoId)
 {
-    Tfstd *w = sharedWorkRecordWindow();
+    Tfstd *w = sharedWorkRecordWindow(true);
     if (w->isClosing())
         return;
     ShowChildWindow(w);

@@ -76,7 +76,7 @@ private:
 
 // --- construction ---------------------------------------------------------------------------------
 
-Tfstd::Tfstd(QWidget *parent, const QString &filter) : QWidget(parent)
+Tfstd::Tfstd(QWidget *parent, const QString &filter, bool keepWhenEmpty) : QWidget(parent), m_keepWhenEmpty(keepWhenEmpty)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     QSqlDatabase db = Data->LBconnection();
@@ -441,9 +441,11 @@ void Tfstd::internChange()
     if (std->IsEmpty() && std->state() != Dataset::State::Insert) {
         // Nothing to show: close without touching fields of a row that does not exist.
         m_shownId = QVariant();
-        closeWindow();
+        if (!m_keepWhenEmpty)
+            closeWindow();
         return;
     }
+    m_keepWhenEmpty = false; // from the first record on, as any other
     m_shownId = std->state() == Dataset::State::Insert ? QVariant() : std->currentKey();
 
     QString title = QStringLiteral("Leistungsbogen \"%1\"").arg(std->FieldByName(QStringLiteral("Nr")).AsInteger());

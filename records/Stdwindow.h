@@ -29,7 +29,9 @@ public:
 
     // `filter` set: `std` opens with that filter switched on (an opener showing one record or one
     // project), so a large table is not read as a whole first.
-    explicit Tfstd(QWidget *parent = nullptr, const QString &filter = {});
+    // keepWhenEmpty: the window is opened to create a record and stays open on an empty table (the
+    // first record of a new database); else it closes itself when nothing matches.
+    explicit Tfstd(QWidget *parent = nullptr, const QString &filter = {}, bool keepWhenEmpty = false);
 
     // Openers of other windows. ShowRecord/ShowProject create the shared window when there is none (or
     // reuse it), filter on "id = %d" / "projektid = %d", show the navigator when asked, and show it.
@@ -136,6 +138,7 @@ private:
     Lock m_lock = Lock::Open;
     QVariant m_shownId;
     bool m_closing = false;
+    bool m_keepWhenEmpty = false;
     int m_typesKdnr = -1; // customer whose hour types uStdTypen holds
 };
 

@@ -5,6 +5,7 @@
 #include "projects/Projektliste.h"
 #include "records/CreateWorkRecord.h"
 #include "records/Stdneu.h"
+#include "records/Stdwindow.h"
 #include "support/WorkRecordFixture.h"
 
 #include <QApplication>
@@ -172,6 +173,7 @@ private slots:
     void projectPickerCancelledStoresNoProject();
     void cancelInsertsNothing();
     void pendingEditsSavedFirst();
+    void firstRecordOfAnEmptyTable();
     void twoProcessesDrawDistinctNumbers_data();
     void twoProcessesDrawDistinctNumbers();
 };
@@ -360,6 +362,23 @@ void TstCreateRecord::pendingEditsSavedFirst()
     QCOMPARE(env->scalar("SELECT Inhalt FROM Std WHERE id = ?", {first}).toString(), QStringLiteral("Server eingerichtet"));
     QCOMPARE(env->scalar("SELECT count(*) FROM Std").toInt(), 2);
     QCOMPARE(stored("Nr").toInt(), 2001);
+}
+
+// A new database has no work record yet: "Anlegen" still opens the window on the new one.
+void TstCreateRecord::firstRecordOfAnEmptyTable()
+{
+    QCOMPARE(env->scalar("SELECT count(*) FROM Std").toInt(), 0);
+    delete fstd.data();
+    Script script{Input{}, {}};
+    wrfixture::Runner runner(std::ref(script));
+    CreateWorkRecordInSharedWindow(-1, 10020, 0);
+    QVERIFY(fstd);
+    QVERIFY(!fstd->isClosing());
+    QCOMPARE(env->scalar("SELECT count(*) FROM Std").toInt(), 1);
+    QCOMPARE(fstd->std->FieldByName("adrkdnr").AsInteger(), 10020);
+    QCOMPARE(fstd->std->state(), Dataset::State::Edit);
+    fstd->std->Cancel();
+    delete fstd.data();
 }
 
 void TstCreateRecord::twoProcessesDrawDistinctNumbers_data()
