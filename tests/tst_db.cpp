@@ -87,7 +87,7 @@ private slots:
     void preparedStatementsReused();
     void rowReaderReadsAsDriver_data();
     void rowReaderReadsAsDriver();
-    void rowReaderWalksRows_data() { addEngines(); }
+    void rowReaderWalksRows_data();
     void rowReaderWalksRows();
     void rowReaderManyRows_data() { addEngines(); }
     void rowReaderManyRows();
@@ -506,10 +506,13 @@ void TstDb::preparedStatementsReused()
     }
 }
 
-// Runs the statement on two queries: one read by the driver, one by RowReader.
-bool runBoth(QSqlDatabase db, QSqlQuery &byDriver, QSqlQuery &byReader, const QString &sql, QString *err)
+// Runs the statement on two queries: one read by the driver, one by RowReader (its rows taken from
+// the library directly where runRows does so).
+bool runBoth(QSqlDatabase db, QSqlQuery &byDriver, QSqlQuery &byReader, const QString &sql, QString *err,
+             const QVariantList &values = {}, bool rowsOnly = false)
 {
-    return Db::run(db, byDriver, sql, QVariantList(), err) && Db::run(db, byReader, sql, QVariantList(), err);
+    return Db::run(db, byDriver, sql, values, err) &&
+           (rowsOnly ? Db::runRows(db, byReader, sql, values, err) : Db::run(db, byReader, sql, values, err));
 }
 
 // Each value read through RowReader is the value of the same type the driver hands out (on PostgreSQL:
@@ -577,10 +580,20 @@ void TstDb::rowReaderReadsAsDriver()
     // The first row comes as the driver read it when it ran the statement; the others are read here.
     QVERIFY2(Db::exec(db, "INSERT INTO rt (id, v) VALUES (1, ?), (2, ?), (3, ?)", {value, value, value}, &err),
              qPrintable(err));
-    // The column as stored, and computed from it.
-    for (const QString &sql : {QString("SELECT v, id FROM rt ORDER BY id"), QString("SELECT v, 7 * 1.5, NULL FROM rt ORDER BY id")}) {
+    // The column as stored, and computed from it; with a value bound, also read past Qt's run (twice, the
+    // second time on the statement kept).
+    struct Read {
+        QString sql;
+        QVariantList values;
+        bool rowsOnly;
+    };
+    const QString bound = "SELECT v, id FROM rt WHERE id >= ? ORDER BY id";
+    for (const Read &read : {Read{"SELECT v, id FROM rt ORDER BY id", {}, false},
+                             Read{"SELECT v, 7 * 1.5, NULL FROM rt ORDER BY id", {}, false}, Read{bound, {1}, true},
+                             Read{bound, {1}, true}}) {
+        const QString &sql = read.sql;
         QSqlQuery byDriver(db), byReader(db);
-        QVERIFY2(runBoth(db, byDriver, byReader, sql, &err), qPrintable(err));
+        QVERIFY2(runBoth(db, byDriver, byReader, sql, &err, read.values, read.rowsOnly), qPrintable(err));
         const RowValues expected(byDriver);
         RowReader reader(byReader);
         int rows = 0;
@@ -603,14 +616,46 @@ void TstDb::rowReaderReadsAsDriver()
         QCOMPARE(rows, 3);
         QVERIFY(!reader.next());
         QVERIFY(reader.error().isEmpty());
+        Db::recycle(db, std::move(byReader));
+    }
+    // The value bound straight to the library finds what Qt's binding finds.
+    if (!value.isNull()) {
+        const QString byValue = "SELECT id FROM rt WHERE v = ? ORDER BY id";
+        for (int round = 0; round < 2; ++round) {
+            QSqlQuery byDriver(db), byReader(db);
+            QVERIFY2(runBoth(db, byDriver, byReader, byValue, &err, {value}, true), qPrintable(err));
+            RowReader reader(byReader);
+            int rows = 0;
+            while (byDriver.next()) {
+                QVERIFY(reader.next());
+                QCOMPARE(reader.value(0).toInt(), byDriver.value(0).toInt());
+                ++rows;
+            }
+            QVERIFY(!reader.next());
+            QCOMPARE(rows, 3);
+            Db::recycle(db, std::move(byReader));
+        }
     }
 }
 
 // Rows come once each, in order, to the end and not again; a statement left half read and a table
 // changed by another connection meanwhile are read right.
+void TstDb::rowReaderWalksRows_data()
+{
+    QTest::addColumn<bool>("pg");
+    QTest::addColumn<bool>("rowsOnly");
+    for (const bool pg : {false, true})
+        for (const bool rowsOnly : {false, true})
+            QTest::addRow("%s, %s", pg ? "PostgreSQL" : "SQLite", rowsOnly ? "rows alone" : "through Qt") << pg << rowsOnly;
+}
+
 void TstDb::rowReaderWalksRows()
 {
     ENGINE_FOLDER(tf);
+    QFETCH(bool, rowsOnly);
+    const auto run = [rowsOnly](QSqlDatabase db, QSqlQuery &q, const QString &sql, const QVariantList &values, QString *e) {
+        return rowsOnly ? Db::runRows(db, q, sql, values, e) : Db::run(db, q, sql, values, e);
+    };
     QSqlDatabase db = tf.openWork("walk"), other = tf.openWork("walk2");
     QString err;
     QVERIFY2(Db::exec(db, "CREATE TABLE rw (id INTEGER PRIMARY KEY, name VARCHAR(20))", {}, &err), qPrintable(err));
@@ -620,7 +665,7 @@ void TstDb::rowReaderWalksRows()
         QSqlQuery q(db);
         q.setForwardOnly(true);
         QString e;
-        if (!Db::run(db, q, sql, {from}, &e))
+        if (!run(db, q, sql, {from}, &e))
             return QString("failed: ") + e;
         RowReader rows(q);
         QStringList got;
@@ -638,7 +683,24 @@ void TstDb::rowReaderWalksRows()
     QCOMPARE(read(1), QString("1/eins 2/zwei 3/drei"));
     QCOMPARE(read(4), QString());
     QCOMPARE(read(3), QString("3/drei"));
-    QCOMPARE(read(1, 1), QString("1/eins")); // left half read, handed back
+    QCOMPARE(read(2), QString("2/zwei 3/drei"));
+    // Handed back half read, or dropped: nothing of it stays open, another connection writes and this one
+    // reads what it wrote.
+    QCOMPARE(read(1, 1), QString("1/eins"));
+    QVERIFY2(Db::exec(other, "UPDATE rw SET name = 'Zwei' WHERE id = 2", {}, &err), qPrintable(err));
+    if (!pg) // no reader left holding an old state of the file: the log can be emptied into it
+        QCOMPARE(Db::scalar(other, "PRAGMA wal_checkpoint(TRUNCATE)").toInt(), 0);
+    QCOMPARE(read(2), QString("2/Zwei 3/drei"));
+    {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        QVERIFY2(run(db, q, sql, {1}, &err), qPrintable(err));
+        RowReader rows(q);
+        QVERIFY(rows.next());
+    }
+    QVERIFY2(Db::exec(other, "UPDATE rw SET name = 'zwei' WHERE id = 2", {}, &err), qPrintable(err));
+    if (!pg)
+        QCOMPARE(Db::scalar(other, "PRAGMA wal_checkpoint(TRUNCATE)").toInt(), 0);
     QCOMPARE(read(2), QString("2/zwei 3/drei"));
 
     // Another connection adds a column while a read is under way: the read ends with the columns it began
@@ -646,7 +708,7 @@ void TstDb::rowReaderWalksRows()
     {
         QSqlQuery q(db);
         q.setForwardOnly(true);
-        QVERIFY2(Db::run(db, q, sql, {1}, &err), qPrintable(err));
+        QVERIFY2(run(db, q, sql, {1}, &err), qPrintable(err));
         RowReader rows(q);
         QVERIFY(rows.next());
         QCOMPARE(rows.count(), 2);

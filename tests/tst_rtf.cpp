@@ -19,6 +19,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFragment>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace lb;
@@ -179,6 +180,7 @@ private slots:
     void pictures_data();
     void pictures();
     void brokenPictures();
+    void pictureLoadedAgainWhenItsFileChanges();
     void plainFolderNames_data();
     void plainFolderNames();
     void loadDesign();
@@ -400,6 +402,38 @@ void TstRtf::brokenPictures()
     QVERIFY(EmfToSvg(emf.left(60), &error).isEmpty());
     QVERIFY(!error.isEmpty());
     QVERIFY(!ReportPicture::load(QStringLiteral("/nicht/da.png"), &error));
+}
+
+// A picture is decoded once while its file stays as it was; a file replaced (another size or time) or
+// gone is read anew.
+void TstRtf::pictureLoadedAgainWhenItsFileChanges()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("logo.png"));
+    auto write = [&](int width, const QDateTime &when) {
+        QImage image(width, 10, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        QVERIFY(image.save(path, "PNG"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(when, QFileDevice::FileModificationTime));
+    };
+    const QDateTime at = QDateTime::currentDateTime().addSecs(-60);
+    write(20, at);
+    const auto first = ReportPicture::load(path);
+    QVERIFY(first);
+    QCOMPARE(ReportPicture::load(path).get(), first.get());
+    write(30, at); // another size, same time
+    const auto second = ReportPicture::load(path);
+    QVERIFY(second && second.get() != first.get());
+    QCOMPARE(second->image().width(), 30);
+    write(30, at.addSecs(5)); // same size, another time
+    const auto third = ReportPicture::load(path);
+    QVERIFY(third && third.get() != second.get());
+    QVERIFY(QFile::remove(path));
+    QString error;
+    QVERIFY(!ReportPicture::load(path, &error));
+    QVERIFY(!error.isEmpty());
 }
 
 void TstRtf::plainFolderNames_data()

@@ -796,7 +796,7 @@ bool Dataset::readFewRows(const QString &where, const QVariantList &params)
     const QString sql = QStringLiteral("SELECT %1 FROM %2%3%4 LIMIT %5")
                             .arg(selectColumns(), Db::identifier(m_db, m_table), where, orderBy())
                             .arg(PageSize + 1);
-    QSqlQuery q = select(sql, params, m_filtered ? m_filter : sql);
+    QSqlQuery q = select(sql, params, m_filtered ? m_filter : sql, true);
     QVector<Row> rows;
     RowReader values(q);
     while (rows.size() <= PageSize && values.next())
@@ -833,11 +833,13 @@ void Dataset::readStatement()
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
     QString err;
-    const bool ok = Db::run(m_db, q, prepared(sql), params, &err);
+    // The columns are described once; later reads take the rows alone.
+    const QString ready = prepared(sql);
+    const bool ok = m_defsLoaded ? Db::runRows(m_db, q, ready, params, &err) : Db::run(m_db, q, ready, params, &err);
     if (!ok)
         throw DbError(QStringLiteral("%1\n%2").arg(err, sql.left(500)));
-    const QList<Db::Column> columns = Db::resultColumns(q);
     if (!m_defsLoaded) {
+        const QList<Db::Column> columns = Db::resultColumns(q);
         QHash<QString, FieldDef> display;
         for (const FieldDef &d : std::as_const(m_defs))
             display.insert(d.name.toLower(), d);
@@ -873,9 +875,10 @@ void Dataset::readStatement()
     }
     QVector<Row> rows;
     RowReader values(q);
+    const int columnCount = std::min(m_dataFieldCount, values.count());
     while (values.next()) {
         Row r(m_defs.size());
-        for (int i = 0; i < m_dataFieldCount && i < columns.size(); ++i)
+        for (int i = 0; i < columnCount; ++i)
             r[i] = values.value(i);
         rows << r;
     }
@@ -1072,12 +1075,13 @@ void Dataset::RefreshRecord()
     emitCurrent();
 }
 
-QSqlQuery Dataset::select(const QString &sql, const QVariantList &params, const QString &context) const
+QSqlQuery Dataset::select(const QString &sql, const QVariantList &params, const QString &context, bool rowsOnly) const
 {
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
     QString err;
-    if (!Db::run(m_db, q, prepared(sql), params, &err))
+    const QString ready = prepared(sql);
+    if (!(rowsOnly ? Db::runRows(m_db, q, ready, params, &err) : Db::run(m_db, q, ready, params, &err)))
         throw DbError(context.isEmpty() ? err : QStringLiteral("%1\n%2").arg(err, context));
     return q;
 }
@@ -1355,9 +1359,14 @@ void Dataset::fetchLookupRows(LookupStore &store, const QString &keyField, const
     q.setForwardOnly(true);
     QString err;
     bool ok = false;
+    // Once the columns are known, the rows alone are read.
+    const bool rowsOnly = !store.columns.isEmpty();
+    const auto run = [&](QSqlDatabase db, QSqlQuery &query, const QString &sql, const QVariantList &values, QString *error) {
+        return rowsOnly ? Db::runRows(db, query, sql, values, error) : Db::run(db, query, sql, values, error);
+    };
     if (tableMode()) {
         needDefs();
-        ok = Db::run(m_db, q,
+        ok = run(m_db, q,
                      prepared(QStringLiteral("SELECT %1 FROM %2%3%4")
                                   .arg(selectColumns(), Db::identifier(m_db, m_table), where, orderBy())),
                      params, &err);
@@ -1367,7 +1376,7 @@ void Dataset::fetchLookupRows(LookupStore &store, const QString &keyField, const
             sql.chop(1);
         sql = QStringLiteral("SELECT * FROM (%1) ds_sub%2").arg(sql, where);
         bindNames(sql, params);
-        ok = Db::run(m_db, q, prepared(sql), params, &err);
+        ok = run(m_db, q, prepared(sql), params, &err);
     }
     if (!ok)
         throw DbError(err);

@@ -285,7 +285,8 @@ private:
     QString prepared(const QString &sql) const;
     int positionOfKey(qint64 key) const;
     // Forward-only select; throws DbError (with `context` after the driver's message).
-    QSqlQuery select(const QString &sql, const QVariantList &params, const QString &context = {}) const;
+    // rowsOnly: the rows are taken through a RowReader alone (see Db::runRows).
+    QSqlQuery select(const QString &sql, const QVariantList &params, const QString &context = {}, bool rowsOnly = false) const;
     QString keySelect(const QString &where) const; // the key column in the dataset's order
     bool moveToFirstListed(QSqlQuery &keys);        // moves to the first of `keys` the dataset holds
     // Look-up fields: the value for `row` (rowIndex: its index, -1 for the buffer), read by key.

@@ -1476,6 +1476,78 @@ void *resultHandle(const QSqlQuery &q, const char *typeName)
     return *static_cast<void *const *>(handle.constData());
 }
 
+// SQLite reads the program runs with values go straight to the library, on the statement Qt prepared
+// and still owns (Qt finalises it with the connection): Qt's own run describes every column anew on each
+// run, which costs several times the read of a row. The statement compiles itself again when the
+// schema changed, before it hands out columns, so such a read needs no hold on the schema's version.
+struct SqliteBind {
+    int (*reset)(void *) = nullptr;
+    int (*clearBindings)(void *) = nullptr;
+    int (*bindNull)(void *, int) = nullptr;
+    int (*bindInt64)(void *, int, qint64) = nullptr;
+    int (*bindDouble)(void *, int, double) = nullptr;
+    int (*bindText16)(void *, int, const void *, int, void (*)(void *)) = nullptr;
+    int (*bindBlob)(void *, int, const void *, int, void (*)(void *)) = nullptr;
+    bool ok() const { return reset && clearBindings && bindNull && bindInt64 && bindDouble && bindText16 && bindBlob; }
+};
+
+const SqliteBind &sqliteBind(const QSqlDriver *driver)
+{
+    static const SqliteBind f = [driver] {
+        SqliteBind b;
+        lookUp(driver, b.reset, "sqlite3_reset");
+        lookUp(driver, b.clearBindings, "sqlite3_clear_bindings");
+        lookUp(driver, b.bindNull, "sqlite3_bind_null");
+        lookUp(driver, b.bindInt64, "sqlite3_bind_int64");
+        lookUp(driver, b.bindDouble, "sqlite3_bind_double");
+        lookUp(driver, b.bindText16, "sqlite3_bind_text16");
+        lookUp(driver, b.bindBlob, "sqlite3_bind_blob");
+        return b;
+    }();
+    return f;
+}
+
+// The reads run so, by their query's result, until their rows are handed back (or the query is gone:
+// an entry is only believed while its statement and an idle query match it).
+struct DirectRead {
+    void *stmt = nullptr;
+    int firstStep = 0; // SQLITE_ROW or SQLITE_DONE
+};
+thread_local QHash<const QSqlResult *, DirectRead> t_directReads;
+
+// Binds as Qt's SQLite driver binds (the values already in their stored form, see Db::bindable).
+int bindDirect(const SqliteBind &f, void *stmt, int index, const QVariant &v)
+{
+    const auto transientCopy = reinterpret_cast<void (*)(void *)>(-1); // SQLITE_TRANSIENT
+    if (v.isNull())
+        return f.bindNull(stmt, index);
+    switch (v.typeId()) {
+    case QMetaType::QByteArray: {
+        const QByteArray b = v.toByteArray();
+        return f.bindBlob(stmt, index, b.constData(), int(b.size()), transientCopy);
+    }
+    case QMetaType::Int:
+    case QMetaType::Bool:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::ULong:
+        return f.bindInt64(stmt, index, v.toLongLong());
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return f.bindDouble(stmt, index, v.toDouble());
+    default: {
+        const QString text = v.toString();
+        if (text.isNull())
+            return f.bindNull(stmt, index);
+        return f.bindText16(stmt, index, text.utf16(), int(text.size() * sizeof(QChar)), transientCopy);
+    }
+    }
+}
+
 bool takeRemaining(QSqlQuery &q, const std::function<void(qint64)> &take)
 {
     while (q.next())
@@ -1856,6 +1928,60 @@ bool Db::run(QSqlDatabase db, QSqlQuery &q, const QString &sql, const QVariantLi
         error);
 }
 
+bool Db::runRows(QSqlDatabase db, QSqlQuery &q, const QString &sql, const QVariantList &params, QString *error)
+{
+    const QSqlDriver *driver = db.driver();
+    StatementCache *cache = params.isEmpty() || dialect(db) != Dialect::SQLite || !isRead(sql) || !driver
+                                    || !sqliteBind(driver).ok() || !sqliteStep(driver).readsRows()
+                                ? nullptr
+                                : StatementCache::of(db, true);
+    if (!cache)
+        return run(db, q, sql, params, error);
+    cache->forget(q);
+    QElapsedTimer timer;
+    timer.start();
+    if (!cache->take(sql, q)) {
+        q = QSqlQuery(db);
+        q.setForwardOnly(true);
+        if (!q.prepare(sql)) {
+            if (error)
+                *error = describe(q.lastError());
+            return false;
+        }
+    }
+    void *stmt = resultHandle(q, "sqlite3_stmt*");
+    if (!stmt || q.isActive()) {
+        q = QSqlQuery(db);
+        q.setForwardOnly(true);
+        return run(db, q, sql, params, error);
+    }
+    const SqliteBind &f = sqliteBind(driver);
+    const SqliteStep &step = sqliteStep(driver);
+    f.reset(stmt);
+    f.clearBindings(stmt);
+    int rc = 0;
+    for (int i = 0; i < params.size() && rc == 0; ++i)
+        rc = bindDirect(f, stmt, i + 1, bindable(params.at(i)));
+    if (rc == 0)
+        rc = step.step(stmt);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+        const QString text = QString::fromUtf8(step.errmsg(step.dbHandle(stmt)));
+        f.reset(stmt);
+        q = QSqlQuery(db); // not reused: it may stand in an unknown state
+        if (error)
+            *error = describe(QSqlError(QStringLiteral("Unable to fetch row"), text, QSqlError::StatementError,
+                                        QString::number(rc)));
+        return false;
+    }
+    if (t_directReads.size() > 256)
+        t_directReads.clear(); // queries dropped unread; their statements were finalised with them
+    t_directReads.insert(q.result(), {stmt, rc});
+    cache->lend(q, sql);
+    if (g_observed.load(std::memory_order_relaxed) && statementObserver())
+        statementObserver()(sql, params, timer.nsecsElapsed());
+    return true;
+}
+
 bool Db::exec(QSqlDatabase db, const QString &sql, const QVariantList &params, QString *error, QSqlQuery *out)
 {
     QSqlQuery q(db);
@@ -1880,6 +2006,12 @@ QVariant Db::scalar(QSqlDatabase db, const QString &sql, const QVariantList &par
 
 void Db::recycle(QSqlDatabase db, QSqlQuery &&q)
 {
+    if (const auto it = t_directReads.constFind(q.result()); it != t_directReads.constEnd()) {
+        // Reset at once, so it holds no read snapshot while idle.
+        if (resultHandle(q, "sqlite3_stmt*") == it->stmt)
+            sqliteBind(q.driver()).reset(it->stmt);
+        t_directReads.erase(it);
+    }
     if (StatementCache *cache = StatementCache::of(db, false))
         cache->giveBack(std::move(q), dialect(db) == Dialect::PostgreSQL);
 }
@@ -2162,6 +2294,16 @@ QVariant RowValues::value(int column) const
 RowReader::RowReader(QSqlQuery &q) : m_q(&q)
 {
     const QSqlDriver *driver = q.driver();
+    if (const auto it = t_directReads.constFind(q.result()); it != t_directReads.constEnd()) {
+        if (!q.isActive() && resultHandle(q, "sqlite3_stmt*") == it->stmt) {
+            m_stmt = it->stmt;
+            m_state = it->firstStep == SQLITE_ROW ? DirectFirstRow : Ended;
+            m_count = sqliteStep(driver).columnCount(m_stmt);
+            m_precision = int(q.numericalPrecisionPolicy());
+            return;
+        }
+        t_directReads.erase(it); // of a query long gone
+    }
     // Only the SQLite driver leads to sqlite3; rows it has begun to hand out stay with it.
     if (driver && driver->dbmsType() == QSqlDriver::SQLite && q.isActive() && q.isSelect() &&
         q.at() == QSql::BeforeFirstRow && sqliteStep(driver).readsRows())
@@ -2189,6 +2331,10 @@ bool RowReader::next()
     }
     if (m_state == Ended)
         return false; // stepping an ended statement would run it again
+    if (m_state == DirectFirstRow) {
+        m_state = OnRow; // stepped to when it ran
+        return true;
+    }
     const SqliteStep &f = sqliteStep(m_q->driver());
     if (m_state == Unread) {
         // The driver has read the first row when it ran the statement: it is taken from there.

@@ -167,6 +167,10 @@ QVariant scalar(QSqlDatabase db, const QString &sql, const QVariantList &params 
 bool run(QSqlDatabase db, QSqlQuery &q, const QString &sql, const std::function<void(QSqlQuery &)> &bind,
          QString *error);
 bool run(QSqlDatabase db, QSqlQuery &q, const QString &sql, const QVariantList &params, QString *error);
+// As run(), for a read whose rows are then taken through a RowReader only (and handed back through
+// recycle()): on SQLite, a read with values runs straight on the library's statement. `q` then answers
+// none of QSqlQuery's own questions about the result (next(), value(), record()).
+bool runRows(QSqlDatabase db, QSqlQuery &q, const QString &sql, const QVariantList &params, QString *error);
 // Hands a query that run() executed with bound values back once its rows are read, so the next run of
 // the same text on the connection binds and executes it without preparing it again. `q` is left empty
 // (moved from): only destroy it or assign to it. Queries not handed back are simply dropped.
@@ -281,7 +285,8 @@ private:
     QSqlQuery *m_q;
     std::optional<RowValues> m_values; // when the query reads the rows
     void *m_stmt = nullptr;            // SQLite: the statement, when its rows are read here
-    enum { Unread, FirstRow, OnRow, Ended } m_state = Unread; // FirstRow: as the driver read it
+    // FirstRow: as the driver read it; DirectFirstRow: stepped to by Db::runRows, not handed out yet
+    enum { Unread, FirstRow, DirectFirstRow, OnRow, Ended } m_state = Unread;
     int m_count = 0;
     int m_precision = 0; // the query's QSql::NumericalPrecisionPolicy
     QString m_error;

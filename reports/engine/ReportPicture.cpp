@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QImageReader>
+#include <QMutex>
+#include <QDateTime>
 #include <QPainter>
 #include <QRectF>
 #include <QStringDecoder>
@@ -695,12 +697,43 @@ QByteArray WmfToEmf(const QByteArray &data, const QSizeF &frame, QString *error)
     return converter.convert(window, device);
 }
 
+namespace {
+// A letterhead is loaded for every sheet and statement: a small picture is decoded once while its file
+// stays as it was (same size, same time of change).
+struct LoadedPicture {
+    QDateTime modified;
+    qint64 size = 0;
+    std::shared_ptr<const ReportPicture> picture;
+};
+constexpr qint64 KeptPictureBytes = 4 * 1024 * 1024;
+QMutex g_loadedMutex;
+QHash<QString, LoadedPicture> g_loaded;
+} // namespace
+
 std::shared_ptr<const ReportPicture> ReportPicture::load(const QString &path, QString *error)
 {
+    const QFileInfo info(path);
+    const QString key = info.absoluteFilePath();
+    const QDateTime modified = info.lastModified();
+    const qint64 size = info.size();
+    if (info.isFile()) {
+        const QMutexLocker lock(&g_loadedMutex);
+        const auto it = g_loaded.constFind(key);
+        if (it != g_loaded.constEnd() && it->modified == modified && it->size == size)
+            return it->picture;
+    }
     QByteArray data;
     if (!ReadFileBytes(path, &data, error))
         return nullptr;
-    return fromData(data, error);
+    std::shared_ptr<const ReportPicture> picture = fromData(data, error);
+    if (picture && data.size() == size && modified.isValid() && picture->problem().isEmpty()
+        && picture->image().sizeInBytes() <= KeptPictureBytes) {
+        const QMutexLocker lock(&g_loadedMutex);
+        if (g_loaded.size() >= 16)
+            g_loaded.clear();
+        g_loaded.insert(key, {modified, size, picture});
+    }
+    return picture;
 }
 
 std::shared_ptr<const ReportPicture> ReportPicture::fromData(const QByteArray &data, QString *error)
