@@ -686,11 +686,14 @@ void TstDb::rowReaderWalksRows()
     QCOMPARE(read(2), QString("2/zwei 3/drei"));
     // Handed back half read, or dropped: nothing of it stays open, another connection writes and this one
     // reads what it wrote.
+    auto otherWritesAndIsRead = [&](const QString &name) {
+        QVERIFY2(Db::exec(other, "UPDATE rw SET name = ? WHERE id = 2", {name}, &err), qPrintable(err));
+        if (!pg) // no reader left holding an old state of the file: the log can be emptied into it
+            QCOMPARE(Db::scalar(other, "PRAGMA wal_checkpoint(TRUNCATE)").toInt(), 0);
+        QCOMPARE(read(2), "2/" + name + " 3/drei");
+    };
     QCOMPARE(read(1, 1), QString("1/eins"));
-    QVERIFY2(Db::exec(other, "UPDATE rw SET name = 'Zwei' WHERE id = 2", {}, &err), qPrintable(err));
-    if (!pg) // no reader left holding an old state of the file: the log can be emptied into it
-        QCOMPARE(Db::scalar(other, "PRAGMA wal_checkpoint(TRUNCATE)").toInt(), 0);
-    QCOMPARE(read(2), QString("2/Zwei 3/drei"));
+    otherWritesAndIsRead("Zwei");
     {
         QSqlQuery q(db);
         q.setForwardOnly(true);
@@ -698,10 +701,7 @@ void TstDb::rowReaderWalksRows()
         RowReader rows(q);
         QVERIFY(rows.next());
     }
-    QVERIFY2(Db::exec(other, "UPDATE rw SET name = 'zwei' WHERE id = 2", {}, &err), qPrintable(err));
-    if (!pg)
-        QCOMPARE(Db::scalar(other, "PRAGMA wal_checkpoint(TRUNCATE)").toInt(), 0);
-    QCOMPARE(read(2), QString("2/zwei 3/drei"));
+    otherWritesAndIsRead("zwei");
 
     // Another connection adds a column while a read is under way: the read ends with the columns it began
     // with, the next reads the new one.

@@ -1443,8 +1443,20 @@ struct SqliteStep {
     const unsigned char *(*text)(void *, int) = nullptr;
     const void *(*blob)(void *, int) = nullptr;
     int (*bytes)(void *, int) = nullptr;
+    // For running a statement anew with values (Db::runRows).
+    int (*reset)(void *) = nullptr;
+    int (*clearBindings)(void *) = nullptr;
+    int (*bindNull)(void *, int) = nullptr;
+    int (*bindInt64)(void *, int, qint64) = nullptr;
+    int (*bindDouble)(void *, int, double) = nullptr;
+    int (*bindText16)(void *, int, const void *, int, void (*)(void *)) = nullptr;
+    int (*bindBlob)(void *, int, const void *, int, void (*)(void *)) = nullptr;
     bool ok() const { return busy && step && int64 && dbHandle && errmsg; }
     bool readsRows() const { return ok() && columnCount && columnType && int32 && real && text && blob && bytes; }
+    bool runsWithValues() const
+    {
+        return readsRows() && reset && clearBindings && bindNull && bindInt64 && bindDouble && bindText16 && bindBlob;
+    }
 };
 
 const SqliteStep &sqliteStep(const QSqlDriver *driver)
@@ -1463,6 +1475,13 @@ const SqliteStep &sqliteStep(const QSqlDriver *driver)
         lookUp(driver, s.text, "sqlite3_column_text");
         lookUp(driver, s.blob, "sqlite3_column_blob");
         lookUp(driver, s.bytes, "sqlite3_column_bytes");
+        lookUp(driver, s.reset, "sqlite3_reset");
+        lookUp(driver, s.clearBindings, "sqlite3_clear_bindings");
+        lookUp(driver, s.bindNull, "sqlite3_bind_null");
+        lookUp(driver, s.bindInt64, "sqlite3_bind_int64");
+        lookUp(driver, s.bindDouble, "sqlite3_bind_double");
+        lookUp(driver, s.bindText16, "sqlite3_bind_text16");
+        lookUp(driver, s.bindBlob, "sqlite3_bind_blob");
         return s;
     }();
     return f;
@@ -1480,33 +1499,6 @@ void *resultHandle(const QSqlQuery &q, const char *typeName)
 // and still owns (Qt finalises it with the connection): Qt's own run describes every column anew on each
 // run, which costs several times the read of a row. The statement compiles itself again when the
 // schema changed, before it hands out columns, so such a read needs no hold on the schema's version.
-struct SqliteBind {
-    int (*reset)(void *) = nullptr;
-    int (*clearBindings)(void *) = nullptr;
-    int (*bindNull)(void *, int) = nullptr;
-    int (*bindInt64)(void *, int, qint64) = nullptr;
-    int (*bindDouble)(void *, int, double) = nullptr;
-    int (*bindText16)(void *, int, const void *, int, void (*)(void *)) = nullptr;
-    int (*bindBlob)(void *, int, const void *, int, void (*)(void *)) = nullptr;
-    bool ok() const { return reset && clearBindings && bindNull && bindInt64 && bindDouble && bindText16 && bindBlob; }
-};
-
-const SqliteBind &sqliteBind(const QSqlDriver *driver)
-{
-    static const SqliteBind f = [driver] {
-        SqliteBind b;
-        lookUp(driver, b.reset, "sqlite3_reset");
-        lookUp(driver, b.clearBindings, "sqlite3_clear_bindings");
-        lookUp(driver, b.bindNull, "sqlite3_bind_null");
-        lookUp(driver, b.bindInt64, "sqlite3_bind_int64");
-        lookUp(driver, b.bindDouble, "sqlite3_bind_double");
-        lookUp(driver, b.bindText16, "sqlite3_bind_text16");
-        lookUp(driver, b.bindBlob, "sqlite3_bind_blob");
-        return b;
-    }();
-    return f;
-}
-
 // The reads run so, by their query's result, until their rows are handed back (or the query is gone:
 // an entry is only believed while its statement and an idle query match it).
 struct DirectRead {
@@ -1516,7 +1508,7 @@ struct DirectRead {
 thread_local QHash<const QSqlResult *, DirectRead> t_directReads;
 
 // Binds as Qt's SQLite driver binds (the values already in their stored form, see Db::bindable).
-int bindDirect(const SqliteBind &f, void *stmt, int index, const QVariant &v)
+int bindDirect(const SqliteStep &f, void *stmt, int index, const QVariant &v)
 {
     const auto transientCopy = reinterpret_cast<void (*)(void *)>(-1); // SQLITE_TRANSIENT
     if (v.isNull())
@@ -1932,7 +1924,7 @@ bool Db::runRows(QSqlDatabase db, QSqlQuery &q, const QString &sql, const QVaria
 {
     const QSqlDriver *driver = db.driver();
     StatementCache *cache = params.isEmpty() || dialect(db) != Dialect::SQLite || !isRead(sql) || !driver
-                                    || !sqliteBind(driver).ok() || !sqliteStep(driver).readsRows()
+                                    || !sqliteStep(driver).runsWithValues()
                                 ? nullptr
                                 : StatementCache::of(db, true);
     if (!cache)
@@ -1955,17 +1947,16 @@ bool Db::runRows(QSqlDatabase db, QSqlQuery &q, const QString &sql, const QVaria
         q.setForwardOnly(true);
         return run(db, q, sql, params, error);
     }
-    const SqliteBind &f = sqliteBind(driver);
-    const SqliteStep &step = sqliteStep(driver);
+    const SqliteStep &f = sqliteStep(driver);
     f.reset(stmt);
     f.clearBindings(stmt);
     int rc = 0;
     for (int i = 0; i < params.size() && rc == 0; ++i)
         rc = bindDirect(f, stmt, i + 1, bindable(params.at(i)));
     if (rc == 0)
-        rc = step.step(stmt);
+        rc = f.step(stmt);
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
-        const QString text = QString::fromUtf8(step.errmsg(step.dbHandle(stmt)));
+        const QString text = QString::fromUtf8(f.errmsg(f.dbHandle(stmt)));
         f.reset(stmt);
         q = QSqlQuery(db); // not reused: it may stand in an unknown state
         if (error)
@@ -2009,7 +2000,7 @@ void Db::recycle(QSqlDatabase db, QSqlQuery &&q)
     if (const auto it = t_directReads.constFind(q.result()); it != t_directReads.constEnd()) {
         // Reset at once, so it holds no read snapshot while idle.
         if (resultHandle(q, "sqlite3_stmt*") == it->stmt)
-            sqliteBind(q.driver()).reset(it->stmt);
+            sqliteStep(q.driver()).reset(it->stmt);
         t_directReads.erase(it);
     }
     if (StatementCache *cache = StatementCache::of(db, false))
