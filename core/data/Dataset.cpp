@@ -1267,14 +1267,22 @@ QStringList Dataset::sourceTables() const
     // The tables a statement names after FROM and JOIN; none (every write counts) when a list of
     // tables after FROM hides some.
     const QString sql = m_sql.join(QLatin1Char('\n'));
+    // Datasets of one statement come and go with their windows and reports: each text is read once.
+    thread_local QHash<QString, QStringList> known;
+    if (const auto it = known.constFind(sql); it != known.constEnd())
+        return *it;
+    if (known.size() >= 256)
+        known.clear();
     static const QRegularExpression named(
         QStringLiteral("\\b(?:FROM|JOIN)\\s+(?:(?:\"[^\"]+\"|\\w+)\\s*\\.\\s*)?(\"[^\"]+\"|[A-Za-z_]\\w*)"),
         QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression commaList(
         QStringLiteral("\\bFROM\\s+[\\w.\"]+(?:\\s+(?:AS\\s+)?(?!WHERE\\b|ORDER\\b|GROUP\\b)\\w+)?\\s*,"),
         QRegularExpression::CaseInsensitiveOption);
-    if (commaList.match(sql).hasMatch())
+    if (commaList.match(sql).hasMatch()) {
+        known.insert(sql, {});
         return {};
+    }
     QStringList tables;
     auto it = named.globalMatch(sql);
     while (it.hasNext()) {
@@ -1285,6 +1293,7 @@ QStringList Dataset::sourceTables() const
         if (!tables.contains(t))
             tables << t;
     }
+    known.insert(sql, tables);
     return tables;
 }
 

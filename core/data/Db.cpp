@@ -1722,7 +1722,8 @@ bool Db::insertRow(QSqlDatabase db, const QString &table, const QStringList &col
     return true;
 }
 
-QString Db::translate(const QString &sql)
+namespace {
+QString translateText(const QString &sql)
 {
     // Walk the text outside quoted strings and identifiers.
     static const QRegularExpression jet(QStringLiteral("^#(\\d{1,2})/(\\d{1,2})/(\\d{4})#"));
@@ -1773,6 +1774,18 @@ QString Db::translate(const QString &sql)
         ++i;
     }
     return out;
+}
+} // namespace
+
+QString Db::translate(const QString &sql)
+{
+    // The program runs the same few hundred texts again and again: each is translated once a thread.
+    thread_local QHash<QString, QString> done;
+    if (const auto it = done.constFind(sql); it != done.constEnd())
+        return *it;
+    if (done.size() >= 512)
+        done.clear();
+    return *done.insert(sql, translateText(sql));
 }
 
 
