@@ -1123,7 +1123,7 @@ Dataset::Row Dataset::fetchRowByKey(qint64 key)
 {
     QSqlQuery q = select(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
                              .arg(selectColumns(), Db::identifier(m_db, m_table), Db::identifier(m_db, m_keyField)),
-                         {key});
+                         {key}, {}, true);
     Row r;
     RowReader values(q);
     if (values.next())
@@ -1160,7 +1160,7 @@ void Dataset::fetchPage(int index)
         return;
     QSqlQuery q = select(QStringLiteral("SELECT %1 FROM %2 WHERE %3 IN (%4)")
                              .arg(selectColumns(), Db::identifier(m_db, m_table), Db::identifier(m_db, m_keyField), marks.join(QLatin1Char(','))),
-                         keys);
+                         keys, {}, true);
     RowReader values(q);
     while (values.next()) {
         Row r = readRow(values);
