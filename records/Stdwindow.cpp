@@ -49,6 +49,22 @@ QIcon detailsIcon(QStyle *style)
     return icon.value<QIcon>();
 }
 
+// The size of `label` showing `text`. Every window measures the same labels alike, and laying text out
+// costs more than most of a window's controls: measured once a process for each label, font and style.
+QSize widestSize(QLabel *label, const QString &text)
+{
+    static QHash<QString, QSize> sizes;
+    const QString key = QStringList{label->objectName(), label->font().key(), label->style()->name(), text}.join(QChar(0));
+    auto it = sizes.constFind(key);
+    if (it == sizes.constEnd()) {
+        const QString shown = label->text();
+        label->setText(text);
+        it = sizes.insert(key, label->sizeHint());
+        label->setText(shown);
+    }
+    return *it;
+}
+
 // Gives `w` left alignment in whichever of `layout`'s nested layouts holds it.
 bool alignLeft(QLayout *layout, QWidget *w)
 {
@@ -269,10 +285,7 @@ void Tfstd::bindFields()
         {Abgerechnetvon, initials},
     };
     for (const auto &[label, text] : widest) {
-        const QString shown = label->text();
-        label->setText(text);
-        label->setFixedSize(label->sizeHint());
-        label->setText(shown);
+        label->setFixedSize(widestSize(label, text));
         // Where the cell is wider, the label keeps to its left like its text (a layout would centre it).
         if (QWidget *parent = label->parentWidget(); parent && parent->layout())
             alignLeft(parent->layout(), label);

@@ -77,6 +77,7 @@ private slots:
     void gridShowsRowsAndFormats();
     void gridAndDatasetMoveTogether();
     void gridInsertRowAndEditing();
+    void gridOnHiddenPageAttachesWhenShown();
     void gridOnMillionRowsAsksOnlyVisibleRows();
 };
 
@@ -935,6 +936,59 @@ void TstDbControls::gridAndDatasetMoveTogether()
                       QPoint(grid.horizontalHeader()->sectionViewportPosition(nameCol) + 5, 5));
     QCOMPARE(titles.size(), 1);
     QCOMPARE(titles[0][0].toString(), QString("NAME1"));
+}
+
+// A grid on a page not shown yet takes its model into the view only when the page shows; it shows the rows
+// and the current row the dataset has then, and follows it from there. Asked for its current row before,
+// it answers from the dataset as a shown grid would.
+void TstDbControls::gridOnHiddenPageAttachesWhenShown()
+{
+    Dataset ds(db);
+    ds.setTableName("Adr");
+    ds.setIndexFieldNames("NAME1");
+    ds.Open();
+    QTabWidget tabs;
+    tabs.addTab(new QWidget, "Details");
+    auto *page = new QWidget;
+    auto *grid = new DBGrid(page);
+    (new QGridLayout(page))->addWidget(grid);
+    tabs.addTab(page, QStringLiteral("Übersicht"));
+    grid->setDataSource(&ds);
+    grid->setColumns({{"NAME1", "Name", 0, {}, 150}, {"kmpreis", {}, 10, {}, 0}});
+    tabs.resize(500, 300);
+    tabs.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tabs));
+    QVERIFY(!grid->isAttached());
+
+    // Changes while the page is hidden: fewer rows, another current row.
+    ds.setFilter("KDNR <> 10002");
+    ds.setFiltered(true);
+    ds.setRecNo(3); // Meier
+    tabs.setCurrentWidget(page);
+    QVERIFY(grid->isAttached());
+    QCOMPARE(grid->model()->rowCount(), 4);
+    QCOMPARE(grid->model()->index(0, 0).data().toString(), QString("Albers"));
+    QCOMPARE(grid->currentIndex().row(), 2);
+    QVERIFY(grid->selectionModel()->isRowSelected(2, {}));
+    QCOMPARE(grid->columnWidth(0), 150);
+
+    // And after it shows.
+    ds.setFiltered(false);
+    QCOMPARE(grid->model()->rowCount(), 5);
+    ds.setRecNo(5);
+    QCOMPARE(grid->currentIndex().row(), 4);
+    QCOMPARE(grid->model()->index(4, 0).data().toString(), QString("Zander"));
+
+    // Never shown: read through the grid, as windows do before they show.
+    DBGrid hidden;
+    hidden.setDataSource(&ds);
+    ds.setRecNo(2);
+    QCOMPARE(hidden.currentIndex().row(), 1);
+    QCOMPARE(hidden.model()->rowCount(), 5);
+    ds.setRecNo(4);
+    QCOMPARE(hidden.currentIndex().row(), 3);
+    QVERIFY(hidden.selectionModel()->isRowSelected(3, {}));
+    QVERIFY(prompts->shown.isEmpty());
 }
 
 void TstDbControls::gridInsertRowAndEditing()

@@ -492,8 +492,11 @@ void DBEdit::refresh()
     discardPending();
     const FieldDef *d = fieldDef();
     const bool isText = d && (d->kind == FieldKind::String || d->kind == FieldKind::Memo);
-    setMaxLength(isText && d->width > 0 ? d->width : 32767);
-    QLineEdit::setReadOnly(!canModify());
+    // Both lay the text out anew even when unchanged.
+    if (const int length = isText && d->width > 0 ? d->width : 32767; length != maxLength())
+        setMaxLength(length);
+    if (const bool readOnly = !canModify(); readOnly != QLineEdit::isReadOnly())
+        QLineEdit::setReadOnly(readOnly);
     updateEnabled();
     QString t;
     m_shown = QVariant();
@@ -909,6 +912,16 @@ void DBText::setDisplayFormat(const QString &mask)
 {
     m_displayFormat = mask;
     refresh();
+}
+
+QSize DBText::sizeHint() const
+{
+    return minimumSize() == maximumSize() ? minimumSize() : QLabel::sizeHint();
+}
+
+QSize DBText::minimumSizeHint() const
+{
+    return minimumSize() == maximumSize() ? minimumSize() : QLabel::minimumSizeHint();
 }
 
 void DBText::refresh()

@@ -279,6 +279,9 @@ public:
     explicit DBText(QWidget *parent = nullptr);
     void setDisplayFormat(const QString &mask);
     void refresh() override;
+    // A label given a fixed size wants just that: its text is not measured again on every new value.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 private:
     QString m_displayFormat;
