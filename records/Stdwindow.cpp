@@ -4,6 +4,7 @@
 #include "core/app/Globals.h"
 #include "core/app/Pickers.h"
 #include "core/app/WindowRegistry.h"
+#include "core/controls/CaptionLabel.h"
 #include "core/controls/SafeConnect.h"
 #include "core/data/Data.h"
 #include "core/data/Db.h"
@@ -47,22 +48,6 @@ QIcon detailsIcon(QStyle *style)
         qApp->setProperty(key, icon);
     }
     return icon.value<QIcon>();
-}
-
-// The size of `label` showing `text`. Every window measures the same labels alike, and laying text out
-// costs more than most of a window's controls: measured once a process for each label, font and style.
-QSize widestSize(QLabel *label, const QString &text)
-{
-    static QHash<QString, QSize> sizes;
-    const QString key = QStringList{label->objectName(), label->font().key(), label->style()->name(), text}.join(QChar(0));
-    auto it = sizes.constFind(key);
-    if (it == sizes.constEnd()) {
-        const QString shown = label->text();
-        label->setText(text);
-        it = sizes.insert(key, label->sizeHint());
-        label->setText(shown);
-    }
-    return *it;
 }
 
 // Gives `w` left alignment in whichever of `layout`'s nested layouts holds it.
@@ -285,7 +270,7 @@ void Tfstd::bindFields()
         {Abgerechnetvon, initials},
     };
     for (const auto &[label, text] : widest) {
-        label->setFixedSize(widestSize(label, text));
+        label->setFixedSize(MeasuredLabelHints(label, text).hint);
         // Where the cell is wider, the label keeps to its left like its text (a layout would centre it).
         if (QWidget *parent = label->parentWidget(); parent && parent->layout())
             alignLeft(parent->layout(), label);

@@ -1,3 +1,4 @@
+#include "core/controls/CaptionLabel.h"
 #include "core/controls/DbControls.h"
 #include "core/controls/DbGrid.h"
 #include "core/data/Db.h"
@@ -78,6 +79,7 @@ private slots:
     void gridAndDatasetMoveTogether();
     void gridInsertRowAndEditing();
     void gridOnHiddenPageAttachesWhenShown();
+    void captionLabelMeasuresAsQLabel();
     void gridOnMillionRowsAsksOnlyVisibleRows();
 };
 
@@ -989,6 +991,39 @@ void TstDbControls::gridOnHiddenPageAttachesWhenShown()
     QCOMPARE(hidden.currentIndex().row(), 3);
     QVERIFY(hidden.selectionModel()->isRowSelected(3, {}));
     QVERIFY(prompts->shown.isEmpty());
+}
+
+// A caption's size hints are those of a plain QLabel in the same state, also after its text, font or
+// margin changed, and for a second caption measured from what the first one measured.
+void TstDbControls::captionLabelMeasuresAsQLabel()
+{
+    QWidget window;
+    auto *layout = new QGridLayout(&window);
+    CaptionLabel caption(QStringLiteral("Datum Beginn"));
+    QLabel plain(QStringLiteral("Datum Beginn"));
+    layout->addWidget(&caption, 0, 0);
+    layout->addWidget(&plain, 1, 0);
+    auto same = [&] {
+        QCOMPARE(caption.sizeHint(), plain.sizeHint());
+        QCOMPARE(caption.minimumSizeHint(), plain.minimumSizeHint());
+    };
+    same();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(caption.size(), plain.size());
+    for (QLabel *l : {static_cast<QLabel *>(&caption), &plain})
+        l->setText(QStringLiteral("Ansprechpartner beim Kunden"));
+    same();
+    QFont big = caption.font();
+    big.setPointSize(big.pointSize() * 2);
+    for (QLabel *l : {static_cast<QLabel *>(&caption), &plain})
+        l->setFont(big);
+    same();
+    for (QLabel *l : {static_cast<QLabel *>(&caption), &plain})
+        l->setMargin(7);
+    same();
+    CaptionLabel second(QStringLiteral("Datum Beginn"));
+    QCOMPARE(second.sizeHint(), QLabel(QStringLiteral("Datum Beginn")).sizeHint());
 }
 
 void TstDbControls::gridInsertRowAndEditing()
