@@ -113,6 +113,9 @@ Tfstd::Tfstd(QWidget *parent, const QString &filter) : QWidget(parent)
     BindWorkRecordRules(*std);
 
     setupForm();
+    // The controls take the first record once it is read and the record-change handler has run, instead
+    // of showing the closed dataset (disabled) first.
+    const ControlsHeld held(*std);
     bindFields();
     connectHandlers();
     FormCreate(filter);

@@ -272,7 +272,13 @@ void DbControl::setDataSource(Dataset *ds, const QString &field)
     m_ds = ds;
     m_field = field;
     connectDataset();
-    refresh();
+    refreshUnlessHeld();
+}
+
+void DbControl::refreshUnlessHeld()
+{
+    if (!m_ds || !m_ds->ControlsDisabled())
+        refresh();
 }
 
 void DbControl::connectDataset()
@@ -352,7 +358,7 @@ bool DbControl::canModify() const
 void DbControl::setLinkReadOnly(bool on)
 {
     m_readOnly = on;
-    refresh();
+    refreshUnlessHeld();
 }
 
 void DbControl::fail(const std::exception &e)
@@ -411,7 +417,7 @@ void DBEdit::setReadOnly(bool on)
 void DBEdit::setDisplayFormat(const QString &mask)
 {
     m_displayFormat = mask;
-    refresh();
+    refreshUnlessHeld();
 }
 
 QString DBEdit::editText(const QVariant &value) const
@@ -751,7 +757,7 @@ void DBLookupComboBox::setListSource(Dataset *list, const QString &keyField, con
     m_list = list;
     m_keyField = keyField;
     m_listField = listField;
-    refresh();
+    refreshUnlessHeld();
 }
 
 void DBLookupComboBox::setReadOnly(bool on)
@@ -911,7 +917,7 @@ DBText::DBText(QWidget *parent) : QLabel(parent), DbControl(this) {}
 void DBText::setDisplayFormat(const QString &mask)
 {
     m_displayFormat = mask;
-    refresh();
+    refreshUnlessHeld();
 }
 
 QSize DBText::sizeHint() const
