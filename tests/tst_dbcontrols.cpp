@@ -981,6 +981,23 @@ void TstDbControls::gridOnHiddenPageAttachesWhenShown()
     QCOMPARE(grid->currentIndex().row(), 4);
     QCOMPARE(grid->model()->index(4, 0).data().toString(), QString("Zander"));
 
+    // A long list moved while unseen shows its current row at the top, as a grid attached all along did.
+    for (int i = 0; i < 60; ++i)
+        exec(db, "INSERT INTO Feiertage (Tag, Beschreibung) VALUES (?, ?)",
+             {QStringLiteral("2030-01-01 00:00:00"), QStringLiteral("Tag %1").arg(i, 2, 10, QChar('0'))});
+    Dataset days(db);
+    days.setTableName("Feiertage");
+    days.setIndexFieldNames("Beschreibung");
+    days.Open();
+    auto *longPage = new QWidget;
+    auto *longGrid = new DBGrid(longPage);
+    (new QGridLayout(longPage))->addWidget(longGrid);
+    tabs.addTab(longPage, QStringLiteral("Tage"));
+    longGrid->setDataSource(&days);
+    days.setRecNo(31); // "Tag 30"
+    tabs.setCurrentWidget(longPage);
+    QCOMPARE(longGrid->rowAt(0), 30);
+
     // Never shown: read through the grid, as windows do before they show.
     DBGrid hidden;
     hidden.setDataSource(&ds);

@@ -416,6 +416,8 @@ DBGrid *DBGrid::attached() const
         self->QTableView::setModel(m_model);
         self->applyWidths();
         self->followDataset(m_model->currentRow());
+        if (const QModelIndex current = QTableView::currentIndex(); current.isValid() && m_rowOnTop)
+            self->QTableView::scrollTo(current, PositionAtTop);
     }
     return self;
 }
@@ -498,7 +500,14 @@ void DBGrid::dropEditor()
 
 void DBGrid::followDataset(int row)
 {
-    if (m_syncing || !m_attached)
+    if (!m_attached) {
+        // Where the row shows once the model attaches: a view with no room for its title row and one row
+        // (not laid out yet) that follows its dataset ends up with the current row at its top.
+        const int rowHeight = QTableView::verticalHeader()->defaultSectionSize();
+        m_rowOnTop = height() < 2 * rowHeight + 2 * frameWidth();
+        return;
+    }
+    if (m_syncing)
         return;
     m_syncing = true;
     const QModelIndex cur = currentIndex();

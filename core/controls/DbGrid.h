@@ -149,6 +149,7 @@ private:
     bool m_syncing = false;
     bool m_committing = false;
     bool m_attached = false;
+    bool m_rowOnTop = false; // see followDataset
 };
 
 } // namespace lb
