@@ -4,6 +4,7 @@
 #include "core/app/Globals.h"
 #include "core/app/Pickers.h"
 #include "core/app/WindowRegistry.h"
+#include "core/controls/CaptionLabel.h"
 #include "core/controls/SafeConnect.h"
 #include "core/data/Data.h"
 #include "core/data/Db.h"
@@ -112,6 +113,9 @@ Tfstd::Tfstd(QWidget *parent, const QString &filter, bool keepWhenEmpty) : QWidg
     BindWorkRecordRules(*std);
 
     setupForm();
+    // The controls take the first record once it is read and the record-change handler has run, instead
+    // of showing the closed dataset (disabled) first.
+    const ControlsHeld held(*std);
     bindFields();
     connectHandlers();
     FormCreate(filter);
@@ -269,10 +273,7 @@ void Tfstd::bindFields()
         {Abgerechnetvon, initials},
     };
     for (const auto &[label, text] : widest) {
-        const QString shown = label->text();
-        label->setText(text);
-        label->setFixedSize(label->sizeHint());
-        label->setText(shown);
+        label->setFixedSize(MeasuredLabelHints(label, text).hint);
         // Where the cell is wider, the label keeps to its left like its text (a layout would centre it).
         if (QWidget *parent = label->parentWidget(); parent && parent->layout())
             alignLeft(parent->layout(), label);

@@ -1,3 +1,4 @@
+#include "core/controls/CaptionLabel.h"
 #include "core/controls/DbControls.h"
 #include "core/controls/DbGrid.h"
 #include "core/data/Db.h"
@@ -77,6 +78,8 @@ private slots:
     void gridShowsRowsAndFormats();
     void gridAndDatasetMoveTogether();
     void gridInsertRowAndEditing();
+    void gridOnHiddenPageAttachesWhenShown();
+    void captionLabelMeasuresAsQLabel();
     void gridOnMillionRowsAsksOnlyVisibleRows();
 };
 
@@ -935,6 +938,109 @@ void TstDbControls::gridAndDatasetMoveTogether()
                       QPoint(grid.horizontalHeader()->sectionViewportPosition(nameCol) + 5, 5));
     QCOMPARE(titles.size(), 1);
     QCOMPARE(titles[0][0].toString(), QString("NAME1"));
+}
+
+// A grid on a page not shown yet takes its model into the view only when the page shows; it shows the rows
+// and the current row the dataset has then, and follows it from there. Asked for its current row before,
+// it answers from the dataset as a shown grid would.
+void TstDbControls::gridOnHiddenPageAttachesWhenShown()
+{
+    Dataset ds(db);
+    ds.setTableName("Adr");
+    ds.setIndexFieldNames("NAME1");
+    ds.Open();
+    QTabWidget tabs;
+    tabs.addTab(new QWidget, "Details");
+    auto *page = new QWidget;
+    auto *grid = new DBGrid(page);
+    (new QGridLayout(page))->addWidget(grid);
+    tabs.addTab(page, QStringLiteral("Übersicht"));
+    grid->setDataSource(&ds);
+    grid->setColumns({{"NAME1", "Name", 0, {}, 150}, {"kmpreis", {}, 10, {}, 0}});
+    tabs.resize(500, 300);
+    tabs.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tabs));
+    QVERIFY(!grid->isAttached());
+
+    // Changes while the page is hidden: fewer rows, another current row.
+    ds.setFilter("KDNR <> 10002");
+    ds.setFiltered(true);
+    ds.setRecNo(3); // Meier
+    tabs.setCurrentWidget(page);
+    QVERIFY(grid->isAttached());
+    QCOMPARE(grid->model()->rowCount(), 4);
+    QCOMPARE(grid->model()->index(0, 0).data().toString(), QString("Albers"));
+    QCOMPARE(grid->currentIndex().row(), 2);
+    QVERIFY(grid->selectionModel()->isRowSelected(2, {}));
+    QCOMPARE(grid->columnWidth(0), 150);
+
+    // And after it shows.
+    ds.setFiltered(false);
+    QCOMPARE(grid->model()->rowCount(), 5);
+    ds.setRecNo(5);
+    QCOMPARE(grid->currentIndex().row(), 4);
+    QCOMPARE(grid->model()->index(4, 0).data().toString(), QString("Zander"));
+
+    // A long list moved while unseen shows its current row at the top, as a grid attached all along did.
+    for (int i = 0; i < 60; ++i)
+        exec(db, "INSERT INTO Feiertage (Tag, Beschreibung) VALUES (?, ?)",
+             {QStringLiteral("2030-01-01 00:00:00"), QStringLiteral("Tag %1").arg(i, 2, 10, QChar('0'))});
+    Dataset days(db);
+    days.setTableName("Feiertage");
+    days.setIndexFieldNames("Beschreibung");
+    days.Open();
+    auto *longPage = new QWidget;
+    auto *longGrid = new DBGrid(longPage);
+    (new QGridLayout(longPage))->addWidget(longGrid);
+    tabs.addTab(longPage, QStringLiteral("Tage"));
+    longGrid->setDataSource(&days);
+    days.setRecNo(31); // "Tag 30"
+    tabs.setCurrentWidget(longPage);
+    QCOMPARE(longGrid->rowAt(0), 30);
+
+    // Never shown: read through the grid, as windows do before they show.
+    DBGrid hidden;
+    hidden.setDataSource(&ds);
+    ds.setRecNo(2);
+    QCOMPARE(hidden.currentIndex().row(), 1);
+    QCOMPARE(hidden.model()->rowCount(), 5);
+    ds.setRecNo(4);
+    QCOMPARE(hidden.currentIndex().row(), 3);
+    QVERIFY(hidden.selectionModel()->isRowSelected(3, {}));
+    QVERIFY(prompts->shown.isEmpty());
+}
+
+// A caption's size hints are those of a plain QLabel in the same state, also after its text, font or
+// margin changed, and for a second caption measured from what the first one measured.
+void TstDbControls::captionLabelMeasuresAsQLabel()
+{
+    QWidget window;
+    auto *layout = new QGridLayout(&window);
+    CaptionLabel caption(QStringLiteral("Datum Beginn"));
+    QLabel plain(QStringLiteral("Datum Beginn"));
+    layout->addWidget(&caption, 0, 0);
+    layout->addWidget(&plain, 1, 0);
+    auto same = [&] {
+        QCOMPARE(caption.sizeHint(), plain.sizeHint());
+        QCOMPARE(caption.minimumSizeHint(), plain.minimumSizeHint());
+    };
+    same();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(caption.size(), plain.size());
+    for (QLabel *l : {static_cast<QLabel *>(&caption), &plain})
+        l->setText(QStringLiteral("Ansprechpartner beim Kunden"));
+    same();
+    QFont big = caption.font();
+    big.setPointSize(big.pointSize() * 2);
+    for (QLabel *l : {static_cast<QLabel *>(&caption), &plain})
+        l->setFont(big);
+    same();
+    for (QLabel *l : {static_cast<QLabel *>(&caption), &plain})
+        l->setMargin(7);
+    same();
+    CaptionLabel second(QStringLiteral("Datum Beginn"));
+    QCOMPARE(second.sizeHint(), QLabel(QStringLiteral("Datum Beginn")).sizeHint());
 }
 
 void TstDbControls::gridInsertRowAndEditing()

@@ -272,7 +272,13 @@ void DbControl::setDataSource(Dataset *ds, const QString &field)
     m_ds = ds;
     m_field = field;
     connectDataset();
-    refresh();
+    refreshUnlessHeld();
+}
+
+void DbControl::refreshUnlessHeld()
+{
+    if (!m_ds || !m_ds->ControlsDisabled())
+        refresh();
 }
 
 void DbControl::connectDataset()
@@ -352,7 +358,7 @@ bool DbControl::canModify() const
 void DbControl::setLinkReadOnly(bool on)
 {
     m_readOnly = on;
-    refresh();
+    refreshUnlessHeld();
 }
 
 void DbControl::fail(const std::exception &e)
@@ -411,7 +417,7 @@ void DBEdit::setReadOnly(bool on)
 void DBEdit::setDisplayFormat(const QString &mask)
 {
     m_displayFormat = mask;
-    refresh();
+    refreshUnlessHeld();
 }
 
 QString DBEdit::editText(const QVariant &value) const
@@ -492,8 +498,11 @@ void DBEdit::refresh()
     discardPending();
     const FieldDef *d = fieldDef();
     const bool isText = d && (d->kind == FieldKind::String || d->kind == FieldKind::Memo);
-    setMaxLength(isText && d->width > 0 ? d->width : 32767);
-    QLineEdit::setReadOnly(!canModify());
+    // Both lay the text out anew even when unchanged.
+    if (const int length = isText && d->width > 0 ? d->width : 32767; length != maxLength())
+        setMaxLength(length);
+    if (const bool readOnly = !canModify(); readOnly != QLineEdit::isReadOnly())
+        QLineEdit::setReadOnly(readOnly);
     updateEnabled();
     QString t;
     m_shown = QVariant();
@@ -748,7 +757,7 @@ void DBLookupComboBox::setListSource(Dataset *list, const QString &keyField, con
     m_list = list;
     m_keyField = keyField;
     m_listField = listField;
-    refresh();
+    refreshUnlessHeld();
 }
 
 void DBLookupComboBox::setReadOnly(bool on)
@@ -908,7 +917,17 @@ DBText::DBText(QWidget *parent) : QLabel(parent), DbControl(this) {}
 void DBText::setDisplayFormat(const QString &mask)
 {
     m_displayFormat = mask;
-    refresh();
+    refreshUnlessHeld();
+}
+
+QSize DBText::sizeHint() const
+{
+    return minimumSize() == maximumSize() ? minimumSize() : QLabel::sizeHint();
+}
+
+QSize DBText::minimumSizeHint() const
+{
+    return minimumSize() == maximumSize() ? minimumSize() : QLabel::minimumSizeHint();
 }
 
 void DBText::refresh()

@@ -94,6 +94,9 @@ protected:
     bool hasRow() const;  // linked and there is a current row (or a new one)
     bool canModify() const;
     void setLinkReadOnly(bool on);
+    // refresh(), unless the dataset's controls are disabled: a control bound or set up meanwhile takes its
+    // value with the others when they are enabled again (and is not disabled and enabled once more first).
+    void refreshUnlessHeld();
     bool linkReadOnly() const { return m_readOnly; }
     // Puts the dataset into edit (from browse) and writes `v` into the write field. On failure the error is
     // shown, the control redisplayed, false returned.
@@ -279,6 +282,9 @@ public:
     explicit DBText(QWidget *parent = nullptr);
     void setDisplayFormat(const QString &mask);
     void refresh() override;
+    // A label given a fixed size wants just that: its text is not measured again on every new value.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 private:
     QString m_displayFormat;

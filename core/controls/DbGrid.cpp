@@ -387,24 +387,60 @@ bool DatasetModel::moveToRow(int row)
 
 DBGrid::DBGrid(QWidget *parent) : QTableView(parent), m_model(new DatasetModel(this))
 {
-    setModel(m_model);
     setItemDelegate(new GridDelegate(this));
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setWordWrap(false);
     // Fixed row heights: the view never measures rows it does not show.
-    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
-    verticalHeader()->setMinimumWidth(fontMetrics().horizontalAdvance(QLatin1Char('W')) + 8);
-    horizontalHeader()->setSectionsClickable(true);
-    horizontalHeader()->setHighlightSections(false);
+    QHeaderView *rows = QTableView::verticalHeader();
+    rows->setSectionResizeMode(QHeaderView::Fixed);
+    rows->setDefaultSectionSize(fontMetrics().height() + 6);
+    rows->setMinimumWidth(fontMetrics().horizontalAdvance(QLatin1Char('W')) + 8);
+    QHeaderView *columns = QTableView::horizontalHeader();
+    columns->setSectionsClickable(true);
+    columns->setHighlightSections(false);
     setReadOnly(true);
 
     connect(m_model, &DatasetModel::currentRowChanged, this, &DBGrid::followDataset);
     connect(m_model, &DatasetModel::columnsChanged, this, &DBGrid::applyWidths);
     connect(this, &QAbstractItemView::doubleClicked, this, [this] { emit rowActivated(); });
-    connect(horizontalHeader(), &QHeaderView::sectionClicked, this,
+    connect(columns, &QHeaderView::sectionClicked, this,
             [this](int section) { emit titleClicked(m_model->columnField(section)); });
+}
+
+DBGrid *DBGrid::attached() const
+{
+    auto *self = const_cast<DBGrid *>(this);
+    if (!m_attached) {
+        self->m_attached = true;
+        self->QTableView::setModel(m_model);
+        self->applyWidths();
+        self->followDataset(m_model->currentRow());
+        if (const QModelIndex current = QTableView::currentIndex(); current.isValid() && m_rowOnTop)
+            self->QTableView::scrollTo(current, PositionAtTop);
+    }
+    return self;
+}
+
+void DBGrid::showEvent(QShowEvent *e)
+{
+    attached();
+    QTableView::showEvent(e);
+}
+
+QRect DBGrid::visualRect(const QModelIndex &index) const
+{
+    return attached()->QTableView::visualRect(index);
+}
+
+QModelIndex DBGrid::indexAt(const QPoint &pos) const
+{
+    return attached()->QTableView::indexAt(pos);
+}
+
+void DBGrid::scrollTo(const QModelIndex &index, ScrollHint hint)
+{
+    attached()->QTableView::scrollTo(index, hint);
 }
 
 void DBGrid::setDataSource(Dataset *ds)
@@ -437,6 +473,8 @@ void DBGrid::setReadOnly(bool on)
 
 void DBGrid::applyWidths()
 {
+    if (!m_attached)
+        return; // set when the model attaches
     const int charWidth = fontMetrics().horizontalAdvance(QLatin1Char('0')); // widths in characters count digits
     for (int c = 0; c < m_model->columnCount(); ++c) {
         const GridColumn col = m_model->column(c);
@@ -462,6 +500,13 @@ void DBGrid::dropEditor()
 
 void DBGrid::followDataset(int row)
 {
+    if (!m_attached) {
+        // Where the row shows once the model attaches: a view with no room for its title row and one row
+        // (not laid out yet) that follows its dataset ends up with the current row at its top.
+        const int rowHeight = QTableView::verticalHeader()->defaultSectionSize();
+        m_rowOnTop = height() < 2 * rowHeight + 2 * frameWidth();
+        return;
+    }
     if (m_syncing)
         return;
     m_syncing = true;
@@ -547,6 +592,7 @@ bool DBGrid::handleEditKey(QKeyEvent *e)
 
 void DBGrid::keyPressEvent(QKeyEvent *e)
 {
+    attached();
     if (!handleEditKey(e))
         QTableView::keyPressEvent(e);
 }

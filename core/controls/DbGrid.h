@@ -4,6 +4,11 @@
 //
 // While the dataset inserts, the new row appears at its position (an extra row until it is posted).
 // Moving to another row from the grid cancels a new row nobody filled and stores any other pending change.
+//
+// A grid takes its model into the view only once it is first shown (or asked for its model, selection,
+// current cell, headers or column widths): Qt's wiring of a view to a model costs more than the rest of a
+// window's controls, and many grids sit on pages the user may never open. Until then the model follows its
+// dataset alone; the view starts from the dataset's current row when it attaches.
 #include "core/controls/DbControls.h"
 
 #include <QAbstractTableModel>
@@ -99,6 +104,27 @@ public:
     // Writes the text of an open cell editor.
     bool commit() override;
 
+    // The view's own accessors, each attaching the model first (see above). Calls through a QTableView or
+    // QAbstractItemView pointer see the view as it is: without a model until it attaches.
+    QAbstractItemModel *model() const { return attached()->QTableView::model(); }
+    QItemSelectionModel *selectionModel() const { return attached()->QTableView::selectionModel(); }
+    QModelIndex currentIndex() const { return attached()->QTableView::currentIndex(); }
+    void setCurrentIndex(const QModelIndex &index) { attached()->QTableView::setCurrentIndex(index); }
+    QWidget *indexWidget(const QModelIndex &index) const { return attached()->QTableView::indexWidget(index); }
+    QHeaderView *horizontalHeader() const { return attached()->QTableView::horizontalHeader(); }
+    QHeaderView *verticalHeader() const { return attached()->QTableView::verticalHeader(); }
+    int columnWidth(int column) const { return attached()->QTableView::columnWidth(column); }
+    void setColumnWidth(int column, int width) { attached()->QTableView::setColumnWidth(column, width); }
+    int rowHeight(int row) const { return attached()->QTableView::rowHeight(row); }
+    int rowAt(int y) const { return attached()->QTableView::rowAt(y); }
+    int columnAt(int x) const { return attached()->QTableView::columnAt(x); }
+    void selectRow(int row) { attached()->QTableView::selectRow(row); }
+    QRect visualRect(const QModelIndex &index) const override;
+    QModelIndex indexAt(const QPoint &pos) const override;
+    void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
+    // True once the view holds the model.
+    bool isAttached() const { return m_attached; }
+
 signals:
     void rowActivated();                      // double click on a row
     void titleClicked(const QString &field);  // click on a column title
@@ -107,8 +133,11 @@ protected:
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
     void keyPressEvent(QKeyEvent *e) override;
     void commitData(QWidget *editor) override;
+    void showEvent(QShowEvent *e) override;
 
 private:
+    // Puts the model into the view unless it is there; returns this grid.
+    DBGrid *attached() const;
     void followDataset(int row);
     void applyWidths();
     void dropEditor();
@@ -119,6 +148,8 @@ private:
     bool m_readOnly = true;
     bool m_syncing = false;
     bool m_committing = false;
+    bool m_attached = false;
+    bool m_rowOnTop = false; // see followDataset
 };
 
 } // namespace lb
