@@ -184,6 +184,20 @@ int main(int argc, char **argv)
         open(rec, openShared, bareSharedReplay);
         bareSharedSmallest.add(bare.run(smallestStatements(rec)));
     }
+    // The same move with its controls held, as the window holds them while it reads: the record, its
+    // look-ups and hour types read and the window's record handler run; the controls take their values
+    // after the clock stops.
+    Figures dataPath, bareDataSmallest;
+    for (int r = 1; r <= rounds && fstd; ++r) {
+        const Record rec = recordOf(r + 2 * rounds);
+        fstd->std->DisableControls();
+        QElapsedTimer t;
+        t.start();
+        fstd->std->setFilter(QStringLiteral("id = %1").arg(rec.id));
+        dataPath.add(elapsedMs(t));
+        fstd->std->EnableControls();
+        bareDataSmallest.add(bare.run(smallestStatements(rec)));
+    }
     delete fstd.data();
 
     // Moving through the rows of the busiest project, as the project window opens the window.
@@ -243,6 +257,7 @@ int main(int argc, char **argv)
     printFigure(out, QStringLiteral("open on one record, shared window, vs smallest"), openShared, bareSharedSmallest);
     printFigure(out, QStringLiteral("  until its controls show it (no paint) vs replay"), sharedControls, bareSharedReplay);
     printFigure(out, QStringLiteral("  until its controls show it (no paint) vs smallest"), sharedControls, bareSharedSmallest);
+    printFigure(out, QStringLiteral("  its data alone (controls held) vs smallest"), dataPath, bareDataSmallest);
     for (const auto &[name, m] : {std::pair<QString, const Moves &>{QStringLiteral("project"), inProject},
                                   std::pair<QString, const Moves &>{QStringLiteral("whole table"), inTable}}) {
         printFigure(out, QStringLiteral("next record (%1): Next()").arg(name), m.next);
