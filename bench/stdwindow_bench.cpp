@@ -184,9 +184,9 @@ int main(int argc, char **argv)
         open(rec, openShared, bareSharedReplay);
         bareSharedSmallest.add(bare.run(smallestStatements(rec)));
     }
-    // The same move with its controls held, as the window holds them while it reads: the record, its
-    // look-ups and hour types read and the window's record handler run; the controls take their values
-    // after the clock stops.
+    // The same move with its controls held, as the window holds them while it reads: the record and its
+    // hour types read and the window's record handler run, then every field of the record taken (its
+    // look-ups read so); the controls take their values after the clock stops.
     Figures dataPath, bareDataSmallest;
     for (int r = 1; r <= rounds && fstd; ++r) {
         const Record rec = recordOf(r + 2 * rounds);
@@ -194,6 +194,8 @@ int main(int argc, char **argv)
         QElapsedTimer t;
         t.start();
         fstd->std->setFilter(QStringLiteral("id = %1").arg(rec.id));
+        for (int f = 0; f < fstd->std->FieldCount(); ++f)
+            (void)fstd->std->value(fstd->std->fieldDef(f).name);
         dataPath.add(elapsedMs(t));
         fstd->std->EnableControls();
         bareDataSmallest.add(bare.run(smallestStatements(rec)));

@@ -587,7 +587,7 @@ void TstDb::rowReaderReadsAsDriver()
         QVariantList values;
         bool rowsOnly;
     };
-    const QString bound = "SELECT v, id FROM rt WHERE id >= ? ORDER BY id";
+    const QString bound = "SELECT v AS \"Wert\", id FROM rt WHERE id >= ? ORDER BY id";
     for (const Read &read : {Read{"SELECT v, id FROM rt ORDER BY id", {}, false},
                              Read{"SELECT v, 7 * 1.5, NULL FROM rt ORDER BY id", {}, false}, Read{bound, {1}, true},
                              Read{bound, {1}, true}}) {
@@ -602,6 +602,7 @@ void TstDb::rowReaderReadsAsDriver()
             ++rows;
             QCOMPARE(reader.count(), expected.count());
             for (int i = 0; i < expected.count(); ++i) {
+                QCOMPARE(reader.name(i), byDriver.record().fieldName(i));
                 const QVariant want = expected.value(i), got = reader.value(i);
                 QCOMPARE(got.metaType(), want.metaType());
                 QCOMPARE(got.isNull(), want.isNull());

@@ -1368,35 +1368,30 @@ void Dataset::fetchLookupRows(LookupStore &store, const QString &keyField, const
     q.setForwardOnly(true);
     QString err;
     bool ok = false;
-    // Once the columns are known, the rows alone are read.
-    const bool rowsOnly = !store.columns.isEmpty();
-    const auto run = [&](QSqlDatabase db, QSqlQuery &query, const QString &sql, const QVariantList &values, QString *error) {
-        return rowsOnly ? Db::runRows(db, query, sql, values, error) : Db::run(db, query, sql, values, error);
-    };
     if (tableMode()) {
         needDefs();
-        ok = run(m_db, q,
-                     prepared(QStringLiteral("SELECT %1 FROM %2%3%4")
-                                  .arg(selectColumns(), Db::identifier(m_db, m_table), where, orderBy())),
-                     params, &err);
+        ok = Db::runRows(m_db, q,
+                         prepared(QStringLiteral("SELECT %1 FROM %2%3%4")
+                                      .arg(selectColumns(), Db::identifier(m_db, m_table), where, orderBy())),
+                         params, &err);
     } else {
         QString sql = m_sql.join(QLatin1Char('\n')).trimmed();
         while (sql.endsWith(QLatin1Char(';')))
             sql.chop(1);
         sql = QStringLiteral("SELECT * FROM (%1) ds_sub%2").arg(sql, where);
         bindNames(sql, params);
-        ok = run(m_db, q, prepared(sql), params, &err);
+        ok = Db::runRows(m_db, q, prepared(sql), params, &err);
     }
     if (!ok)
         throw DbError(err);
-    if (store.columns.isEmpty()) {
-        const QSqlRecord rec = q.record();
-        for (int i = 0; i < rec.count(); ++i)
-            store.columns.insert(rec.fieldName(i).toLower(), i);
-        store.keyColumn = store.columns.value(keyField.toLower(), -1);
-    }
     RowReader values(q);
     const int n = values.count();
+    if (store.columns.isEmpty() || store.columns.size() != n) {
+        store.columns.clear();
+        for (int i = 0; i < n; ++i)
+            store.columns.insert(values.name(i).toLower(), i);
+        store.keyColumn = store.columns.value(keyField.toLower(), -1);
+    }
     while (values.next()) {
         Row r(n);
         for (int i = 0; i < n; ++i)

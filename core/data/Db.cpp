@@ -1443,6 +1443,7 @@ struct SqliteStep {
     const unsigned char *(*text)(void *, int) = nullptr;
     const void *(*blob)(void *, int) = nullptr;
     int (*bytes)(void *, int) = nullptr;
+    const void *(*columnName16)(void *, int) = nullptr;
     // For running a statement anew with values (Db::runRows).
     int (*reset)(void *) = nullptr;
     int (*clearBindings)(void *) = nullptr;
@@ -1452,7 +1453,10 @@ struct SqliteStep {
     int (*bindText16)(void *, int, const void *, int, void (*)(void *)) = nullptr;
     int (*bindBlob)(void *, int, const void *, int, void (*)(void *)) = nullptr;
     bool ok() const { return busy && step && int64 && dbHandle && errmsg; }
-    bool readsRows() const { return ok() && columnCount && columnType && int32 && real && text && blob && bytes; }
+    bool readsRows() const
+    {
+        return ok() && columnCount && columnType && int32 && real && text && blob && bytes && columnName16;
+    }
     bool runsWithValues() const
     {
         return readsRows() && reset && clearBindings && bindNull && bindInt64 && bindDouble && bindText16 && bindBlob;
@@ -1475,6 +1479,7 @@ const SqliteStep &sqliteStep(const QSqlDriver *driver)
         lookUp(driver, s.text, "sqlite3_column_text");
         lookUp(driver, s.blob, "sqlite3_column_blob");
         lookUp(driver, s.bytes, "sqlite3_column_bytes");
+        lookUp(driver, s.columnName16, "sqlite3_column_name16");
         lookUp(driver, s.reset, "sqlite3_reset");
         lookUp(driver, s.clearBindings, "sqlite3_clear_bindings");
         lookUp(driver, s.bindNull, "sqlite3_bind_null");
@@ -2395,6 +2400,17 @@ QVariant RowReader::value(int column) const
     default:
         return text(column);
     }
+}
+
+QString RowReader::name(int column) const
+{
+    if (column < 0 || column >= m_count)
+        return {};
+    if (!m_stmt)
+        return m_values ? m_q->record().fieldName(column) : QString();
+    // As the driver names a column: without double quotes.
+    const auto *utf16 = static_cast<const char16_t *>(sqliteStep(m_q->driver()).columnName16(m_stmt, column));
+    return utf16 ? QString::fromUtf16(utf16).remove(QLatin1Char('"')) : QString();
 }
 
 QVariant RowReader::text(int column) const

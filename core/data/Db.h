@@ -278,6 +278,7 @@ public:
     explicit RowReader(QSqlQuery &q);
     bool next(); // false after the last row or when a row could not be read (error())
     QVariant value(int column) const;
+    QString name(int column) const; // as the driver names the column
     int count() const { return m_count; }
     QString error() const { return m_error; }
 
