@@ -60,6 +60,7 @@ private slots:
     void parseGermanDate();
 
     void editTypingEditsAndPosts();
+    void longValueShowsItsBeginning();
     void editNumberFieldFormatsAndRefusesBadText();
     void editShowsDatasetErrorAndRedisplays();
     void controlsDisabledWhileClosedOrEmpty();
@@ -222,6 +223,27 @@ void TstDbControls::parseGermanDate()
 }
 
 // --- controls --------------------------------------------------------------------------------
+
+// A value wider than its field shows from its first character, on every record.
+void TstDbControls::longValueShowsItsBeginning()
+{
+    exec(db, "UPDATE Adr SET NAME1 = ? WHERE KDNR IN (10001, 10002)", {QString("Sehr lange Firmenbezeichnung GmbH & Co. KG")});
+    Dataset ds(db);
+    ds.setTableName("Adr");
+    ds.setIndexFieldNames("KDNR");
+    ds.Open();
+    DBEdit edit;
+    edit.setFixedWidth(60);
+    edit.setDataSource(&ds, "NAME1");
+    edit.show();
+    QCOMPARE(edit.cursorPosition(), 0);
+    ds.Next();
+    ds.Edit();
+    ds.setValue("NAME1", QString("Noch eine sehr lange Firmenbezeichnung"));
+    QCOMPARE(edit.text(), QString("Noch eine sehr lange Firmenbezeichnung"));
+    QCOMPARE(edit.cursorPosition(), 0);
+    ds.Cancel();
+}
 
 void TstDbControls::editTypingEditsAndPosts()
 {
@@ -855,6 +877,7 @@ void TstDbControls::navigatorPostRefusesPendingBadText()
     name.setDataSource(&ds, "NAME1");
     DBNavigator nav;
     nav.setDataSource(&ds);
+    QTest::keyClick(&name, Qt::Key_End); // a value shows from its start
     QTest::keyClicks(&name, "x");
     QTest::keyClicks(&km, "1,5"); // not a whole number
     nav.trigger(DBNavigator::Post);

@@ -510,8 +510,12 @@ void DBEdit::refresh()
         m_shown = fieldValue();
         t = hasFocus() && canModify() ? editText(m_shown) : displayText(m_shown);
     }
-    if (t != text())
+    if (t != text()) {
         setText(t);
+        // A value wider than the field shows its beginning, as a list would, unless someone types in it.
+        if (!hasFocus())
+            setCursorPosition(0);
+    }
 }
 
 void DBEdit::fieldChanged()
