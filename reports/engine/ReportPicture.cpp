@@ -705,9 +705,10 @@ struct LoadedPicture {
     qint64 size = 0;
     std::shared_ptr<const ReportPicture> picture;
 };
-constexpr qint64 KeptPictureBytes = 4 * 1024 * 1024;
+constexpr qint64 KeptPictureBytes = 4 * 1024 * 1024, KeptBytes = 16 * 1024 * 1024;
 QMutex g_loadedMutex;
 QHash<QString, LoadedPicture> g_loaded;
+qint64 g_loadedBytes = 0;
 } // namespace
 
 std::shared_ptr<const ReportPicture> ReportPicture::load(const QString &path, QString *error)
@@ -726,12 +727,16 @@ std::shared_ptr<const ReportPicture> ReportPicture::load(const QString &path, QS
     if (!ReadFileBytes(path, &data, error))
         return nullptr;
     std::shared_ptr<const ReportPicture> picture = fromData(data, error);
+    const qint64 bytes = picture ? picture->image().sizeInBytes() + data.size() : 0;
     if (picture && data.size() == size && modified.isValid() && picture->problem().isEmpty()
-        && picture->image().sizeInBytes() <= KeptPictureBytes) {
+        && bytes <= KeptPictureBytes) {
         const QMutexLocker lock(&g_loadedMutex);
-        if (g_loaded.size() >= 16)
+        if (g_loaded.size() >= 16 || g_loadedBytes + bytes > KeptBytes) {
             g_loaded.clear();
+            g_loadedBytes = 0;
+        }
         g_loaded.insert(key, {modified, size, picture});
+        g_loadedBytes += bytes;
     }
     return picture;
 }
