@@ -3,12 +3,15 @@
 #include "core/data/Data.h"
 #include "core/data/Db.h"
 #include "core/data/IniFile.h"
+#include "core/data/Ptools.h"
 #include "core/data/Session.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
+#include <QSqlQuery>
+#include <QSqlRecord>
 
 #include <algorithm>
 
@@ -46,14 +49,19 @@ QString databasePath(const QString &argument, QString *error)
     return QFileInfo(arg).absoluteFilePath();
 }
 
-Arguments::Arguments(int defaultRounds, const QList<QCommandLineOption> &extra)
+Arguments::Arguments(int defaultRounds, const QList<QCommandLineOption> &extra, Folder folder)
     : m_rounds(QStringLiteral("rounds"), QStringLiteral("runs per figure (%1)").arg(defaultRounds), QStringLiteral("n"),
-               QString::number(defaultRounds))
+               QString::number(defaultRounds)),
+      m_program(QStringLiteral("program"), QStringLiteral("program folder with sql/ and txt/"), QStringLiteral("dir"),
+                builtProgramFolder()),
+      m_withProgram(folder == WithProgramFolder)
 {
     m_parser.addHelpOption();
     m_parser.addPositionalArgument(QStringLiteral("database"),
                                    QStringLiteral("ProgramIni file, postgresql://... or SQLite file"));
     m_parser.addOption(m_rounds);
+    if (m_withProgram)
+        m_parser.addOption(m_program);
     m_parser.addOptions(extra);
 }
 
@@ -61,6 +69,8 @@ bool Arguments::parse(const QCoreApplication &app, QTextStream &out)
 {
     m_parser.process(app);
     rounds = std::max(1, m_parser.value(m_rounds).toInt());
+    if (m_withProgram)
+        SetProgramFolder(m_parser.value(m_program));
     QString err;
     database = databasePath(m_parser.positionalArguments().value(0), &err);
     if (database.isEmpty())
@@ -84,6 +94,12 @@ std::unique_ptr<BareConnection> connectDataModule(const QString &database, QText
     if (!bare->ready(out))
         return {};
     return bare;
+}
+
+int busiestInStd(const QSqlDatabase &db, const QString &column)
+{
+    return Db::scalar(db, QStringLiteral("SELECT %1 FROM Std WHERE %1 <> 0 GROUP BY %1 ORDER BY COUNT(*) DESC LIMIT 1").arg(column))
+        .toInt();
 }
 
 double elapsedMs(const QElapsedTimer &t)
@@ -126,6 +142,13 @@ void printFigure(QTextStream &out, const QString &what, const Figures &program)
         << Qt::flush;
 }
 
+void printStatements(QTextStream &out, const QList<Statement> &statements)
+{
+    for (const Statement &s : statements)
+        out << "  " << QString(s.sql).simplified() << "  -- " << QVariant(s.values).toStringList().join(QLatin1String(", "))
+            << '\n';
+}
+
 // ---------------------------------------------------------------------------------------------
 
 namespace {
@@ -156,6 +179,27 @@ QList<Statement> StatementRecorder::statements() const
 {
     QMutexLocker lock(&g_recorded);
     return g_statements ? *g_statements : QList<Statement>();
+}
+
+double runThroughDriver(const QSqlDatabase &db, const QList<Statement> &statements)
+{
+    QElapsedTimer t;
+    t.start();
+    quint64 touched = 0;
+    for (const Statement &s : statements) {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        q.prepare(s.sql);
+        for (const QVariant &v : s.values)
+            q.addBindValue(v);
+        q.exec();
+        const int columns = q.record().count();
+        while (q.next())
+            for (int c = 0; c < columns; ++c)
+                touched += q.value(c).isNull() ? 0 : 1;
+    }
+    const double ms = elapsedMs(t);
+    return touched == quint64(-1) ? ms + 1 : ms; // keeps the reads from being optimised away
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -485,10 +529,9 @@ void quietOffscreen()
         });
 }
 
-QCommandLineOption ProgramFolderOption()
+QString builtProgramFolder()
 {
-    return QCommandLineOption(QStringLiteral("program"), QStringLiteral("program folder with sql/"), QStringLiteral("dir"),
-                              QCoreApplication::applicationDirPath() + QStringLiteral("/../programm"));
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/../programm");
 }
 
 } // namespace lb::bench

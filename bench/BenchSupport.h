@@ -20,10 +20,13 @@ namespace lb::bench {
 // a PostgreSQL path (postgresql://... or service=...) or a SQLite file. Empty with a message when none.
 QString databasePath(const QString &argument, QString *error);
 
-// The command line every benchmark has: the database and --rounds N, besides `extra` options.
+// The command line every benchmark has: the database and --rounds N, besides `extra` options. With
+// WithProgramFolder also "--program DIR", the program folder whose sql/ and txt/ the program reads
+// (default: the one the build made), set as the program's folder by parse().
 class Arguments {
 public:
-    explicit Arguments(int defaultRounds, const QList<QCommandLineOption> &extra = {});
+    enum Folder { WithoutProgramFolder, WithProgramFolder };
+    explicit Arguments(int defaultRounds, const QList<QCommandLineOption> &extra = {}, Folder folder = WithoutProgramFolder);
     // False with the reason written to `out` when the database is not usable.
     bool parse(const QCoreApplication &app, QTextStream &out);
     QString value(const QCommandLineOption &option) const { return m_parser.value(option); }
@@ -33,11 +36,16 @@ public:
 
 private:
     QCommandLineParser m_parser;
-    QCommandLineOption m_rounds;
+    QCommandLineOption m_rounds, m_program;
+    bool m_withProgram;
 };
 
-// "--program DIR": the program folder whose sql/ the templates come from (default: the built one).
-QCommandLineOption ProgramFolderOption();
+// The program folder the build made beside the benchmarks (its sql/ and txt/).
+QString builtProgramFolder();
+
+// The value of `column` in Std (none, 0, left out) with the most work records: the busiest project,
+// customer or employee.
+int busiestInStd(const QSqlDatabase &db, const QString &column);
 
 class BareConnection;
 // Connects the program's main data module (lb::Data, made here) to `database`, as a benchmark user with
@@ -63,6 +71,9 @@ struct Statement {
     QVariantList values;
 };
 
+// The statements one a line, their values after them (for --statements).
+void printStatements(QTextStream &out, const QList<Statement> &statements);
+
 // Collects the statements that run through Db while it exists.
 class StatementRecorder {
 public:
@@ -72,6 +83,23 @@ public:
     StatementRecorder &operator=(const StatementRecorder &) = delete;
     QList<Statement> statements() const;
 };
+
+// Milliseconds of `op`, the statements it ran through Db written to `statements` (the recorder is set up
+// before the clock starts and read after it stops).
+template <class Op> double recordedMs(QList<Statement> &statements, Op &&op)
+{
+    StatementRecorder recorder;
+    QElapsedTimer t;
+    t.start();
+    op();
+    const double ms = elapsedMs(t);
+    statements = recorder.statements();
+    return ms;
+}
+
+// The statements run through the program's Qt connection with a plain QSqlQuery, every value of every row
+// read; milliseconds.
+double runThroughDriver(const QSqlDatabase &db, const QList<Statement> &statements);
 
 // A connection of the engine's own library to the database `dbPath` names. `program` is any open Qt
 // connection on the same engine: its driver leads to the library.
@@ -114,6 +142,21 @@ private:
 long rssKb();
 long peakRssKb();
 void resetPeak();
+
+// Memory from the moment it is made: resident memory grown since, and the peak above it (the peak is reset).
+class MemoryMark {
+public:
+    MemoryMark() : m_base(rssKb())
+    {
+        resetPeak();
+        m_peakBase = peakRssKb();
+    }
+    long grownKb() const { return rssKb() - m_base; }
+    long peakKb() const { return peakRssKb() - m_peakBase; }
+
+private:
+    long m_base, m_peakBase = 0;
+};
 
 // Leaves out the offscreen platform's notes about what it cannot do (raise, size hints).
 void quietOffscreen();

@@ -28,13 +28,9 @@ int main(int argc, char **argv)
     quietOffscreen();
     QApplication app(argc, argv);
     QTextStream out(stdout);
-    const QCommandLineOption programOpt(QStringLiteral("program"), QStringLiteral("program folder with sql/ and txt/"),
-                                        QStringLiteral("dir"),
-                                        QCoreApplication::applicationDirPath() + QStringLiteral("/../programm"));
-    Arguments args(10, {programOpt});
+    Arguments args(10, {}, Arguments::WithProgramFolder);
     if (!args.parse(app, out))
         return 2;
-    SetProgramFolder(args.value(programOpt));
     QTemporaryDir registry; // the window stores its last customer
     Registry::SetBaseFolder(registry.path());
     ScriptedPrompter prompter; // no dialogs during the run (the note types may be missing)
@@ -44,7 +40,7 @@ int main(int argc, char **argv)
         return 1;
     BareConnection &bare = *bareConnection;
     QSqlDatabase db = Data->LBconnection();
-    const int busiest = Db::scalar(db, QStringLiteral("SELECT adrkdnr FROM Std GROUP BY adrkdnr ORDER BY COUNT(*) DESC LIMIT 1")).toInt();
+    const int busiest = busiestInStd(db, QStringLiteral("adrkdnr"));
     const int records = Db::scalar(db, QStringLiteral("SELECT COUNT(*) FROM Std WHERE adrkdnr = ?"), {busiest}).toInt();
     const int projects = Db::scalar(db, QStringLiteral("SELECT COUNT(*) FROM Projekt WHERE adrKdnr = ?"), {busiest}).toInt();
     Dataset *adr = Data->Adr;
@@ -79,11 +75,7 @@ int main(int argc, char **argv)
             (void)projectList->RecordCount();
             (void)recordList->RecordCount();
             QList<Statement> statements;
-            double ms = 0;
-            {
-                StatementRecorder recorder;
-                QElapsedTimer t;
-                t.start();
+            const double ms = recordedMs(statements, [&] {
                 adr->Locate(QStringLiteral("KDNR"), busiest);
                 // Both pages' lists read in full, the shown page painted.
                 listedProjects = projectList->RecordCount();
@@ -91,9 +83,7 @@ int main(int argc, char **argv)
                 w->control1->setCurrentIndex(r % 2);
                 w->repaint();
                 QCoreApplication::processEvents();
-                ms = elapsedMs(t);
-                statements = recorder.statements();
-            }
+            });
             if (r == 0)
                 continue; // the first: caches warming up
             program.add(ms);

@@ -37,16 +37,14 @@ int main(int argc, char **argv)
     bare.run(keyScan); // the file's pages read once, for both sides alike
 
     // Memory first, while the process has freed nothing a new allocation could reuse.
-    const long before = rssKb();
-    resetPeak();
-    const long peakBefore = peakRssKb();
+    const MemoryMark memory;
     long grown = 0, peak = 0;
     {
         Dataset keep(db);
         keep.setTableName(QStringLiteral("Std"));
         keep.Open();
-        grown = rssKb() - before;
-        peak = peakRssKb() - peakBefore;
+        grown = memory.grownKb();
+        peak = memory.peakKb();
     }
 
     Figures open, openBare, move, moveBare, one, oneBare;

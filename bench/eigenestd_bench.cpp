@@ -11,15 +11,12 @@
 #include "core/data/Data.h"
 #include "core/data/Db.h"
 #include "core/data/Prompter.h"
-#include "core/data/Ptools.h"
 #include "core/data/Session.h"
 #include "records/EigeneStd.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QSqlQuery>
-#include <QSqlRecord>
 
 using namespace lb;
 using namespace lb::bench;
@@ -32,28 +29,6 @@ struct Run {
     int statements = 0; // the program's for one open
 };
 
-// The statements through the program's own connection with a plain QSqlQuery, every value of every row read.
-double runOnConnection(QSqlDatabase db, const QList<Statement> &statements)
-{
-    QElapsedTimer t;
-    t.start();
-    quint64 touched = 0;
-    for (const Statement &s : statements) {
-        QSqlQuery q(db);
-        q.setForwardOnly(true);
-        q.prepare(s.sql);
-        for (const QVariant &v : s.values)
-            q.addBindValue(v);
-        q.exec();
-        const int columns = q.record().count();
-        while (q.next())
-            for (int c = 0; c < columns; ++c)
-                touched += q.value(c).isNull() ? 0 : 1;
-    }
-    const double ms = elapsedMs(t);
-    return touched == quint64(-1) ? ms + 1 : ms;
-}
-
 // Runs the list `rounds` times (after one to warm up) with the period and "alle MA" set.
 Run measure(TFeigeneSTD &w, BareConnection &bare, int period, bool allEmployees, int rounds)
 {
@@ -65,15 +40,7 @@ Run measure(TFeigeneSTD &w, BareConnection &bare, int period, bool allEmployees,
     Run run;
     for (int r = 0; r <= rounds; ++r) {
         QList<Statement> statements;
-        double ms = 0;
-        {
-            StatementRecorder recorder;
-            QElapsedTimer t;
-            t.start();
-            w.RefreshOwnList();
-            ms = elapsedMs(t);
-            statements = recorder.statements();
-        }
+        const double ms = recordedMs(statements, [&] { w.RefreshOwnList(); });
         run.rows = w.stunden->RecordCount();
         run.statements = int(statements.size());
         if (r == 0)
@@ -84,7 +51,7 @@ Run measure(TFeigeneSTD &w, BareConnection &bare, int period, bool allEmployees,
                 list << s;
         run.program.add(ms);
         run.bare.add(bare.run(list));
-        run.qt.add(runOnConnection(Data->LBconnection(), list));
+        run.qt.add(runThroughDriver(Data->LBconnection(), list));
     }
     return run;
 }
@@ -96,19 +63,16 @@ int main(int argc, char **argv)
     quietOffscreen();
     QApplication app(argc, argv);
     QTextStream out(stdout);
-    const QCommandLineOption programOpt = ProgramFolderOption();
-    Arguments args(20, {programOpt});
+    Arguments args(20, {}, Arguments::WithProgramFolder);
     if (!args.parse(app, out))
         return 2;
-    SetProgramFolder(args.value(programOpt));
     ScriptedPrompter prompter;
     const std::unique_ptr<BareConnection> bareConnection = connectDataModule(args.database, out);
     if (!bareConnection)
         return 1;
     BareConnection &bare = *bareConnection;
     QSqlDatabase db = Data->LBconnection();
-    session().EmployeeId =
-        Db::scalar(db, QStringLiteral("SELECT Mitarbeiter FROM Std GROUP BY Mitarbeiter ORDER BY COUNT(*) DESC LIMIT 1")).toInt();
+    session().EmployeeId = busiestInStd(db, QStringLiteral("Mitarbeiter"));
 
     auto *w = new TFeigeneSTD;
     const Run month = measure(*w, bare, TFeigeneSTD::ThisMonth, false, args.rounds);
@@ -118,12 +82,10 @@ int main(int argc, char **argv)
     measure(*w, bare, TFeigeneSTD::ThisMonth, false, 0);
     bare.run(QStringLiteral("SELECT count(*) FROM Std"));
     QCoreApplication::processEvents();
-    const long base = rssKb();
-    resetPeak();
-    const long peakBase = peakRssKb();
+    const MemoryMark memory;
     const Run everyone = measure(*w, bare, TFeigeneSTD::All, true, std::max(1, args.rounds / 5));
-    const long grown = rssKb() - base;
-    const long peak = peakRssKb() - peakBase;
+    const long grown = memory.grownKb();
+    const long peak = memory.peakKb();
 
     out << "database: " << args.database << "\nbusiest employee " << session().EmployeeId << "; bare failures: "
         << bare.failures() << '\n';

@@ -134,8 +134,6 @@ int main(int argc, char **argv)
             if (s.sql.contains(QLatin1String("projekt_hardware"), Qt::CaseInsensitive))
                 hw << s;
         pageStatements += hw.size();
-        for (Statement &s : hw)
-            s.sql.replace(QLatin1String("COLLATE deutsch"), QLatin1String("COLLATE NOCASE")); // the bare connection has no German collation
         if (page.moves)
             bareLines.add(bare.run(hw) / page.moves);
     }

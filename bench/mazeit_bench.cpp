@@ -24,7 +24,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QSpinBox>
-#include <QSqlRecord>
 #include <QToolButton>
 
 using namespace lb;
@@ -69,7 +68,7 @@ int main(int argc, char **argv)
     Arguments args(10);
     if (!args.parse(app, out))
         return 2;
-    SetProgramFolder(QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../programm")).absolutePath());
+    SetProgramFolder(QDir(builtProgramFolder()).absolutePath());
     if (!QFile::exists(SqlFolder + QStringLiteral("lb-matime.txt"))) {
         out << "no query templates in " << SqlFolder << " (build the program folder first)\n";
         return 2;
@@ -133,14 +132,7 @@ int main(int argc, char **argv)
     int allRows = 0;
     for (int r = 0; r < args.rounds; ++r) {
         QList<Statement> statements;
-        {
-            StatementRecorder recorder;
-            QElapsedTimer t;
-            t.start();
-            loadRecords(top.id);
-            all.add(elapsedMs(t));
-            statements = recorder.statements();
-        }
+        all.add(recordedMs(statements, [&] { loadRecords(top.id); }));
         allRows = Data->MATimeB->RecordCount();
         allBare.add(bare.run(statements));
     }
@@ -154,23 +146,8 @@ int main(int argc, char **argv)
             loadRecords(top.id);
             statements = recorder.statements();
         }
-        for (int r = 0; r < args.rounds; ++r) {
-            QElapsedTimer t;
-            t.start();
-            for (const Statement &st : std::as_const(statements)) {
-                QSqlQuery q(db);
-                q.setForwardOnly(true);
-                q.prepare(st.sql);
-                for (const QVariant &v : st.values)
-                    q.addBindValue(v);
-                q.exec();
-                const int n = q.record().count();
-                while (q.next())
-                    for (int i = 0; i < n; ++i)
-                        q.value(i);
-            }
-            allDriver.add(elapsedMs(t));
-        }
+        for (int r = 0; r < args.rounds; ++r)
+            allDriver.add(runThroughDriver(db, statements));
     }
     Figures allShown;
     for (int r = 0; r < args.rounds; ++r) {
@@ -228,15 +205,10 @@ int main(int argc, char **argv)
     Figures evaluation, evaluationBare;
     for (int r = 0; r < args.rounds; ++r) {
         QList<Statement> statements;
-        {
-            StatementRecorder recorder;
-            QElapsedTimer t;
-            t.start();
+        evaluation.add(recordedMs(statements, [&] {
             monthly->Button1Click();
             QCoreApplication::processEvents();
-            evaluation.add(elapsedMs(t));
-            statements = recorder.statements();
-        }
+        }));
         evaluationBare.add(bare.run(statements));
     }
     delete monthly;

@@ -79,7 +79,7 @@ int main(int argc, char **argv)
     Arguments args(5, {recordsOption});
     if (!args.parse(app, out))
         return 2;
-    SetProgramFolder(QCoreApplication::applicationDirPath() + QStringLiteral("/../programm"));
+    SetProgramFolder(builtProgramFolder());
     std::unique_ptr<BareConnection> bare = connectDataModule(args.database, out);
     if (!bare)
         return 1;

@@ -11,7 +11,6 @@
 #include "core/data/Dataset.h"
 #include "core/data/Db.h"
 #include "core/data/Prompter.h"
-#include "core/data/Ptools.h"
 #include "core/data/Registry.h"
 #include "projects/ProjektManager.h"
 
@@ -138,11 +137,9 @@ int main(int argc, char **argv)
     quietOffscreen();
     QApplication app(argc, argv);
     QTextStream out(stdout);
-    const QCommandLineOption programOpt = ProgramFolderOption();
-    Arguments args(15, {programOpt});
+    Arguments args(15, {}, Arguments::WithProgramFolder);
     if (!args.parse(app, out))
         return 2;
-    SetProgramFolder(args.value(programOpt));
     // The manager keeps its box settings in the registry: a folder of the run's own.
     QTemporaryDir registry;
     Registry::SetBaseFolder(registry.path());

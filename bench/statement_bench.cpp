@@ -10,7 +10,6 @@
 #include "core/data/Data.h"
 #include "core/data/Db.h"
 #include "core/data/Prompter.h"
-#include "core/data/Ptools.h"
 #include "reports/Projektabrechnung.h"
 #include "reports/engine/ReportEngine.h"
 
@@ -24,16 +23,12 @@ int main(int argc, char **argv)
     quietOffscreen();
     QApplication app(argc, argv);
     QTextStream out(stdout);
-    const QCommandLineOption programOpt(QStringLiteral("program"), QStringLiteral("program folder with sql/ and txt/"),
-                                        QStringLiteral("dir"),
-                                        QCoreApplication::applicationDirPath() + QStringLiteral("/../programm"));
     const QCommandLineOption listOpt(QStringLiteral("statements"), QStringLiteral("lists the statements of one opening"));
-    Arguments args(20, {programOpt, listOpt});
+    Arguments args(20, {listOpt}, Arguments::WithProgramFolder);
     if (!args.parse(app, out))
         return 2;
     const QString path = args.database;
     const int rounds = args.rounds;
-    SetProgramFolder(args.value(programOpt));
 
     ScriptedPrompter prompter; // a missing logo would wait for a click
     const std::unique_ptr<BareConnection> bareConnection = connectDataModule(path, out);
@@ -41,9 +36,7 @@ int main(int argc, char **argv)
         return 1;
     BareConnection &bare = *bareConnection;
     QSqlDatabase db = Data->LBconnection();
-    const int project = Db::scalar(db, QStringLiteral("SELECT ProjektID FROM Std WHERE ProjektID <> 0 "
-                                                      "GROUP BY ProjektID ORDER BY COUNT(*) DESC LIMIT 1"))
-                            .toInt();
+    const int project = busiestInStd(db, QStringLiteral("ProjektID"));
     // The head as one statement: the project with its customer's and its employee's names.
     const Statement head{QStringLiteral("SELECT p.*, a.name1, trim(COALESCE(m.Vorname, '') || ' ' || COALESCE(m.Name, '')) "
                                         "FROM Projekt p LEFT JOIN adr a ON a.kdnr = p.adrKdnr "
@@ -92,9 +85,7 @@ int main(int argc, char **argv)
     if (bare.failures())
         out << "  last: " << bare.lastFailure() << '\n';
     if (args.isSet(listOpt))
-        for (const Statement &s : std::as_const(statements))
-            out << "  " << QString(s.sql).simplified() << "  -- " << QVariant(s.values).toStringList().join(QLatin1String(", "))
-                << '\n';
+        printStatements(out, statements);
     printFigure(out, QStringLiteral("statement report, open, vs replay"), open, replay);
     printFigure(out, QStringLiteral("statement report, open, vs smallest"), open, smallest);
     printFigure(out, QStringLiteral("  its data alone (open less the form) vs replay"), data, replay);

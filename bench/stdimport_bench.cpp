@@ -9,7 +9,6 @@
 #include "core/data/Data.h"
 #include "core/data/Db.h"
 #include "core/data/Prompter.h"
-#include "core/data/Ptools.h"
 #include "records/Stdimport.h"
 
 #include <QApplication>
@@ -41,15 +40,11 @@ int main(int argc, char **argv)
     quietOffscreen();
     QApplication app(argc, argv);
     QTextStream out(stdout);
-    const QCommandLineOption programOpt(QStringLiteral("program"), QStringLiteral("program folder with sql/ and txt/"),
-                                        QStringLiteral("dir"),
-                                        QCoreApplication::applicationDirPath() + QStringLiteral("/../programm"));
     const QCommandLineOption linesOpt(QStringLiteral("lines"), QStringLiteral("lines of the import file"), QStringLiteral("n"),
                                       QStringLiteral("10000"));
-    Arguments args(5, {programOpt, linesOpt});
+    Arguments args(5, {linesOpt}, Arguments::WithProgramFolder);
     if (!args.parse(app, out))
         return 2;
-    SetProgramFolder(args.value(programOpt));
     const int lines = std::max(1, args.value(linesOpt).toInt());
 
     ScriptedPrompter prompter; // a refusal is counted, not waited for
@@ -58,9 +53,7 @@ int main(int argc, char **argv)
         return 1;
     BareConnection &bare = *bareConnection;
     QSqlDatabase db = Data->LBconnection();
-    const int project = Db::scalar(db, QStringLiteral("SELECT ProjektID FROM Std WHERE ProjektID <> 0 "
-                                                      "GROUP BY ProjektID ORDER BY COUNT(*) DESC LIMIT 1"))
-                            .toInt();
+    const int project = busiestInStd(db, QStringLiteral("ProjektID"));
     const int kdnr = Db::scalar(db, QStringLiteral("SELECT adrKdnr FROM Projekt WHERE id = ?"), {project}).toInt();
     const qint64 from = std::max<qint64>(Db::scalar(db, QStringLiteral("SELECT max(Nr) FROM Std")).toLongLong(),
                                          Db::scalar(db, QStringLiteral("SELECT max(NrKreisbis) FROM System_MA")).toLongLong()) + 1;
@@ -100,17 +93,10 @@ int main(int argc, char **argv)
         }
         dlg.ImportFileName = file;
         QList<Statement> statements;
-        QElapsedTimer t;
         bool stored = false;
-        {
-            StatementRecorder recorder;
-            t.start();
-            stored = dlg.Button1Click();
-            const double ms = elapsedMs(t);
-            statements = recorder.statements();
-            if (r > 0)
-                program.add(ms);
-        }
+        const double ms = recordedMs(statements, [&] { stored = dlg.Button1Click(); });
+        if (r > 0)
+            program.add(ms);
         const int count = Db::scalar(db, QStringLiteral("SELECT count(*) FROM Std WHERE Mitarbeiter = ?"), {employee}).toInt();
         removeRecords();
         if (!stored || count != lines) {

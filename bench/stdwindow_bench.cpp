@@ -203,9 +203,7 @@ int main(int argc, char **argv)
     delete fstd.data();
 
     // Moving through the rows of the busiest project, as the project window opens the window.
-    const int project = Db::scalar(db, QStringLiteral("SELECT ProjektID FROM Std WHERE ProjektID <> 0 "
-                                                      "GROUP BY ProjektID ORDER BY COUNT(*) DESC LIMIT 1"))
-                            .toInt();
+    const int project = busiestInStd(db, QStringLiteral("ProjektID"));
     Tfstd *proj = Tfstd::ShowProject(project);
     const int projectRows = proj ? proj->std->RecordCount() : 0;
     const Moves inProject = proj ? moveNext(proj, moves) : Moves();
@@ -216,9 +214,7 @@ int main(int argc, char **argv)
     Figures whole, wholeBare;
     bare.run(QStringLiteral("SELECT id FROM Std ORDER BY id"));
     QCoreApplication::processEvents();
-    const long base = rssKb();
-    resetPeak();
-    const long peakBase = peakRssKb();
+    const MemoryMark memory;
     long grown = 0, peak = 0;
     Tfstd *all = nullptr;
     for (int r = 0; r < 3; ++r) {
@@ -230,8 +226,8 @@ int main(int argc, char **argv)
         QCoreApplication::processEvents();
         whole.add(elapsedMs(t));
         if (r == 0) {
-            grown = rssKb() - base;
-            peak = peakRssKb() - peakBase;
+            grown = memory.grownKb();
+            peak = memory.peakKb();
         }
         wholeBare.add(bare.run(QStringLiteral("SELECT id FROM Std ORDER BY id")));
     }
@@ -249,9 +245,7 @@ int main(int argc, char **argv)
     if (bare.failures())
         out << "  last: " << bare.lastFailure() << '\n';
     if (args.isSet(listOpt))
-        for (const Statement &s : newWindowStatements)
-            out << "  " << QString(s.sql).simplified() << "  -- " << QVariant(s.values).toStringList().join(QLatin1String(", "))
-                << '\n';
+        printStatements(out, newWindowStatements);
     out << QStringLiteral("first open of the process (Qt's set-up included): %1 ms\n").arg(first, 0, 'f', 2);
     printFigure(out, QStringLiteral("open on one record, new window, vs replay"), openNew, bareReplay);
     printFigure(out, QStringLiteral("open on one record, new window, vs smallest"), openNew, bareSmallest);

@@ -11,7 +11,6 @@
 #include "core/data/Dataset.h"
 #include "core/data/Db.h"
 #include "core/data/Prompter.h"
-#include "core/data/Ptools.h"
 #include "core/data/QueryTemplate.h"
 #include "customers/CustomerRules.h"
 #include "projects/Projekt.h"
@@ -98,13 +97,11 @@ int main(int argc, char **argv)
     quietOffscreen();
     QApplication app(argc, argv);
     QTextStream out(stdout);
-    const QCommandLineOption programOpt = ProgramFolderOption();
     const QCommandLineOption recordsOpt(QStringLiteral("records"), QStringLiteral("work records of the project"),
                                         QStringLiteral("n"), QStringLiteral("5000"));
-    Arguments args(20, {programOpt, recordsOpt});
+    Arguments args(20, {recordsOpt}, Arguments::WithProgramFolder);
     if (!args.parse(app, out))
         return 2;
-    SetProgramFolder(args.value(programOpt));
     ScriptedPrompter prompter;
     const std::unique_ptr<BareConnection> bareConnection = connectDataModule(args.database, out);
     if (!bareConnection)
@@ -122,17 +119,11 @@ int main(int argc, char **argv)
         QList<Statement> statements;
         QString sumText;
         for (int r = 0; r <= args.rounds; ++r) {
-            QElapsedTimer t;
-            double ms = 0;
-            {
-                StatementRecorder recorder;
-                t.start();
-                run = ComputeSurcharges(db, made.project, made.kdnr, Data->TravelTypeId);
-                ms = elapsedMs(t);
-                statements = recorder.statements();
-            }
+            const double ms =
+                recordedMs(statements, [&] { run = ComputeSurcharges(db, made.project, made.kdnr, Data->TravelTypeId); });
             // The sums grid reopened, every row's net amount read.
-            t.restart();
+            QElapsedTimer t;
+            t.start();
             Dataset summen(db);
             AddSurchargeNetField(summen);
             LoadTemplate(summen, QLatin1String(SurchargeTemplate::Sums));
