@@ -59,10 +59,7 @@ QString EnsurePdfFolder()
     return folder;
 }
 
-namespace {
-
-// The full path of the PDF, or empty when there is no folder or the name would leave it.
-QString pdfPath(const QString &customer, const QString &title)
+QString PdfPath(const QString &customer, const QString &title)
 {
     const QString folder = EnsurePdfFolder();
     if (folder.isEmpty())
@@ -73,13 +70,6 @@ QString pdfPath(const QString &customer, const QString &title)
         return {};
     }
     return path;
-}
-
-} // namespace
-
-QString PdfPath(const QString &customer, const QString &title)
-{
-    return pdfPath(customer, title);
 }
 
 namespace {
@@ -135,7 +125,7 @@ void HardwarelisteDrucken(int ProjektId, const QString &Titel, const QString &Ku
 void HardwarelistePDF(int ProjektId, const QString &Titel, const QString &KundeText, const QString &ProjektText)
 {
     auto form = hardwareList(ProjektId, Titel, KundeText, ProjektText);
-    const QString path = pdfPath(KundeText, Titel);
+    const QString path = PdfPath(KundeText, Titel);
     if (!path.isEmpty())
         form->bericht->ExportPdf(path);
 }
@@ -160,7 +150,7 @@ void ProjektabrechnungAusgeben(int ProjektId, const QString &Titel, int Modus, b
             form.bericht->PrintDirect();
         break;
     case 2: {
-        const QString path = pdfPath(form.KundeName(), Titel);
+        const QString path = PdfPath(form.KundeName(), Titel);
         if (!path.isEmpty() && form.bericht->ExportPdf(path))
             PdfDatei = path;
         break;

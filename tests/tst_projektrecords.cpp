@@ -55,15 +55,12 @@ void seed(QSqlDatabase db)
     QVERIFY(Db::exec(db, "INSERT INTO projekt_hardware (projektid, Hardware, VK, datum) VALUES (33, 'Router', 120, '2024-03-02 00:00:00')"));
 }
 
-struct Env : wrfixture::WindowEnvBase {
-    std::unique_ptr<TSData> sdata;
+struct Env : wrfixture::RightsEnvBase {
     QTemporaryDir files;
 
-    Env() : wrfixture::WindowEnvBase(seed)
+    Env() : wrfixture::RightsEnvBase(seed)
     {
         TFStdneu::Clock = [] { return wrfixture::at(17, 14, 52, 30); };
-        sdata = std::make_unique<TSData>();
-        SData = sdata.get();
         setPrompter(&prompter);
         PdfFolder = folder.file(QStringLiteral("pdf"));
         QDir().mkpath(PdfFolder);
@@ -80,7 +77,6 @@ struct Env : wrfixture::WindowEnvBase {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         setPrompter(nullptr);
         PdfFolder.clear();
-        SData = nullptr;
     }
     void logOn(const QList<int> &rights, const QString &initials = QStringLiteral("HM"))
     {

@@ -514,18 +514,24 @@ QString Dataset::prepared(const QString &sql) const
     return m_prepared;
 }
 
+QHash<QString, FieldDef> Dataset::dropFieldDefs()
+{
+    QHash<QString, FieldDef> byName;
+    for (const FieldDef &d : std::as_const(m_defs))
+        byName.insert(d.name.toLower(), d);
+    m_defs.clear();
+    m_columnList.clear();
+    m_byName.clear();
+    m_byAsked.clear();
+    return byName;
+}
+
 void Dataset::loadFieldDefs()
 {
     if (m_defsLoaded)
         return;
     // Keep display settings made before opening.
-    QHash<QString, FieldDef> display;
-    for (const FieldDef &d : std::as_const(m_defs))
-        display.insert(d.name.toLower(), d);
-    m_defs.clear();
-    m_columnList.clear();
-    m_byName.clear();
-    m_byAsked.clear();
+    const QHash<QString, FieldDef> display = dropFieldDefs();
     m_keyIndex = -1;
     if (tableMode()) {
         const Db::TableInfo info = Db::tableInfo(m_db, m_table);
@@ -842,13 +848,7 @@ void Dataset::readStatement()
         throw DbError(QStringLiteral("%1\n%2").arg(err, sql.left(500)));
     if (!m_defsLoaded) {
         const QList<Db::Column> columns = Db::resultColumns(q);
-        QHash<QString, FieldDef> display;
-        for (const FieldDef &d : std::as_const(m_defs))
-            display.insert(d.name.toLower(), d);
-        m_defs.clear();
-        m_columnList.clear();
-        m_byName.clear();
-        m_byAsked.clear();
+        const QHash<QString, FieldDef> display = dropFieldDefs();
         for (const Db::Column &c : columns) {
             FieldDef d;
             d.name = c.name;

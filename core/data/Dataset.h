@@ -254,6 +254,8 @@ private:
     bool tableMode() const { return !m_table.isEmpty(); }
     void checkActive(const char *what) const;
     void loadFieldDefs();
+    // Empties the field list and what is derived from it; gives the fields it held by lower-case name.
+    QHash<QString, FieldDef> dropFieldDefs();
     void bindNames(QString &sql, QVariantList &params) const;
     QString baseWhere(QVariantList &params) const;
     QString orderBy() const;

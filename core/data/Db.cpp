@@ -113,7 +113,6 @@ QString leadingWord(const QString &sql)
     return re.match(sql).captured(1).toUpper();
 }
 
-// Statements that change nothing stored: run again after a reconnect without harm.
 // PostgreSQL: a prepared statement the server no longer takes (the columns it reads changed, or the
 // statement is gone); it did not run.
 bool isStalePlan(const QSqlError &e)
@@ -122,6 +121,7 @@ bool isStalePlan(const QSqlError &e)
     return code == QLatin1String("0A000") || code == QLatin1String("26000");
 }
 
+// Statements that change nothing stored: run again after a reconnect without harm.
 bool isRepeatable(const QString &sql)
 {
     static const QStringList words{QStringLiteral("SELECT"), QStringLiteral("VALUES"), QStringLiteral("SHOW"),
@@ -1393,12 +1393,13 @@ QString writtenTable(const QString &sql)
 void afterStatement(const QSqlDatabase &db, const QString &sql, const QSqlQuery &q, const QElapsedTimer &timer)
 {
     const QString table = writtenTable(sql);
-    if (!table.isEmpty())
+    if (!table.isEmpty()) {
         noteChange(db, table == QLatin1String("*") ? QString() : table);
-    if (!table.isEmpty())
+        const qsizetype at = leadingSpace(sql);
         for (const char *word : {"CREATE", "ALTER", "DROP"})
-            if (startsWithWord(sql, leadingSpace(sql), QLatin1String(word)))
+            if (startsWithWord(sql, at, QLatin1String(word)))
                 ++g_schemaEpoch;
+    }
     if (g_observed.load(std::memory_order_relaxed) && statementObserver())
         statementObserver()(sql, q.boundValues(), timer.nsecsElapsed());
 }

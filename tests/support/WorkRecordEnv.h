@@ -2,20 +2,9 @@
 // A program folder with a connected main data module, a session user, a registry store of its own, a
 // scripted prompter and a work-record dataset with the rules bound: what the work-record rules and
 // record creation need. Data layer only; support/WorkRecordFixture.h adds the dialog helpers.
-#include "core/data/Data.h"
 #include "core/data/Dataset.h"
-#include "core/data/Db.h"
-#include "core/data/Prompter.h"
-#include "core/data/Registry.h"
-#include "core/data/Session.h"
 #include "records/WorkRecordRules.h"
-#include "support/TestFolder.h"
-
-#include <QStandardPaths>
-#include <QTemporaryDir>
-#include <QtTest>
-
-#include <functional>
+#include "support/DataModuleEnv.h"
 
 namespace wrfixture {
 
@@ -37,35 +26,21 @@ inline void seedCustomers(QSqlDatabase db)
                              {r.kdnr, QString::fromLatin1(r.name), r.minimum, r.cycle, r.deactivated ? 1 : 0}));
 }
 
-struct Env {
-    lbtest::TestFolder folder;
-    QTemporaryDir registry;
-    lb::ScriptedPrompter prompter;
+struct Env : lbtest::DataModuleEnv {
     lb::Dataset *std = nullptr, *uadr = nullptr, *uStdTypen = nullptr;
 
-    // `seed` runs on the fresh database before the data module connects. A PostgreSQL database needs the test
-    // server (check LBTEST_NEED_SERVER first).
+    // `seed` runs on the fresh database, after the customers, before the data module connects. A PostgreSQL
+    // database needs the test server (check LBTEST_NEED_SERVER first).
     explicit Env(const std::function<void(QSqlDatabase)> &seed = {}, lb::Dialect dialect = lb::Dialect::SQLite)
-        : folder(true, dialect)
+        : DataModuleEnv(dialect, QDate(2024, 5, 17),
+                        [&seed](QSqlDatabase db) {
+                            seedCustomers(db);
+                            if (seed)
+                                seed(db);
+                        })
     {
-        QVERIFY2(folder.ok(), qPrintable(folder.error()));
-        QStandardPaths::setTestModeEnabled(true);
-        lb::Registry::SetBaseFolder(registry.path());
-        {
-            QSqlDatabase db = folder.openWork(QStringLiteral("seed"));
-            seedCustomers(db);
-            if (seed)
-                seed(db);
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("seed"));
-        lb::Data = new lb::TData;
-        lb::Data->DBPath = folder.workDb();
-        lb::Data->setToday(QDate(2024, 5, 17));
-        lb::Data->Connect();
-        lb::session().logOff();
-        lb::session().Initials = QStringLiteral("HM");
-
+        if (!folder.ok())
+            return;
         uadr = new lb::Dataset(db());
         uadr->setSql(lb::WorkRecordCustomerSql());
         uStdTypen = new lb::Dataset(db());
@@ -83,14 +58,7 @@ struct Env {
         delete std;
         delete uadr;
         delete uStdTypen;
-        lb::session().logOff();
-        // The module's datasets hold the connection until they are gone.
-        delete lb::Data;
-        lb::Data = nullptr;
-        QSqlDatabase::removeDatabase(QLatin1String(lb::TData::ConnectionName));
-        lb::Registry::SetBaseFolder({});
     }
-    QSqlDatabase db() const { return lb::Data->LBconnection(); }
     // Appends a new, unsaved record of customer `kdnr` with the given type, flag, times and worked hours.
     void newRecord(int kdnr, int typ, bool billable, const QDateTime &start, const QDateTime &end, double worked)
     {
