@@ -505,11 +505,11 @@ QString Dataset::prepared(const QString &sql) const
 {
     // A dataset mostly runs one text again and again (its values are bound): the last one is kept, for
     // the connection and engine it was made for (a connection's name may be opened on the other engine).
-    const QString target = m_db.connectionName() + QLatin1Char('/') + m_db.driverName();
-    if (sql != m_preparedFrom || m_preparedFor != target) {
+    if (sql != m_preparedFrom || m_preparedFor != m_db.connectionName() || m_preparedDriver != m_db.driverName()) {
         m_prepared = Db::resolveGermanOrder(m_db, Db::translate(sql));
         m_preparedFrom = sql;
-        m_preparedFor = target;
+        m_preparedFor = m_db.connectionName();
+        m_preparedDriver = m_db.driverName();
     }
     return m_prepared;
 }

@@ -322,7 +322,7 @@ private:
     QHash<QString, int> m_byName;
     mutable QHash<QString, int> m_byAsked; // FieldIndex by the spelling asked for
     mutable QString m_columnList;                               // selectColumns(), built once per field list
-    mutable QString m_preparedFrom, m_prepared, m_preparedFor; // the last text prepared() made ready
+    mutable QString m_preparedFrom, m_prepared, m_preparedFor, m_preparedDriver; // the last text prepared() made ready
     int m_keyIndex = -1;
     int m_dataFieldCount = 0;
     bool m_defsLoaded = false;
