@@ -1,6 +1,7 @@
 #include "projects/ProjektManager.h"
 #include "ui_ProjektManager.h"
 
+#include "core/app/ControlsHeld.h"
 #include "core/app/Main.h"
 #include "core/app/WindowRegistry.h"
 #include "core/controls/DbControls.h"
@@ -49,18 +50,6 @@ QString hoursText(double hours)
 {
     return QString::number(hours, 'f', 2).replace(QLatin1Char('.'), QLatin1Char(',')) + QStringLiteral(" h");
 }
-
-// The list's display stands still while it lives, also when a command stops with an error.
-class FrozenDisplay {
-public:
-    explicit FrozenDisplay(Dataset *ds) : m_ds(ds) { m_ds->DisableControls(); }
-    ~FrozenDisplay() { m_ds->EnableControls(); }
-    FrozenDisplay(const FrozenDisplay &) = delete;
-    FrozenDisplay &operator=(const FrozenDisplay &) = delete;
-
-private:
-    Dataset *m_ds;
-};
 
 QDate firstOfMonth(const QDate &d)
 {
@@ -674,7 +663,7 @@ void TFProjektManager::CloseAllListed(bool archived)
     // The rows as listed now: closing one changes neither the list nor the order meanwhile.
     const QList<Listed> rows = ListedRows();
     {
-        const FrozenDisplay frozen(projektliste);
+        const ControlsHeld frozen(*projektliste);
         for (const Listed &row : rows)
             CloseListedProject(row, false, false, archived);
     }
@@ -867,7 +856,7 @@ void TFProjektManager::UebersichtClick()
 {
     CommandScope running(this);
     RememberedProjectId = SelectedRow().id;
-    const FrozenDisplay frozen(projektliste);
+    const ControlsHeld frozen(*projektliste);
     ProjektuebersichtDrucken(projektliste, Abox->currentText());
 }
 

@@ -1,6 +1,7 @@
 // The project window's work-record group: add, open, delete, sum, print a sheet, import time entries.
 #include "projects/Projekt.h"
 
+#include "core/app/ControlsHeld.h"
 #include "core/controls/SafeConnect.h"
 #include "core/data/Db.h"
 #include "core/data/DisplayFormat.h"
@@ -120,8 +121,7 @@ void TFprojekt::BogensummeClick()
 {
     qint64 real = 0, billed = 0;
     if (PrStundenSQL->Active()) {
-        PrStundenSQL->DisableControls();
-        const auto thaw = qScopeGuard([this] { PrStundenSQL->EnableControls(); });
+        const ControlsHeld held(*PrStundenSQL);
         for (PrStundenSQL->First(); !PrStundenSQL->Eof(); PrStundenSQL->Next()) {
             real += micro(PrStundenSQL->FieldByName(QStringLiteral("DauerReal")).AsFloat());
             billed += micro(PrStundenSQL->FieldByName(QStringLiteral("dauerabrechnung")).AsFloat());

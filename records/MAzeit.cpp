@@ -1,5 +1,6 @@
 #include "records/MAzeit.h"
 
+#include "core/app/ControlsHeld.h"
 #include "core/app/Globals.h"
 #include "core/app/WindowRegistry.h"
 #include "core/controls/DbControls.h"
@@ -182,8 +183,8 @@ void TFMAzeit::FormCreate()
         // The travel period first, so the employee's travel list is read once, for this month.
         const QSignalBlocker a(fvon), b(fbis);
         const QDate today = Data->Today();
-        fvon->setDate(QDate(today.year(), today.month(), 1));
-        fbis->setDate(fvon->date().addMonths(1).addDays(-1));
+        fvon->setDate(MonthStart(today));
+        fbis->setDate(MonthEnd(today));
     }
     MagitterCellClick();
 }
@@ -229,21 +230,20 @@ void TFMAzeit::MagitterCellClick()
         return;
     }
     Dataset *b = Data->MATimeB;
-    b->DisableControls();
-    int count = 0;
     double real = 0, billed = 0;
     const int rows = b->RecordCount();
-    const int fReal = b->FieldIndex(QStringLiteral("dauerreal"));
-    const int fBilled = b->FieldIndex(QStringLiteral("dauerabrechnung"));
-    for (int r = 0; r < rows; ++r) {
-        ++count;
-        real += b->valueAt(r, fReal).toDouble();
-        billed += b->valueAt(r, fBilled).toDouble();
+    {
+        const ControlsHeld held(*b);
+        const int fReal = b->FieldIndex(QStringLiteral("dauerreal"));
+        const int fBilled = b->FieldIndex(QStringLiteral("dauerabrechnung"));
+        for (int r = 0; r < rows; ++r) {
+            real += b->valueAt(r, fReal).toDouble();
+            billed += b->valueAt(r, fBilled).toDouble();
+        }
+        if (rows > 0)
+            b->First();
     }
-    if (rows > 0)
-        b->First();
-    b->EnableControls();
-    StatusPanel[0]->setText(QStringLiteral("%1 Einträge").arg(count));
+    StatusPanel[0]->setText(QStringLiteral("%1 Einträge").arg(rows));
     StatusPanel[1]->setText(QStringLiteral("Real: %1 h").arg(FormatFloat(real, QStringLiteral("#,##0.00"))));
     StatusPanel[2]->setText(QStringLiteral("Abr.: %1 h").arg(FormatFloat(billed, QStringLiteral("#,##0.00"))));
 }
@@ -351,7 +351,7 @@ void TFMAzeit::SetTravelMonth(int month, int year)
     {
         const QSignalBlocker a(fvon), b(fbis);
         fvon->setDate(QDate(year, month, 1));
-        fbis->setDate(fvon->date().addMonths(1).addDays(-1));
+        fbis->setDate(MonthEnd(fvon->date()));
     }
     LoadTravelList();
 }

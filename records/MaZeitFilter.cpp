@@ -17,6 +17,17 @@ namespace lb {
 
 QPointer<TFMaZeitFilter> FMaZeitFilter;
 
+namespace {
+
+// Puts the month of `day` into the period fields.
+void showPeriod(DateField *from, DateField *to, const QDate &day)
+{
+    from->setDate(MonthStart(day));
+    to->setDate(MonthEnd(day));
+}
+
+} // namespace
+
 TFMaZeitFilter::TFMaZeitFilter(QWidget *owner) : QDialog(owner)
 {
     Ui::TFMaZeitFilter ui;
@@ -79,9 +90,7 @@ int TFMaZeitFilter::chosenTypeId() const
 void TFMaZeitFilter::MonatboxChange()
 {
     const int m = Monatbox->currentIndex() < 0 ? 1 : Monatbox->currentIndex() + 1;
-    const QDate first(Jahr->value(), m, 1);
-    von->setDate(first);
-    bis->setDate(first.addMonths(1).addDays(-1));
+    showPeriod(von, bis, QDate(Jahr->value(), m, 1));
 }
 
 void TFMaZeitFilter::JahrChange()
@@ -105,10 +114,7 @@ void TFMaZeitFilter::SpeedButton2Click()
 
 void TFMaZeitFilter::SpeedButton3Click()
 {
-    const QDate today = Data->Today();
-    const QDate first(today.year(), today.month(), 1);
-    von->setDate(first);
-    bis->setDate(first.addMonths(1).addDays(-1));
+    showPeriod(von, bis, Data->Today());
 }
 
 void TFMaZeitFilter::accept()

@@ -1,5 +1,6 @@
 #pragma once
-// Month names from the program's fixed German tables (the display formats' "mmm" and "mmmm").
+// Month names from the program's fixed German tables (the display formats' "mmm" and "mmmm"), and the
+// calendar periods the record windows offer.
 #include "core/data/DisplayFormat.h"
 
 #include <QDate>
@@ -23,6 +24,17 @@ inline QString LongMonthName(int month)
 inline QDate WeekStart(const QDate &day)
 {
     return day.addDays(1 - day.dayOfWeek());
+}
+
+// The first and the last day of the month of `day`.
+inline QDate MonthStart(const QDate &day)
+{
+    return QDate(day.year(), day.month(), 1);
+}
+
+inline QDate MonthEnd(const QDate &day)
+{
+    return QDate(day.year(), day.month(), day.daysInMonth());
 }
 
 } // namespace lb

@@ -1,6 +1,7 @@
 #include "records/Stdwindow.h"
 #include "ui_Stdwindow.h"
 
+#include "core/app/ControlsHeld.h"
 #include "core/app/Globals.h"
 #include "core/app/Pickers.h"
 #include "core/app/WindowRegistry.h"
@@ -60,18 +61,6 @@ bool alignLeft(QLayout *layout, QWidget *w)
             return true;
     return false;
 }
-
-// Holds a dataset's bound controls while it opens or moves, so they follow the new record once.
-class ControlsHeld {
-public:
-    explicit ControlsHeld(Dataset &ds) : m_ds(ds) { m_ds.DisableControls(); }
-    ~ControlsHeld() { m_ds.EnableControls(); }
-    ControlsHeld(const ControlsHeld &) = delete;
-    ControlsHeld &operator=(const ControlsHeld &) = delete;
-
-private:
-    Dataset &m_ds;
-};
 
 } // namespace
 

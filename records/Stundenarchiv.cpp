@@ -240,8 +240,8 @@ void TfStundenarchiv::applyPeriod()
     const QSignalBlocker a(d1), b(d2);
     const QDate from = d1->date();
     if (dauswahl->checkedId() == Month) {
-        d1->setDate(QDate(from.year(), from.month(), 1));
-        d2->setDate(d1->date().addMonths(1).addDays(-1));
+        d1->setDate(MonthStart(from));
+        d2->setDate(MonthEnd(from));
     } else if (dauswahl->checkedId() == Year) {
         d1->setDate(QDate(from.year(), 1, 1));
         d2->setDate(QDate(from.year(), 12, 31));
