@@ -1,7 +1,6 @@
 #include "projects/ProjektManager.h"
 #include "ui_ProjektManager.h"
 
-#include "core/app/ControlsHeld.h"
 #include "core/app/Main.h"
 #include "core/app/WindowRegistry.h"
 #include "core/controls/DbControls.h"

@@ -1,7 +1,6 @@
 // The project window's work-record group: add, open, delete, sum, print a sheet, import time entries.
 #include "projects/Projekt.h"
 
-#include "core/app/ControlsHeld.h"
 #include "core/controls/SafeConnect.h"
 #include "core/data/Db.h"
 #include "core/data/DisplayFormat.h"

@@ -1,6 +1,5 @@
 #include "records/MAzeit.h"
 
-#include "core/app/ControlsHeld.h"
 #include "core/app/Globals.h"
 #include "core/app/WindowRegistry.h"
 #include "core/controls/DbControls.h"

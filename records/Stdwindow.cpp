@@ -1,7 +1,6 @@
 #include "records/Stdwindow.h"
 #include "ui_Stdwindow.h"
 
-#include "core/app/ControlsHeld.h"
 #include "core/app/Globals.h"
 #include "core/app/Pickers.h"
 #include "core/app/WindowRegistry.h"

@@ -288,43 +288,33 @@ void TData::ADOTable1AfterInsert(Dataset &ds)
     ds[QStringLiteral("TYP")].SetAsInteger(1);
     // The customer's details and bound controls follow once the number is committed: re-read while
     // the write lock is held, they would make every other program creating a customer wait longer.
-    ds.DisableControls();
-    try {
-        // The unique key on KDNR backs up the write transaction.
-        PostNumberedRow(
-            ds, QStringLiteral("Adr"),
-            [&] {
-                Adresssql->Close();
-                Adresssql->SQL().clear();
-                Adresssql->SQL() << QStringLiteral("Select ID,kdnr from Adr") << QStringLiteral("order by kdnr desc")
-                                 << QStringLiteral("limit 1");
-                Adresssql->Open();
-                // Read whole: a number beyond 32 bits must not turn into 0 or a negative one.
-                qint64 n = Adresssql->IsEmpty() ? 0 : Adresssql->value(QStringLiteral("kdnr")).toLongLong();
-                Adresssql->Close();
-                n = std::max(n, HighestUsedCustomerNumber(ds.connection()));
-                if (n < 10000)
-                    n = 10000;
-                Field kdnr = ds[QStringLiteral("KDNR")];
-                if (n >= kdnr.def().maximum)
-                    throw DbError(QStringLiteral("Die Kundennummern sind ausgeschöpft: auf %1 folgt keine Nummer mehr, "
-                                                 "die die Datenbank speichern kann. Es wurde kein Kunde angelegt.")
-                                      .arg(n));
-                kdnr.SetValue(n + 1);
-                ds[QStringLiteral("Stdzyklus")].SetAsInteger(15);
-            },
-            QStringLiteral("Die Kundennummer kann nicht vergeben werden: %1"),
-            QStringLiteral("Die Kundennummer konnte nicht gespeichert werden: %1"));
-        ds.Edit();
-    } catch (...) {
-        // The first failure is the one to report; the controls follow all the same.
-        try {
-            ds.EnableControls();
-        } catch (const DbError &) {
-        }
-        throw;
-    }
-    ds.EnableControls();
+    const ControlsHeld held(ds);
+    // The unique key on KDNR backs up the write transaction.
+    PostNumberedRow(
+        ds, QStringLiteral("Adr"),
+        [&] {
+            Adresssql->Close();
+            Adresssql->SQL().clear();
+            Adresssql->SQL() << QStringLiteral("Select ID,kdnr from Adr") << QStringLiteral("order by kdnr desc")
+                             << QStringLiteral("limit 1");
+            Adresssql->Open();
+            // Read whole: a number beyond 32 bits must not turn into 0 or a negative one.
+            qint64 n = Adresssql->IsEmpty() ? 0 : Adresssql->value(QStringLiteral("kdnr")).toLongLong();
+            Adresssql->Close();
+            n = std::max(n, HighestUsedCustomerNumber(ds.connection()));
+            if (n < 10000)
+                n = 10000;
+            Field kdnr = ds[QStringLiteral("KDNR")];
+            if (n >= kdnr.def().maximum)
+                throw DbError(QStringLiteral("Die Kundennummern sind ausgeschöpft: auf %1 folgt keine Nummer mehr, "
+                                             "die die Datenbank speichern kann. Es wurde kein Kunde angelegt.")
+                                  .arg(n));
+            kdnr.SetValue(n + 1);
+            ds[QStringLiteral("Stdzyklus")].SetAsInteger(15);
+        },
+        QStringLiteral("Die Kundennummer kann nicht vergeben werden: %1"),
+        QStringLiteral("Die Kundennummer konnte nicht gespeichert werden: %1"));
+    ds.Edit();
 }
 
 void TData::ADOTable1BeforePost(Dataset &ds)

@@ -21,6 +21,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
+#include <exception>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -360,5 +361,30 @@ private:
 // commit. On any failure the new row is dropped and DbError thrown.
 void PostNumberedRow(Dataset &ds, const QString &lockTable, const std::function<void()> &fill, const QString &notDrawn,
                      const QString &notStored);
+
+// Holds a dataset's bound controls while work opens, moves or walks it, so they follow the final record
+// once; they are let go also when the work fails. A failure of theirs is reported on the normal way out;
+// while an earlier failure is on its way, theirs is dropped so the first one is the one reported.
+class ControlsHeld {
+public:
+    explicit ControlsHeld(Dataset &ds) : m_ds(ds) { m_ds.DisableControls(); }
+    ~ControlsHeld() noexcept(false)
+    {
+        if (std::uncaught_exceptions() == m_failures) {
+            m_ds.EnableControls();
+            return;
+        }
+        try {
+            m_ds.EnableControls();
+        } catch (const DbError &) {
+        }
+    }
+    ControlsHeld(const ControlsHeld &) = delete;
+    ControlsHeld &operator=(const ControlsHeld &) = delete;
+
+private:
+    Dataset &m_ds;
+    const int m_failures = std::uncaught_exceptions();
+};
 
 } // namespace lb
