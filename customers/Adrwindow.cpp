@@ -39,7 +39,7 @@ const QString kLastKdNr = QStringLiteral("Lastadrkdnr");
 
 bool editing(const Dataset *ds)
 {
-    return ds->state() == Dataset::State::Edit || ds->state() == Dataset::State::Insert;
+    return ds->editing();
 }
 
 GridColumn col(const char *field, const QString &caption = {}, int widthChars = 0, const QString &format = {})

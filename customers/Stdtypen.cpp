@@ -33,7 +33,7 @@ const QString StandardKey = QStringLiteral("Standardtyp");
 
 bool editing(const Dataset *ds)
 {
-    return ds->state() == Dataset::State::Edit || ds->state() == Dataset::State::Insert;
+    return ds->editing();
 }
 
 // Why the program's options keep type `id` from being deleted: new work records would take a type that is

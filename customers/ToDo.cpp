@@ -38,7 +38,7 @@ GridColumn column(const char *field, const QString &caption = {}, int widthChars
 
 bool editing(const Dataset *ds)
 {
-    return ds->state() == Dataset::State::Edit || ds->state() == Dataset::State::Insert;
+    return ds->editing();
 }
 } // namespace
 

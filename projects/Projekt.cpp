@@ -619,7 +619,7 @@ void TFprojekt::showRefusal(const ProjectRefused &e)
 
 bool TFprojekt::editing() const
 {
-    return Projekt->state() == Dataset::State::Edit || Projekt->state() == Dataset::State::Insert;
+    return Projekt->editing();
 }
 
 bool TFprojekt::PostProject()

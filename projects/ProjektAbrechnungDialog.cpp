@@ -98,7 +98,7 @@ void TFProjektabrechnung::FormCreate()
 
 bool TFProjektabrechnung::projectEditing() const
 {
-    return m_projekt->state() == Dataset::State::Edit || m_projekt->state() == Dataset::State::Insert;
+    return m_projekt->editing();
 }
 
 void TFProjektabrechnung::editProject()

@@ -507,7 +507,7 @@ bool Tfstd::changeRow(const std::function<void()> &assign, bool save)
 
 bool Tfstd::editing() const
 {
-    return std->state() == Dataset::State::Edit || std->state() == Dataset::State::Insert;
+    return std->editing();
 }
 
 // --- commands -------------------------------------------------------------------------------------

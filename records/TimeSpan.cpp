@@ -25,7 +25,7 @@ bool bttimeClick(Dataset &std)
         return false;
     if (!Fgettime)
         Fgettime = new TFgettime(nullptr);
-    if (std.state() == Dataset::State::Edit || std.state() == Dataset::State::Insert)
+    if (std.editing())
         std.Post();
     const QDateTime start = std[kDatum].AsDateTime();
     const QDateTime end = std[kDatumEnde].AsDateTime();

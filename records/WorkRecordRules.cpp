@@ -90,7 +90,7 @@ const QString kAbrechnen = QStringLiteral("Abrechnen");
 
 bool editing(const Dataset &ds)
 {
-    return ds.state() == Dataset::State::Edit || ds.state() == Dataset::State::Insert;
+    return ds.editing();
 }
 
 // A field the dataset may lack (look-ups of a bare table): missing and empty are 0.

@@ -1028,7 +1028,7 @@ void DBNavigator::setFlat(bool on)
 void DBNavigator::updateButtons()
 {
     const bool active = m_ds && m_ds->Active();
-    const bool editing = active && (m_ds->state() == Dataset::State::Edit || m_ds->state() == Dataset::State::Insert);
+    const bool editing = active && m_ds->editing();
     const bool canModify = active && !m_readOnly && !m_ds->tableName().isEmpty();
     const bool hasRows = active && m_ds->RecordCount() > 0;
     const bool up = active && !m_ds->Bof();
@@ -1050,7 +1050,7 @@ void DBNavigator::trigger(Button b)
     Dataset *ds = m_ds;
     bool done = true;
     try {
-        const bool editing = ds->state() == Dataset::State::Edit || ds->state() == Dataset::State::Insert;
+        const bool editing = ds->editing();
         // Moving, refreshing and posting store the row: typed text that does not fit stops them.
         if (editing && b != Cancel && b != Delete && !CommitControls(ds))
             return;

@@ -15,7 +15,7 @@ namespace {
 
 bool isEditing(const Dataset *ds)
 {
-    return ds && (ds->state() == Dataset::State::Edit || ds->state() == Dataset::State::Insert);
+    return ds && ds->editing();
 }
 
 // Cell editors take no more characters than the field holds.

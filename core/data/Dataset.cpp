@@ -431,7 +431,7 @@ void Dataset::masterChanged()
     if (!Active() || !m_master)
         return;
     // A master still in insert has no stored key yet: its details are empty, as they are after it posts.
-    if (m_state == State::Edit || m_state == State::Insert)
+    if (editing())
         return; // keep pending edits; the detail follows on its next refresh
     Refresh();
 }
@@ -1021,7 +1021,7 @@ void Dataset::ensureNoPending()
     // Leaving a new row nobody filled drops it; any other pending change is stored.
     if (m_state == State::Insert && !m_modified)
         Cancel();
-    else if (m_state == State::Edit || m_state == State::Insert)
+    else if (editing())
         Post();
 }
 
@@ -1506,7 +1506,7 @@ QVariant Dataset::fieldValue(int index) const
         return {};
     auto *self = const_cast<Dataset *>(this);
     const bool lookupField = m_defs[index].origin == FieldOrigin::Lookup;
-    if (m_state == State::Edit || m_state == State::Insert || m_inCalc)
+    if (editing() || m_inCalc)
         return lookupField ? self->lookup(index, m_buffer, -1) : m_buffer.value(index);
     const Row *r = self->rowAt(m_pos);
     if (!r)
@@ -1886,7 +1886,7 @@ void Dataset::Edit()
 {
     checkActive("Edit");
     readNow();
-    if (m_state == State::Edit || m_state == State::Insert)
+    if (editing())
         return;
     if (!tableMode())
         throw DbError(QStringLiteral("Diese Abfrage kann nicht bearbeitet werden."));

@@ -210,6 +210,7 @@ public:
     void Cancel();
     void Delete();
     bool Modified() const { return m_modified; }
+    bool editing() const { return m_state == State::Edit || m_state == State::Insert; }
 
     // --- fields -------------------------------------------------------------
     int FieldCount() const;
