@@ -1,7 +1,10 @@
 // The customer window on a large database: opening it on a customer, moving to the next customer with every
 // control and detail dataset following (on the address page, and on the billing page in edit mode), the letter
 // tabs and the quick search.
-//   adrwindow_bench FILE    (FILE made by lbgenerate; run with QT_QPA_PLATFORM=offscreen)
+//   adrwindow_bench DB [--rounds N]   (DB as the program takes it: a ProgramIni file, postgresql://... or a SQLite
+//   file made by lbgenerate; N moves per figure, 300; run with QT_QPA_PLATFORM=offscreen)
+#include "BenchSupport.h"
+
 #include "core/app/Globals.h"
 #include "core/controls/TabStrip.h"
 #include "core/data/Data.h"
@@ -68,10 +71,9 @@ void measure(const QString &what, int runs, const std::function<void(int)> &step
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    if (argc < 2) {
-        out() << "usage: adrwindow_bench FILE\n";
+    lb::bench::Arguments args(300);
+    if (!args.parse(app, out()))
         return 2;
-    }
     QTemporaryDir folder; // program folder and registry of the run
     lb::SetProgramFolder(folder.path());
     QDir().mkpath(lb::TxtFolder);
@@ -81,16 +83,8 @@ int main(int argc, char **argv)
     types.close();
     lb::Registry::SetBaseFolder(folder.path());
     lb::ScriptedPrompter prompter; // no dialogs during the run
-    lb::Data = new lb::TData;
-    lb::Data->DBPath = QString::fromLocal8Bit(argv[1]);
-    try {
-        lb::Data->Connect();
-    } catch (const std::exception &e) {
-        out() << "connect: " << e.what() << '\n';
+    if (!lb::bench::connectDataModule(args.database, out()))
         return 1;
-    }
-    lb::session().Initials = QStringLiteral("BE");
-    lb::session().Admin = true; // every right, no user database needed
     QSqlDatabase db = lb::Data->LBconnection();
     out() << "customers: " << lb::Db::scalar(db, QStringLiteral("SELECT COUNT(*) FROM Adr")).toInt() << ", active "
           << lb::Data->Adr->RecordCount() << '\n';
@@ -128,15 +122,15 @@ int main(int argc, char **argv)
 
     lb::Dataset *adr = lb::Data->Adr;
     adr->setRecNo(adr->RecordCount() / 3);
-    measure(QStringLiteral("next customer, page \"Adresse\":"), 300, [&](int) { adr->Next(); });
+    measure(QStringLiteral("next customer, page \"Adresse\":"), args.rounds, [&](int) { adr->Next(); });
     w->edit1->click();
     w->PControl->setCurrentWidget(w->TabSheet1);
     w->Wartung->setCurrentWidget(w->TabSheet6);
-    measure(QStringLiteral("next customer, \"Einstellungen\", edit mode:"), 300, [&](int) { adr->Next(); });
+    measure(QStringLiteral("next customer, \"Einstellungen\", edit mode:"), args.rounds, [&](int) { adr->Next(); });
     w->PControl->setCurrentWidget(w->TabSheet2);
-    measure(QStringLiteral("next customer, page \"Kontakt-Notizen\":"), 300, [&](int) { adr->Next(); });
+    measure(QStringLiteral("next customer, page \"Kontakt-Notizen\":"), args.rounds, [&](int) { adr->Next(); });
     w->PControl->setCurrentWidget(w->TabSheet4);
-    measure(QStringLiteral("next customer, page \"Liste\":"), 300, [&](int) { adr->Next(); });
+    measure(QStringLiteral("next customer, page \"Liste\":"), args.rounds, [&](int) { adr->Next(); });
     w->PControl->setCurrentWidget(w->SAdr);
 
     lb::TabStrip *tabs = w->control;

@@ -1,32 +1,22 @@
-// Opening the pickers on a generated database until they are ready to type in, and answering a search.
-//   picker_bench [--db FILE] [--sql DIR] [--rounds N] [--pg SERVER-URI]
-// Without --db a database with 5,000 customers, 20,000 projects and 10,000 work records is generated in a
-// temporary folder. --sql is the folder of the query templates (default: the built program folder's sql/).
-// --pg copies that SQLite database into a new database on the PostgreSQL server (given as the URI of a
-// database there, e.g. $LB_TEST_PG) and measures on PostgreSQL; the copy is dropped at the end unless
-// --keep is given (to look at query plans).
+// Opening the pickers until they are ready to type in, and answering a search.
+//   picker_bench DB [--rounds N] [--program DIR]
+// DB as the program takes it: a ProgramIni file, postgresql://... or a SQLite file made by lbgenerate. The
+// pickers read their query templates from the program folder's sql/ (default: the one the build made).
 // Run with QT_QPA_PLATFORM=offscreen on a machine without a display.
-#include "CopyToPostgres.h"
-#include "Generator.h"
+#include "BenchSupport.h"
 
 #include "core/data/Dataset.h"
 #include "core/data/Db.h"
 #include "core/data/Prompter.h"
-#include "core/data/Ptools.h"
-#include "core/data/Schema.h"
 #include "customers/Adressliste.h"
 #include "customers/Stdpartner.h"
 #include "customers/TodoListe.h"
 #include "projects/Projektliste.h"
 
 #include <QApplication>
-#include <QCommandLineParser>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QLineEdit>
 #include <QTabBar>
-#include <QTemporaryDir>
 #include <QTextStream>
 
 #include <algorithm>
@@ -97,95 +87,12 @@ int main(int argc, char **argv)
                 previous(type, context, message);
         });
     QApplication app(argc, argv);
-    QCommandLineParser p;
-    p.addHelpOption();
-    QCommandLineOption dbOpt(QStringLiteral("db"), QStringLiteral("database made by lbgenerate"),
-                             QStringLiteral("file"));
-    QCommandLineOption sqlOpt(QStringLiteral("sql"), QStringLiteral("folder of the query templates"),
-                              QStringLiteral("dir"));
-    QCommandLineOption roundsOpt(QStringLiteral("rounds"), QStringLiteral("runs per figure (20)"), QStringLiteral("n"),
-                                 QStringLiteral("20"));
-    QCommandLineOption pgOpt(QStringLiteral("pg"), QStringLiteral("measure on a copy on this PostgreSQL server"),
-                             QStringLiteral("uri"));
-    QCommandLineOption keepOpt(QStringLiteral("keep"), QStringLiteral("keep the PostgreSQL copy"));
-    p.addOptions({dbOpt, sqlOpt, roundsOpt, pgOpt, keepOpt});
-    p.process(app);
-    const int rounds = std::max(1, p.value(roundsOpt).toInt());
-
-    QTemporaryDir tmp;
-    const QString sqlDir = p.isSet(sqlOpt)
-                               ? p.value(sqlOpt)
-                               : QCoreApplication::applicationDirPath() + QStringLiteral("/../programm/sql");
-    // The pickers read their templates from the program folder's sql/.
-    QDir().mkpath(tmp.path() + QStringLiteral("/sql"));
-    for (const char *name : {"lb-Adressliste.txt", "lb-projektliste.txt"}) {
-        if (!QFile::copy(sqlDir + QLatin1Char('/') + QLatin1String(name),
-                         tmp.path() + QStringLiteral("/sql/") + QLatin1String(name))) {
-            out() << "template " << name << " not found in " << sqlDir << '\n';
-            return 1;
-        }
-    }
-    lb::SetProgramFolder(tmp.path());
-
-    QString dbFile = p.value(dbOpt);
-    QString err;
-    if (dbFile.isEmpty()) {
-        dbFile = tmp.path() + QStringLiteral("/bench.db");
-        QElapsedTimer t;
-        t.start();
-        if (!lb::Db::openSqlite(QStringLiteral("LBconnection"), dbFile, &err, true)) {
-            out() << err << '\n';
-            return 1;
-        }
-        QSqlDatabase db = QSqlDatabase::database(QStringLiteral("LBconnection"));
-        lb::bench::GenOptions o;
-        o.customers = 5000;
-        o.projects = 20000;
-        o.workRecords = 10000;
-        o.until = QDate(2025, 12, 31);
-        if (!lb::Schema::create(db, lb::Schema::Kind::Work, &err) || !lb::bench::generate(db, o, &err)) {
-            out() << err << '\n';
-            return 1;
-        }
-        out() << "generated " << dbFile << " in " << t.elapsed() << " ms\n";
-    } else if (!lb::Db::openSqlite(QStringLiteral("LBconnection"), dbFile, &err)) {
-        out() << err << '\n';
+    lb::bench::Arguments args(20, {}, lb::bench::Arguments::WithProgramFolder);
+    if (!args.parse(app, out()))
+        return 2;
+    const int rounds = args.rounds;
+    if (!lb::bench::connectDataModule(args.database, out()))
         return 1;
-    }
-    // The copy is made from the SQLite file; the pickers then work on the server.
-    const QString pgServer = p.value(pgOpt);
-    const QString pgName = QStringLiteral("lbbench_%1").arg(QCoreApplication::applicationPid());
-    struct DropCopy {
-        QString server, name;
-        ~DropCopy()
-        {
-            if (!server.isEmpty()) {
-                QSqlDatabase::database(QStringLiteral("LBconnection"), false).close();
-                lb::bench::dropServerDatabase(server, name);
-            }
-        }
-    } dropCopy;
-    if (!pgServer.isEmpty()) {
-        QElapsedTimer t;
-        t.start();
-        QString uri;
-        if (!p.isSet(keepOpt))
-            dropCopy = {pgServer, pgName};
-        const QString fromConn = QStringLiteral("bench-sqlite");
-        bool copied = false;
-        {
-            copied = lb::Db::openSqlite(fromConn, dbFile, &err) &&
-                     lb::bench::copyToPostgres(QSqlDatabase::database(fromConn), pgServer, pgName,
-                                               QStringLiteral("LBconnection"), &uri, &err);
-            QSqlDatabase::database(fromConn, false).close();
-        }
-        QSqlDatabase::removeDatabase(fromConn);
-        if (!copied) {
-            out() << err << '\n';
-            return 1;
-        }
-        out() << "copied to PostgreSQL " << uri << " in " << t.elapsed() << " ms\n";
-    }
     // Errors would otherwise wait for a click.
     lb::ScriptedPrompter prompts;
 

@@ -1,13 +1,15 @@
 // The project window on a large database: opening it on the project with the most work records, as the
 // project manager and the customer window do (a new window each time, and the open window moving to it
 // from another project), the work-record list loaded and the window painted.
-//   projektwindow_bench FILE [PROGRAMFOLDER]   (FILE made by lbgenerate; run with QT_QPA_PLATFORM=offscreen;
-//   the query templates come from PROGRAMFOLDER/sql, by default the build's program folder)
+//   projektwindow_bench DB [--rounds N] [--program DIR]   (DB as the program takes it: a ProgramIni file,
+//   postgresql://... or a SQLite file made by lbgenerate; N runs per figure, 10; the query templates come from
+//   DIR/sql, by default the build's program folder; run with QT_QPA_PLATFORM=offscreen)
+#include "BenchSupport.h"
+
 #include "core/app/Globals.h"
 #include "core/data/Data.h"
 #include "core/data/Db.h"
 #include "core/data/Prompter.h"
-#include "core/data/Ptools.h"
 #include "core/data/Session.h"
 #include "projects/Projekt.h"
 
@@ -68,30 +70,17 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QTextStream out(stdout);
-    if (argc < 2) {
-        out << "usage: projektwindow_bench FILE [PROGRAMFOLDER]\n";
+    lb::bench::Arguments args(10, {}, lb::bench::Arguments::WithProgramFolder);
+    if (!args.parse(app, out))
         return 2;
-    }
-    lb::SetProgramFolder(argc > 2 ? QString::fromLocal8Bit(argv[2])
-                                  : QCoreApplication::applicationDirPath() + QStringLiteral("/../programm"));
     lb::ScriptedPrompter prompter; // no dialogs during the run
-    lb::Data = new lb::TData;
-    lb::Data->DBPath = QString::fromLocal8Bit(argv[1]);
-    try {
-        lb::Data->Connect();
-    } catch (const std::exception &e) {
-        out << "connect: " << e.what() << '\n';
+    if (!lb::bench::connectDataModule(args.database, out))
         return 1;
-    }
-    lb::session().Initials = QStringLiteral("BE");
-    lb::session().Admin = true; // every right, no user database needed
 
     QSqlDatabase db = lb::Data->LBconnection();
     const qint64 projects = lb::Db::scalar(db, QStringLiteral("SELECT COUNT(*) FROM Projekt")).toLongLong();
     const qint64 records = lb::Db::scalar(db, QStringLiteral("SELECT COUNT(*) FROM Std")).toLongLong();
-    const int busiest = lb::Db::scalar(db, QStringLiteral("SELECT ProjektID FROM Std WHERE ProjektID <> 0 GROUP BY ProjektID "
-                                                          "ORDER BY COUNT(*) DESC LIMIT 1"))
-                            .toInt();
+    const int busiest = lb::bench::busiestInStd(db, QStringLiteral("ProjektID"));
     const int other = lb::Db::scalar(db, QStringLiteral("SELECT min(id) FROM Projekt WHERE id <> ?"), {busiest}).toInt();
 
     // Qt's one-time set-up (fonts, style) falls on the first widget a process shows: measured apart.
@@ -107,7 +96,7 @@ int main(int argc, char **argv)
     int rows = 0;
     Stats fresh, moved;
     double firstOpen = 0;
-    for (int r = 0; r < 11; ++r) {
+    for (int r = 0; r <= args.rounds; ++r) {
         const double ms = open(busiest, &rows);
         if (ms < 0 || rows == 0 || !prompter.shown.isEmpty()) {
             out << "project " << busiest << " not shown: " << prompter.messages().join(QLatin1Char('|')) << '\n';
@@ -120,7 +109,7 @@ int main(int argc, char **argv)
             fresh.add(ms);
         closeWindow();
     }
-    for (int r = 0; r < 10; ++r) {
+    for (int r = 0; r < args.rounds; ++r) {
         open(other, &rows);
         moved.add(open(busiest, &rows));
     }
