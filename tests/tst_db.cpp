@@ -763,8 +763,8 @@ void TstDb::rowReaderManyRows()
         }
         if (reader.value(1).toString() == "Büro") {
             QString buero = reader.value(1).toString();
-            if (!pg && rows > 10)
-                QCOMPARE(buero.constData(), lastBuero.constData()); // one string for every row
+            if (!pg && rows > 300)
+                QCOMPARE(buero.constData(), lastBuero.constData()); // one string for every row of a long read
             buero[0] = QChar(u'X'); // a change stays in its own copy
             lastBuero = reader.value(1).toString();
             QCOMPARE(lastBuero, QString("Büro"));

@@ -2422,8 +2422,13 @@ QVariant RowReader::text(int column) const
     if (m_texts.empty())
         m_texts.resize(size_t(m_count));
     TextColumn &c = m_texts[size_t(column)];
-    if (c.off)
+    // A short read gains too little from sharing to pay for the look-ups: a column shares its texts from
+    // its 257th row on.
+    constexpr int Unshared = 256;
+    if (c.off || c.unshared < Unshared) {
+        ++c.unshared;
         return QString::fromUtf8(data, size);
+    }
     // The table stays bounded however many distinct texts come; once full, a column that mostly gave
     // new values (a date-time) is not worth the look-up.
     constexpr int MaxTexts = 1 << 14;

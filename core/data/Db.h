@@ -296,6 +296,7 @@ private:
     // differ stops looking.
     struct TextColumn {
         QHash<QByteArray, QVariant> seen;
+        int unshared = 0; // texts handed out before looking up began
         int lookups = 0;
         int hits = 0;
         bool off = false;
