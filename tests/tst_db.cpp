@@ -5,6 +5,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QtTest>
@@ -506,6 +507,15 @@ void TstDb::preparedStatementsReused()
     }
 }
 
+// What the driver itself hands out for a column of the current row; date-times as their stored text, which
+// the driver does not give (it moves them into the local zone), as RowValues reads them.
+QVariant driverValue(const QSqlQuery &q, int column)
+{
+    if (q.record().field(column).metaType().id() == QMetaType::QDateTime)
+        return RowValues(q).value(column);
+    return q.value(column);
+}
+
 // Runs the statement on two queries: one read by the driver, one by RowReader (its rows taken from
 // the library directly where runRows does so).
 bool runBoth(QSqlDatabase db, QSqlQuery &byDriver, QSqlQuery &byReader, const QString &sql, QString *err,
@@ -515,8 +525,8 @@ bool runBoth(QSqlDatabase db, QSqlQuery &byDriver, QSqlQuery &byReader, const QS
            (rowsOnly ? Db::runRows(db, byReader, sql, values, err) : Db::run(db, byReader, sql, values, err));
 }
 
-// Each value read through RowReader is the value of the same type the driver hands out (on PostgreSQL:
-// as RowValues reads it), for every column type and its edge values.
+// Each value read through RowReader, and through RowValues, is the value of the same type the driver hands
+// out, for every column type and its edge values.
 void TstDb::rowReaderReadsAsDriver_data()
 {
     QTest::addColumn<bool>("pg");
@@ -550,6 +560,8 @@ void TstDb::rowReaderReadsAsDriver_data()
         {"date-time null", "DATETIME", "TIMESTAMP", null},
         {"yes", "BOOLEAN", "SMALLINT", 1},
         {"no", "BOOLEAN", "SMALLINT", 0},
+        {"exact number", "NUMERIC(12,2)", "NUMERIC(12,2)", 1234567.25},
+        {"single precision", "REAL", "REAL", 0.1},
         {"blob", "BLOB", "BYTEA", QByteArray("\x00\xff\x01 ä", 6)},
         {"blob empty", "BLOB", "BYTEA", QByteArray("")},
         {"blob null", "BLOB", "BYTEA", null},
@@ -603,14 +615,16 @@ void TstDb::rowReaderReadsAsDriver()
             QCOMPARE(reader.count(), expected.count());
             for (int i = 0; i < expected.count(); ++i) {
                 QCOMPARE(reader.name(i), byDriver.record().fieldName(i));
-                const QVariant want = expected.value(i), got = reader.value(i);
-                QCOMPARE(got.metaType(), want.metaType());
-                QCOMPARE(got.isNull(), want.isNull());
-                QCOMPARE(got, want);
-                if (want.metaType().id() == QMetaType::QString)
-                    QCOMPARE(got.toString().isNull(), want.toString().isNull());
-                if (want.metaType().id() == QMetaType::QByteArray)
-                    QCOMPARE(got.toByteArray().isNull(), want.toByteArray().isNull());
+                const QVariant want = driverValue(byDriver, i);
+                for (const QVariant &got : {reader.value(i), expected.value(i)}) {
+                    QCOMPARE(got.metaType(), want.metaType());
+                    QCOMPARE(got.isNull(), want.isNull());
+                    QCOMPARE(got, want);
+                    if (want.metaType().id() == QMetaType::QString)
+                        QCOMPARE(got.toString().isNull(), want.toString().isNull());
+                    if (want.metaType().id() == QMetaType::QByteArray)
+                        QCOMPARE(got.toByteArray().isNull(), want.toByteArray().isNull());
+                }
             }
             QVERIFY(!reader.value(expected.count()).isValid());
         }
@@ -756,10 +770,12 @@ void TstDb::rowReaderManyRows()
         QVERIFY(reader.next());
         ++rows;
         for (int i = 0; i < expected.count(); ++i) {
-            const QVariant want = expected.value(i), got = reader.value(i);
-            QCOMPARE(got.metaType(), want.metaType());
-            QCOMPARE(got, want);
-            QCOMPARE(got.toString().isNull(), want.toString().isNull());
+            const QVariant want = driverValue(byDriver, i);
+            for (const QVariant &got : {reader.value(i), expected.value(i)}) {
+                QCOMPARE(got.metaType(), want.metaType());
+                QCOMPARE(got, want);
+                QCOMPARE(got.toString().isNull(), want.toString().isNull());
+            }
         }
         if (reader.value(1).toString() == "Büro") {
             QString buero = reader.value(1).toString();

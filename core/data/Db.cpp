@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <list>
 #include <memory>
 #include <cstdlib>
@@ -388,7 +389,8 @@ struct LibPq {
     int (*ntuples)(const void *) = nullptr;
     char *(*getvalue)(const void *, int, int) = nullptr;
     int (*getisnull)(const void *, int, int) = nullptr;
-    bool ok() const { return ntuples && getvalue && getisnull; }
+    int (*getlength)(const void *, int, int) = nullptr;
+    bool ok() const { return ntuples && getvalue && getisnull && getlength; }
 };
 
 const LibPq &libPq(const QSqlDriver *driver)
@@ -398,6 +400,7 @@ const LibPq &libPq(const QSqlDriver *driver)
         p.ntuples = reinterpret_cast<decltype(p.ntuples)>(driverSymbol(driver, "PQntuples"));
         p.getvalue = reinterpret_cast<decltype(p.getvalue)>(driverSymbol(driver, "PQgetvalue"));
         p.getisnull = reinterpret_cast<decltype(p.getisnull)>(driverSymbol(driver, "PQgetisnull"));
+        p.getlength = reinterpret_cast<decltype(p.getlength)>(driverSymbol(driver, "PQgetlength"));
         return p;
     }();
     return pq;
@@ -2277,28 +2280,84 @@ Db::Stats Db::stats()
 RowValues::RowValues(const QSqlQuery &q) : m_q(&q)
 {
     const QSqlRecord rec = q.record();
-    m_raw.resize(rec.count());
+    m_read.fill(Read::Driver, rec.count());
     if (!q.driver() || q.driver()->dbmsType() != QSqlDriver::PostgreSQL || !libPq(q.driver()).ok())
         return;
-    for (int i = 0; i < rec.count(); ++i)
-        m_raw[i] = rec.field(i).metaType().id() == QMetaType::QDateTime;
+    // The server sends every value as text. The common types are read from it here, as the driver reads
+    // them but without its detour per value; the others (dates, times, big integers, bytes, truth values,
+    // numbers kept exact) go through the driver.
+    constexpr int Float4 = 700, Float8 = 701, Numeric = 1700;
+    const bool numericAsDouble = q.numericalPrecisionPolicy() == QSql::LowPrecisionDouble;
+    m_types.reserve(rec.count());
+    for (int i = 0; i < rec.count(); ++i) {
+        const QSqlField f = rec.field(i);
+        const QMetaType type = f.metaType();
+        m_types << type;
+        switch (type.id()) {
+        case QMetaType::QDateTime:
+            m_read[i] = Read::DateTimeText;
+            break;
+        case QMetaType::QString:
+            m_read[i] = Read::Text;
+            break;
+        case QMetaType::Int:
+            m_read[i] = Read::Int;
+            break;
+        case QMetaType::Double:
+            if (f.typeID() == Float4 || f.typeID() == Float8 || (f.typeID() == Numeric && numericAsDouble))
+                m_read[i] = Read::Double;
+            break;
+        default:
+            break;
+        }
+    }
 }
 
 QVariant RowValues::value(int column) const
 {
-    if (column < 0 || column >= m_raw.size() || !m_raw[column] || !m_q->isValid())
+    if (column < 0 || column >= m_read.size() || m_read[column] == Read::Driver || !m_q->isValid())
         return m_q->value(column);
-    const QVariant handle = m_q->result()->handle();
-    const void *result = handle.isValid() ? *static_cast<const void *const *>(handle.constData()) : nullptr;
     const LibPq &pq = libPq(m_q->driver());
-    if (!result)
+    if (m_at != m_q->at()) {
+        const QVariant handle = m_q->result()->handle();
+        m_result = handle.isValid() ? *static_cast<const void *const *>(handle.constData()) : nullptr;
+        m_at = m_q->at();
+        // A forward-only query holds one row at a time; otherwise the whole result is there.
+        m_row = m_result && pq.ntuples(m_result) == 1 ? 0 : m_at;
+    }
+    if (!m_result)
         return m_q->value(column);
-    // A forward-only query holds one row at a time; otherwise the whole result is there.
-    const int row = pq.ntuples(result) == 1 ? 0 : m_q->at();
-    if (pq.getisnull(result, row, column))
-        return QVariant(QMetaType::fromType<QString>());
-    const QString text = QString::fromLatin1(pq.getvalue(result, row, column));
-    return text.size() > 19 && text.at(19) == QLatin1Char('.') ? text.left(19) : text;
+    const Read read = m_read[column];
+    if (pq.getisnull(m_result, m_row, column))
+        return read == Read::DateTimeText ? QVariant(QMetaType::fromType<QString>()) : QVariant(m_types[column]);
+    const char *text = pq.getvalue(m_result, m_row, column);
+    const int size = pq.getlength(m_result, m_row, column);
+    switch (read) {
+    case Read::Text:
+        return QString::fromUtf8(text, size);
+    case Read::Int: {
+        int v = 0;
+        const auto [end, ec] = std::from_chars(text, text + size, v);
+        if (ec == std::errc() && end == text + size)
+            return v;
+        break;
+    }
+    case Read::Double: {
+        double v = 0;
+        const auto [end, ec] = std::from_chars(text, text + size, v);
+        if (ec == std::errc() && end == text + size)
+            return v;
+        break; // NaN and the infinities as the server spells them
+    }
+    case Read::DateTimeText: {
+        // The stored form: seconds, no fraction.
+        const QString t = QString::fromLatin1(text, size);
+        return t.size() > 19 && t.at(19) == QLatin1Char('.') ? t.left(19) : t;
+    }
+    case Read::Driver:
+        break;
+    }
+    return m_q->value(column);
 }
 
 RowReader::RowReader(QSqlQuery &q) : m_q(&q)

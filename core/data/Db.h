@@ -260,11 +260,17 @@ class RowValues {
 public:
     explicit RowValues(const QSqlQuery &q);
     QVariant value(int column) const;
-    int count() const { return int(m_raw.size()); }
+    int count() const { return int(m_read.size()); }
 
 private:
     const QSqlQuery *m_q;
-    QList<bool> m_raw; // columns read as the server's text
+    // PostgreSQL: the columns read from the server's text here rather than through the driver.
+    enum class Read : quint8 { Driver, Text, Int, Double, DateTimeText };
+    QList<Read> m_read;
+    QList<QMetaType> m_types;
+    mutable int m_at = QSql::BeforeFirstRow - 1; // the row m_result/m_row were taken for
+    mutable const void *m_result = nullptr;
+    mutable int m_row = 0;
 };
 
 // Walks the rows of a query that Db::run executed and reads them as RowValues would, with the same
