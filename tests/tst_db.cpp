@@ -554,6 +554,7 @@ void TstDb::rowReaderReadsAsDriver_data()
         {"text umlauts", "VARCHAR(50)", "VARCHAR(50)", QString("Müller & Söhne, Straße Ä Ö Ü €")},
         {"text beyond the BMP", "TEXT", "TEXT", QString("Stunde 😀 𝄞")},
         {"text of digits", "VARCHAR(20)", "VARCHAR(20)", QString("0042")},
+        {"text compared case-blind", "VARCHAR(30)", "CITEXT", QString("Müller")},
         {"text long", "TEXT", "TEXT", QString(5000, QChar(u'ä'))},
         {"date-time stored form", "DATETIME", "TIMESTAMP", QString("2026-03-29 02:30:00")},
         {"date-time time of day", "DATETIME", "TIMESTAMP", QString("1899-12-30 17:45:00")},
@@ -779,7 +780,7 @@ void TstDb::rowReaderManyRows()
         }
         if (reader.value(1).toString() == "Büro") {
             QString buero = reader.value(1).toString();
-            if (!pg && rows > 300)
+            if (rows > 300)
                 QCOMPARE(buero.constData(), lastBuero.constData()); // one string for every row of a long read
             buero[0] = QChar(u'X'); // a change stays in its own copy
             lastBuero = reader.value(1).toString();

@@ -2334,7 +2334,7 @@ QVariant RowValues::value(int column) const
     const int size = pq.getlength(m_result, m_row, column);
     switch (read) {
     case Read::Text:
-        return QString::fromUtf8(text, size);
+        return m_texts.text(column, int(m_read.size()), text, size);
     case Read::Int: {
         int v = 0;
         const auto [end, ec] = std::from_chars(text, text + size, v);
@@ -2477,10 +2477,14 @@ QVariant RowReader::text(int column) const
 {
     const SqliteStep &f = sqliteStep(m_q->driver());
     const char *data = reinterpret_cast<const char *>(f.text(m_stmt, column)); // before its size, as SQLite asks
-    const int size = f.bytes(m_stmt, column);
-    if (m_texts.empty())
-        m_texts.resize(size_t(m_count));
-    TextColumn &c = m_texts[size_t(column)];
+    return m_texts.text(column, m_count, data, f.bytes(m_stmt, column));
+}
+
+QVariant SharedTexts::text(int column, int columns, const char *data, int size)
+{
+    if (m_columns.empty())
+        m_columns.resize(size_t(columns));
+    Column &c = m_columns[size_t(column)];
     // A short read gains too little from sharing to pay for the look-ups: a column shares its texts from
     // its 257th row on.
     constexpr int Unshared = 256;

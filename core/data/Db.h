@@ -256,6 +256,25 @@ Stats stats();
 // The values of a query's current row as the program reads them. Date-times come as text in the
 // stored form on both engines: the PostgreSQL driver would hand out local-time QDateTime values,
 // which lose a time inside the hour skipped when summer time begins. Make it after exec().
+// The texts each column of a read has handed out, so a value repeated down a column (a type's name, a
+// customer) is one shared string rather than a new one in every row. A short read does not look (the
+// look-ups cost more than they save there), nor does a column whose values mostly differ.
+class SharedTexts {
+public:
+    // The UTF-8 text of `size` bytes at `data`, found in column `column` of `columns`.
+    QVariant text(int column, int columns, const char *data, int size);
+
+private:
+    struct Column {
+        QHash<QByteArray, QVariant> seen;
+        int unshared = 0; // texts handed out before looking up began
+        int lookups = 0;
+        int hits = 0;
+        bool off = false;
+    };
+    std::vector<Column> m_columns;
+};
+
 class RowValues {
 public:
     explicit RowValues(const QSqlQuery &q);
@@ -271,6 +290,7 @@ private:
     mutable int m_at = QSql::BeforeFirstRow - 1; // the row m_result/m_row were taken for
     mutable const void *m_result = nullptr;
     mutable int m_row = 0;
+    mutable SharedTexts m_texts;
 };
 
 // Walks the rows of a query that Db::run executed and reads them as RowValues would, with the same
@@ -297,17 +317,7 @@ private:
     int m_count = 0;
     int m_precision = 0; // the query's QSql::NumericalPrecisionPolicy
     QString m_error;
-    // SQLite: the texts a column has handed out, so a value repeated down the column (a type's name, a
-    // customer) is one shared string rather than a new one in every row. A column whose values mostly
-    // differ stops looking.
-    struct TextColumn {
-        QHash<QByteArray, QVariant> seen;
-        int unshared = 0; // texts handed out before looking up began
-        int lookups = 0;
-        int hits = 0;
-        bool off = false;
-    };
-    mutable std::vector<TextColumn> m_texts;
+    mutable SharedTexts m_texts; // SQLite
     QVariant text(int column) const;
 };
 
