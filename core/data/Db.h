@@ -253,9 +253,6 @@ struct Stats {
 Stats stats();
 } // namespace Db
 
-// The values of a query's current row as the program reads them. Date-times come as text in the
-// stored form on both engines: the PostgreSQL driver would hand out local-time QDateTime values,
-// which lose a time inside the hour skipped when summer time begins. Make it after exec().
 // The texts each column of a read has handed out, so a value repeated down a column (a type's name, a
 // customer) is one shared string rather than a new one in every row. A short read does not look (the
 // look-ups cost more than they save there), nor does a column whose values mostly differ.
@@ -275,6 +272,10 @@ private:
     std::vector<Column> m_columns;
 };
 
+// The values of a query's current row as the program reads them. Date-times come as text in the
+// stored form on both engines: the PostgreSQL driver would hand out local-time QDateTime values,
+// which lose a time inside the hour skipped when summer time begins. Make it after exec(); it reads
+// the rows of that run only (run the query again, make a new one).
 class RowValues {
 public:
     explicit RowValues(const QSqlQuery &q);
