@@ -2287,7 +2287,7 @@ RowValues::RowValues(const QSqlQuery &q) : m_q(&q)
     // them but without its detour per value; the others (dates, times, big integers, bytes, truth values,
     // numbers kept exact) go through the driver.
     constexpr int Float4 = 700, Float8 = 701, Numeric = 1700;
-    const bool numericAsDouble = q.numericalPrecisionPolicy() == QSql::LowPrecisionDouble;
+    const bool asDouble = q.numericalPrecisionPolicy() == QSql::LowPrecisionDouble; // the connection's setting
     m_types.reserve(rec.count());
     for (int i = 0; i < rec.count(); ++i) {
         const QSqlField f = rec.field(i);
@@ -2304,7 +2304,7 @@ RowValues::RowValues(const QSqlQuery &q) : m_q(&q)
             m_read[i] = Read::Int;
             break;
         case QMetaType::Double:
-            if (f.typeID() == Float4 || f.typeID() == Float8 || (f.typeID() == Numeric && numericAsDouble))
+            if (asDouble && (f.typeID() == Float4 || f.typeID() == Float8 || f.typeID() == Numeric))
                 m_read[i] = Read::Double;
             break;
         default:
@@ -2488,7 +2488,9 @@ QVariant SharedTexts::text(int column, int columns, const char *data, int size)
     // A short read gains too little from sharing to pay for the look-ups: a column shares its texts from
     // its 257th row on.
     constexpr int Unshared = 256;
-    if (c.off || c.unshared < Unshared) {
+    if (c.off)
+        return QString::fromUtf8(data, size);
+    if (c.unshared < Unshared) {
         ++c.unshared;
         return QString::fromUtf8(data, size);
     }
