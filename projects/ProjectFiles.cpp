@@ -279,8 +279,8 @@ QByteArray workRecordLines(QSqlDatabase db, qint64 projectId, ExportResult &resu
     const QList<Column> &columns = WorkRecordColumns();
     QByteArray lines;
     QVariantList row;
+    const RowValues values(q);
     while (q.next()) {
-        const RowValues values(q);
         row.clear();
         for (int i = 0; i < columns.size(); ++i)
             row << values.value(i);
