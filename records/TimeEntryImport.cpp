@@ -213,6 +213,7 @@ qint64 StoreTimeEntries(QSqlDatabase db, const QList<TimeEntry> &entries, const 
                                   .arg(entries[at].line)
                                   .arg(entries[at + n - 1].line)
                                   .arg(err));
+            Db::recycle(db, std::move(q)); // the next full block runs it again without compiling it anew
         }
     });
     return first;
