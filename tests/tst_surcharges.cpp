@@ -232,6 +232,25 @@ private slots:
         QCOMPARE(pieces(db), before);
     }
 
+    // Runs again and again in one session (the office's day) leave PostgreSQL's table of pieces no larger than
+    // one run needs: the session's own table is never vacuumed.
+    void repeatedRunsKeepTheTableSmall()
+    {
+        if (m_dialect != Dialect::PostgreSQL)
+            QSKIP("SQLite reuses a deleted table's pages");
+        setWindows(Customer, windowsOf(QStringLiteral("monday")));
+        for (int i = 0; i < 150; ++i)
+            addRecord(ProjectA, {Standard, "13 07:00", "13 18:00", 11});
+        auto size = [&] { return Db::scalar(db, QStringLiteral("SELECT pg_relation_size('tmp_stunden')")).toLongLong(); };
+        QCOMPARE(ComputeSurcharges(db, ProjectA, Customer, Travel).pieces, 450);
+        const qint64 once = size();
+        QVERIFY(once > 0);
+        for (int run = 0; run < 20; ++run)
+            QCOMPARE(ComputeSurcharges(db, ProjectA, Customer, Travel).pieces, 450);
+        QCOMPARE(size(), once);
+        QCOMPARE(pieces(db).size(), 450);
+    }
+
     // Each connection computes and reads its own pieces.
     void connectionsApart()
     {
