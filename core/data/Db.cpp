@@ -1448,6 +1448,7 @@ struct SqliteStep {
     const void *(*blob)(void *, int) = nullptr;
     int (*bytes)(void *, int) = nullptr;
     const void *(*columnName16)(void *, int) = nullptr;
+    const char *(*columnDecltype)(void *, int) = nullptr; // may be missing: only a hint
     // For running a statement anew with values (Db::runRows).
     int (*reset)(void *) = nullptr;
     int (*clearBindings)(void *) = nullptr;
@@ -1484,6 +1485,7 @@ const SqliteStep &sqliteStep(const QSqlDriver *driver)
         lookUp(driver, s.blob, "sqlite3_column_blob");
         lookUp(driver, s.bytes, "sqlite3_column_bytes");
         lookUp(driver, s.columnName16, "sqlite3_column_name16");
+        lookUp(driver, s.columnDecltype, "sqlite3_column_decltype");
         lookUp(driver, s.reset, "sqlite3_reset");
         lookUp(driver, s.clearBindings, "sqlite3_clear_bindings");
         lookUp(driver, s.bindNull, "sqlite3_bind_null");
@@ -2476,8 +2478,24 @@ QString RowReader::name(int column) const
 QVariant RowReader::text(int column) const
 {
     const SqliteStep &f = sqliteStep(m_q->driver());
+    if (!m_textsReady) {
+        // A column of date-times hardly repeats a value: not worth looking up.
+        m_textsReady = true;
+        for (int i = 0; f.columnDecltype && i < m_count; ++i) {
+            const QByteArray type = QByteArray(f.columnDecltype(m_stmt, i)).toUpper();
+            if (type.contains("DATE") || type.contains("TIME"))
+                m_texts.unshared(i, m_count);
+        }
+    }
     const char *data = reinterpret_cast<const char *>(f.text(m_stmt, column)); // before its size, as SQLite asks
     return m_texts.text(column, m_count, data, f.bytes(m_stmt, column));
+}
+
+void SharedTexts::unshared(int column, int columns)
+{
+    if (m_columns.empty())
+        m_columns.resize(size_t(columns));
+    m_columns[size_t(column)].off = true;
 }
 
 QVariant SharedTexts::text(int column, int columns, const char *data, int size)

@@ -260,6 +260,8 @@ class SharedTexts {
 public:
     // The UTF-8 text of `size` bytes at `data`, found in column `column` of `columns`.
     QVariant text(int column, int columns, const char *data, int size);
+    // Column `column` of `columns` hands out its texts without looking them up.
+    void unshared(int column, int columns);
 
 private:
     struct Column {
@@ -319,6 +321,7 @@ private:
     int m_precision = 0; // the query's QSql::NumericalPrecisionPolicy
     QString m_error;
     mutable SharedTexts m_texts; // SQLite
+    mutable bool m_textsReady = false;
     QVariant text(int column) const;
 };
 
