@@ -67,6 +67,7 @@ private slots:
     void keyFilterBound();
     void statementFieldKinds_data();
     void statementFieldKinds();
+    void statementColumnsSpelledAsWritten();
     void lookupsReadByKey();
     void lookupsFollowChangedTables();
     void lookupNeverOutlivesRollback();
@@ -469,6 +470,24 @@ void TstDataset::statementFieldKinds()
         QCOMPARE(q.fieldDef(q.FieldIndex("naechste")).kind, FieldKind::Integer);
         QCOMPARE(q["ANGELEGT"].AsString(), QString("05.03.2026"));
     }
+}
+
+// A statement's columns are named as the statement spells them on both engines (PostgreSQL folds them to
+// lower case): lists show these names as their column titles.
+void TstDataset::statementColumnsSpelledAsWritten()
+{
+    Dataset q(db);
+    q.setSql("SELECT a.KDNR, a.NAME1 AS Kunde, a.kmpreis AS KmPreis, a.KDNR + 1 AS \"naechsteNr\", ort, "
+             "a.ANGELEGT AS angelegt FROM Adr a");
+    q.setFilter("KDNR > 0");
+    q.setFiltered(true);
+    q.Open();
+    QStringList names;
+    for (int i = 0; i < q.FieldCount(); ++i)
+        names << q.fieldDef(i).name;
+    QCOMPARE(names, QStringList({"KDNR", "Kunde", "KmPreis", "naechsteNr", "ort", "angelegt"}));
+    QVERIFY(q.RecordCount() > 0);
+    QCOMPARE(q["kunde"].AsString(), q["Kunde"].AsString());
 }
 
 // Look-up values come by key from sources that are never read whole; a page of a list asks once.

@@ -17,6 +17,36 @@ namespace lb {
 
 namespace {
 
+// PostgreSQL folds the names of a statement's columns to lower case, while the statement spells them as the
+// program shows them ("Std.Datum", "AS DauerReal"): the spelling of the statement, an alias before a
+// column, is taken back. Each text is looked at once a thread.
+QString spelledAsWritten(const QString &sql, const QString &name)
+{
+    if (name != name.toLower())
+        return name; // quoted in the statement: the server kept it
+    thread_local QHash<QString, QHash<QString, QString>> spellings;
+    auto it = spellings.constFind(sql);
+    if (it == spellings.constEnd()) {
+        static const QRegularExpression written(QStringLiteral("(\\bAS\\s+|\\.)\"?([A-Za-z_][A-Za-z0-9_]*)"),
+                                                QRegularExpression::CaseInsensitiveOption);
+        QHash<QString, QString> aliases, columns;
+        for (auto m = written.globalMatch(sql); m.hasNext();) {
+            const QRegularExpressionMatch match = m.next();
+            QHash<QString, QString> &into = match.capturedView(1).startsWith(QLatin1Char('.')) ? columns : aliases;
+            const QString key = match.captured(2).toLower();
+            if (!into.contains(key)) // the first spelling stays
+                into.insert(key, match.captured(2));
+        }
+        for (auto c = columns.cbegin(); c != columns.cend(); ++c)
+            if (!aliases.contains(c.key())) // an alias names the column
+                aliases.insert(c.key(), c.value());
+        if (spellings.size() >= 256)
+            spellings.clear();
+        it = spellings.insert(sql, aliases);
+    }
+    return it->value(name, name);
+}
+
 // A row that could not be read ends the rows early: not a shorter list.
 void throwIfUnread(const RowReader &rows, const QString &context)
 {
@@ -849,9 +879,10 @@ void Dataset::readStatement()
     if (!m_defsLoaded) {
         const QList<Db::Column> columns = Db::resultColumns(q);
         const QHash<QString, FieldDef> display = dropFieldDefs();
+        const bool folded = Db::dialect(m_db) == Dialect::PostgreSQL;
         for (const Db::Column &c : columns) {
             FieldDef d;
-            d.name = c.name;
+            d.name = folded ? spelledAsWritten(sql, c.name) : c.name;
             // Texts of a statement have no width here: never a memo.
             d.kind = c.type == Db::Column::Type::Text ? FieldKind::String : kindOf(c);
             auto it = display.constFind(d.name.toLower());
