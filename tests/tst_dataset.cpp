@@ -477,7 +477,7 @@ void TstDataset::statementFieldKinds()
 void TstDataset::statementColumnsSpelledAsWritten()
 {
     Dataset q(db);
-    q.setSql("SELECT a.KDNR, a.NAME1 AS Kunde, a.kmpreis AS KmPreis, a.KDNR + 1 AS \"naechsteNr\", ort, "
+    q.setSql("-- Kunden: a.kdnr und a.name1\nSELECT a.KDNR, a.NAME1 AS Kunde, a.kmpreis AS KmPreis, a.KDNR + 1 AS \"naechsteNr\", ort, "
              "a.ANGELEGT AS angelegt FROM Adr a");
     q.setFilter("KDNR > 0");
     q.setFiltered(true);

@@ -29,8 +29,10 @@ QString spelledAsWritten(const QString &sql, const QString &name)
     if (it == spellings.constEnd()) {
         static const QRegularExpression written(QStringLiteral("(\\bAS\\s+|\\.)\"?([A-Za-z_][A-Za-z0-9_]*)"),
                                                 QRegularExpression::CaseInsensitiveOption);
+        static const QRegularExpression comment(QStringLiteral("--[^\\n]*"));
+        const QString text = QString(sql).remove(comment); // a comment's words name no column
         QHash<QString, QString> aliases, columns;
-        for (auto m = written.globalMatch(sql); m.hasNext();) {
+        for (auto m = written.globalMatch(text); m.hasNext();) {
             const QRegularExpressionMatch match = m.next();
             QHash<QString, QString> &into = match.capturedView(1).startsWith(QLatin1Char('.')) ? columns : aliases;
             const QString key = match.captured(2).toLower();
