@@ -472,8 +472,8 @@ void TstDataset::statementFieldKinds()
     }
 }
 
-// A statement's columns are named as the statement spells them on both engines (PostgreSQL folds them to
-// lower case): lists show these names as their column titles.
+// A statement's columns are named as the statement spells them, a table's as the schema does, on both
+// engines (PostgreSQL folds them to lower case): lists show these names as their column titles.
 void TstDataset::statementColumnsSpelledAsWritten()
 {
     Dataset q(db);
@@ -488,6 +488,15 @@ void TstDataset::statementColumnsSpelledAsWritten()
     QCOMPARE(names, QStringList({"KDNR", "Kunde", "KmPreis", "naechsteNr", "ort", "angelegt"}));
     QVERIFY(q.RecordCount() > 0);
     QCOMPARE(q["kunde"].AsString(), q["Kunde"].AsString());
+
+    // A table's columns as the schema spells them.
+    Dataset todo(db);
+    todo.setTableName("todo");
+    todo.Open();
+    QCOMPARE(todo.fieldDef(0).name, QString("ID"));
+    QCOMPARE(todo.fieldDef(1).name, QString("Nr"));
+    QCOMPARE(todo.fieldDef(todo.FieldIndex("id_kunde")).name, QString("ID_Kunde"));
+    QCOMPARE(todo.fieldDef(todo.FieldIndex("erledigt")).name, QString("Erledigt"));
 }
 
 // Look-up values come by key from sources that are never read whole; a page of a list asks once.

@@ -121,7 +121,7 @@ private slots:
         Dataset adr(db);
         adr.setTableName("Adr");
         adr.Open();
-        QCOMPARE(adr.keyField(), QString("kdnr"));
+        QCOMPARE(adr.keyField(), QString("KDNR")); // as the schema spells it, not as the server folds it
         const QList<QPair<QString, FieldKind>> kinds{{"KDNR", FieldKind::Integer}, {"NAME1", FieldKind::String},
                                                      {"BEMERKUNG", FieldKind::Memo}, {"ANGELEGT", FieldKind::DateTime},
                                                      {"kunde", FieldKind::Bool},     {"kmpreis", FieldKind::Float}};

@@ -1,6 +1,7 @@
 #include "core/data/Dataset.h"
 
 #include "core/data/Db.h"
+#include "core/data/SchemaCheck.h"
 
 #include <QLocale>
 #include <QMutex>
@@ -18,33 +19,41 @@ namespace lb {
 namespace {
 
 // PostgreSQL folds the names of a statement's columns to lower case, while the statement spells them as the
-// program shows them ("Std.Datum", "AS DauerReal"): the spelling of the statement, an alias before a
-// column, is taken back. Each text is looked at once a thread.
-QString spelledAsWritten(const QString &sql, const QString &name)
+// program shows them and SQLite keeps them: an alias ("AS DauerReal") first, then a qualified column
+// ("Std.Datum"), then the name as it stands in the statement ("select id, Nr"); what `SELECT *` brings,
+// as the schema spells it. Each text is looked at once a thread.
+QString spelledAsWritten(const QSqlDatabase &db, const QString &sql, const QString &name)
 {
     if (name != name.toLower())
         return name; // quoted in the statement: the server kept it
     thread_local QHash<QString, QHash<QString, QString>> spellings;
     auto it = spellings.constFind(sql);
     if (it == spellings.constEnd()) {
-        static const QRegularExpression written(QStringLiteral("(\\bAS\\s+|\\.)\"?([A-Za-z_][A-Za-z0-9_]*)"),
+        static const QRegularExpression written(QStringLiteral("(\\bAS\\s+|\\.|\\b)\"?([A-Za-z_][A-Za-z0-9_]*)"),
                                                 QRegularExpression::CaseInsensitiveOption);
         static const QRegularExpression comment(QStringLiteral("--[^\\n]*"));
         const QString text = QString(sql).remove(comment); // a comment's words name no column
-        QHash<QString, QString> aliases, columns;
+        QHash<QString, QString> ranked[3]; // aliases, qualified columns, other words
         for (auto m = written.globalMatch(text); m.hasNext();) {
             const QRegularExpressionMatch match = m.next();
-            QHash<QString, QString> &into = match.capturedView(1).startsWith(QLatin1Char('.')) ? columns : aliases;
+            const QStringView lead = match.capturedView(1);
+            QHash<QString, QString> &into = lead.isEmpty() ? ranked[2] : lead.startsWith(QLatin1Char('.')) ? ranked[1] : ranked[0];
             const QString key = match.captured(2).toLower();
             if (!into.contains(key)) // the first spelling stays
                 into.insert(key, match.captured(2));
         }
-        for (auto c = columns.cbegin(); c != columns.cend(); ++c)
-            if (!aliases.contains(c.key())) // an alias names the column
-                aliases.insert(c.key(), c.value());
+        QHash<QString, QString> spelled = ranked[0];
+        for (int rank = 1; rank < 3; ++rank)
+            for (auto w = ranked[rank].cbegin(); w != ranked[rank].cend(); ++w)
+                if (!spelled.contains(w.key()))
+                    spelled.insert(w.key(), w.value());
+        for (const SchemaCheck::Table &t : SchemaCheck::expected(Schema::Kind::Work, db))
+            for (const QString &c : t.columns)
+                if (!spelled.contains(c.toLower()))
+                    spelled.insert(c.toLower(), c);
         if (spellings.size() >= 256)
             spellings.clear();
-        it = spellings.insert(sql, aliases);
+        it = spellings.insert(sql, spelled);
     }
     return it->value(name, name);
 }
@@ -884,7 +893,7 @@ void Dataset::readStatement()
         const bool folded = Db::dialect(m_db) == Dialect::PostgreSQL;
         for (const Db::Column &c : columns) {
             FieldDef d;
-            d.name = folded ? spelledAsWritten(sql, c.name) : c.name;
+            d.name = folded ? spelledAsWritten(m_db, sql, c.name) : c.name;
             // Texts of a statement have no width here: never a memo.
             d.kind = c.type == Db::Column::Type::Text ? FieldKind::String : kindOf(c);
             auto it = display.constFind(d.name.toLower());

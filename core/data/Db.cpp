@@ -1,6 +1,7 @@
 #include "core/data/Db.h"
 
 #include "core/data/DbError.h"
+#include "core/data/SchemaCheck.h"
 
 #include <QCollator>
 #include <QElapsedTimer>
@@ -1095,6 +1096,24 @@ void readPostgresTable(QSqlDatabase db, const QString &table, TableInfo &info)
         info.key = unique;
 }
 
+// PostgreSQL keeps the names of the schema's columns in lower case; the schema spells them as SQLite keeps
+// them and as lists show them ("DauerReal"): that spelling is taken back.
+void spellAsSchema(const QSqlDatabase &db, const QString &table, TableInfo &info)
+{
+    for (const Schema::Kind kind : {Schema::Kind::Work, Schema::Kind::User})
+        for (const SchemaCheck::Table &t : SchemaCheck::expected(kind, db)) {
+            if (t.name.compare(table, Qt::CaseInsensitive) != 0)
+                continue;
+            QHash<QString, QString> spelled;
+            for (const QString &c : t.columns)
+                spelled.insert(c.toLower(), c);
+            for (Column &c : info.columns)
+                c.name = spelled.value(c.name, c.name);
+            info.key = spelled.value(info.key, info.key);
+            return;
+        }
+}
+
 // A computed column: the type of the values the driver hands out.
 Column::Type typeOfValues(QMetaType t)
 {
@@ -1419,10 +1438,12 @@ TableInfo Db::tableInfo(QSqlDatabase db, const QString &table)
             return *it;
     }
     TableInfo info;
-    if (dialect(db) == Dialect::PostgreSQL)
+    if (dialect(db) == Dialect::PostgreSQL) {
         readPostgresTable(db, table, info);
-    else
+        spellAsSchema(db, table, info);
+    } else {
         readSqliteTable(db, table, info);
+    }
     if (info.columns.isEmpty())
         throw DbError(QStringLiteral("Die Tabelle \"%1\" gibt es in der Datenbank nicht.").arg(table));
     if (catalogue)
