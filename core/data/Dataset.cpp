@@ -37,7 +37,8 @@ QString spelledAsWritten(const QSqlDatabase &db, const QString &sql, const QStri
         for (auto m = written.globalMatch(text); m.hasNext();) {
             const QRegularExpressionMatch match = m.next();
             const QStringView lead = match.capturedView(1);
-            QHash<QString, QString> &into = lead.isEmpty() ? ranked[2] : lead.startsWith(QLatin1Char('.')) ? ranked[1] : ranked[0];
+            QHash<QString, QString> &into =
+                lead.isEmpty() ? ranked[2] : lead.startsWith(QLatin1Char('.')) ? ranked[1] : ranked[0];
             const QString key = match.captured(2).toLower();
             if (!into.contains(key)) // the first spelling stays
                 into.insert(key, match.captured(2));
