@@ -46,11 +46,6 @@ void report(const QString &what, QList<double> ms)
                  .arg(ms.size());
 }
 
-double elapsedMs(const QElapsedTimer &t)
-{
-    return t.nsecsElapsed() / 1e6;
-}
-
 // Times `step` `runs` times, letting the customer window paint after each.
 void measure(const QString &what, int runs, const std::function<void(int)> &step)
 {
@@ -61,7 +56,7 @@ void measure(const QString &what, int runs, const std::function<void(int)> &step
         step(i);
         lb::FAdr->repaint();
         QCoreApplication::processEvents();
-        ms << elapsedMs(t);
+        ms << lb::bench::elapsedMs(t);
     }
     report(what, ms);
 }
@@ -109,7 +104,7 @@ int main(int argc, char **argv)
         lb::TFAdr *w = lb::TFAdr::Open();
         w->repaint();
         QCoreApplication::processEvents();
-        open << elapsedMs(t);
+        open << lb::bench::elapsedMs(t);
         if (w->CurrentKdNr() != kdnr)
             out() << "customer " << kdnr << " not shown\n";
         if (kdnr != numbers.last()) {

@@ -36,11 +36,6 @@ struct Figures {
     QVector<double> warm;
 };
 
-double ms(const QElapsedTimer &t)
-{
-    return t.nsecsElapsed() / 1e6;
-}
-
 // Runs `once` rounds+1 times; each returns the milliseconds it measured.
 Figures measure(const QString &what, int rounds, const std::function<double(int round)> &once)
 {
@@ -117,7 +112,7 @@ int main(int argc, char **argv)
         t.start();
         lb::TFAdressliste dlg;
         showReady(dlg);
-        const double v = ms(t);
+        const double v = lb::bench::elapsedMs(t);
         listed = dlg.QAdressen->RecordCount();
         return v;
     });
@@ -135,7 +130,7 @@ int main(int argc, char **argv)
             t.start();
             dlg.suche->setText(prefixes[round % prefixes.size()]);
             QCoreApplication::processEvents();
-            const double v = ms(t);
+            const double v = lb::bench::elapsedMs(t);
             found = dlg.QAdressen->RecordCount();
             return v;
         });
@@ -145,14 +140,14 @@ int main(int argc, char **argv)
             t.start();
             dlg.control->setCurrentIndex(1 + round % 26);
             QCoreApplication::processEvents();
-            return ms(t);
+            return lb::bench::elapsedMs(t);
         });
         all << measure(QStringLiteral("customer picker: sort by a column title"), rounds, [&](int round) {
             QElapsedTimer t;
             t.start();
             dlg.DBGrid2TitleClick(lb::TFAdressliste::SortFields().at(round % 3));
             QCoreApplication::processEvents();
-            return ms(t);
+            return lb::bench::elapsedMs(t);
         });
     }
 
@@ -162,7 +157,7 @@ int main(int argc, char **argv)
         lb::TFProjektliste dlg;
         dlg.CustomerKdNr = busiest;
         showReady(dlg);
-        return ms(t);
+        return lb::bench::elapsedMs(t);
     });
     all << measure(QStringLiteral("project picker: open, customers in turn"), rounds, [&](int round) {
         QElapsedTimer t;
@@ -170,7 +165,7 @@ int main(int argc, char **argv)
         lb::TFProjektliste dlg;
         dlg.CustomerKdNr = firstKdnr + (round * 997) % std::max(1, customers);
         showReady(dlg);
-        return ms(t);
+        return lb::bench::elapsedMs(t);
     });
     {
         lb::TFProjektliste dlg;
@@ -181,7 +176,7 @@ int main(int argc, char **argv)
             t.start();
             dlg.control->setCurrentIndex((round + 1) % 2);
             QCoreApplication::processEvents();
-            return ms(t);
+            return lb::bench::elapsedMs(t);
         });
     }
     all << measure(QStringLiteral("contact picker: open"), rounds, [&](int round) {
@@ -190,7 +185,7 @@ int main(int argc, char **argv)
         lb::TFStdpartner dlg;
         dlg.LoadForCustomer(firstKdnr + (round * 997) % std::max(1, customers));
         showReady(dlg);
-        return ms(t);
+        return lb::bench::elapsedMs(t);
     });
     all << measure(QStringLiteral("to-do picker: open"), rounds, [&](int round) {
         QElapsedTimer t;
@@ -198,7 +193,7 @@ int main(int argc, char **argv)
         lb::TftodoListe dlg;
         dlg.LoadForCustomer(firstKdnr + (round * 997) % std::max(1, customers));
         showReady(dlg);
-        return ms(t);
+        return lb::bench::elapsedMs(t);
     });
 
     out() << '\n' << rounds << " runs each after a first (cold) run:\n";

@@ -287,12 +287,8 @@ void writePieces(QSqlDatabase db, const QList<Record> &records, const QList<QLis
         auto fail = [&] {
             throw DbError(QStringLiteral("Die Aufschlagsberechnung konnte nicht gespeichert werden: %1").arg(err));
         };
-        // A session the server reopened inside the retry starts without its table. On PostgreSQL it is the
-        // session's own and never vacuumed: emptied by DELETE, it would keep every earlier run's rows as dead
-        // space that each later read scans and the planner counts.
-        const QString empty = Db::dialect(db) == Dialect::PostgreSQL ? QStringLiteral("TRUNCATE tmp_stunden")
-                                                                     : QStringLiteral("DELETE FROM tmp_stunden");
-        if (!Db::ensureSessionScratch(db, &err) || !Db::exec(db, empty, {}, &err))
+        // A session the server reopened inside the retry starts without its table.
+        if (!Db::emptySessionScratch(db, &err))
             fail();
         QString sql;
         int rows = 0;

@@ -48,10 +48,10 @@ QString spelledAsWritten(const QSqlDatabase &db, const QString &sql, const QStri
             for (auto w = ranked[rank].cbegin(); w != ranked[rank].cend(); ++w)
                 if (!spelled.contains(w.key()))
                     spelled.insert(w.key(), w.value());
-        for (const SchemaCheck::Table &t : SchemaCheck::expected(Schema::Kind::Work, db))
-            for (const QString &c : t.columns)
-                if (!spelled.contains(c.toLower()))
-                    spelled.insert(c.toLower(), c);
+        const QHash<QString, QString> schema = SchemaCheck::spellings(Schema::Kind::Work, db);
+        for (auto c = schema.cbegin(); c != schema.cend(); ++c)
+            if (!spelled.contains(c.key()))
+                spelled.insert(c.key(), c.value());
         if (spellings.size() >= 256)
             spellings.clear();
         it = spellings.insert(sql, spelled);

@@ -1100,18 +1100,15 @@ void readPostgresTable(QSqlDatabase db, const QString &table, TableInfo &info)
 // them and as lists show them ("DauerReal"): that spelling is taken back.
 void spellAsSchema(const QSqlDatabase &db, const QString &table, TableInfo &info)
 {
-    for (const Schema::Kind kind : {Schema::Kind::Work, Schema::Kind::User})
-        for (const SchemaCheck::Table &t : SchemaCheck::expected(kind, db)) {
-            if (t.name.compare(table, Qt::CaseInsensitive) != 0)
-                continue;
-            QHash<QString, QString> spelled;
-            for (const QString &c : t.columns)
-                spelled.insert(c.toLower(), c);
-            for (Column &c : info.columns)
-                c.name = spelled.value(c.name, c.name);
-            info.key = spelled.value(info.key, info.key);
-            return;
-        }
+    for (const Schema::Kind kind : {Schema::Kind::Work, Schema::Kind::User}) {
+        const QHash<QString, QString> spelled = SchemaCheck::spellings(kind, db, table);
+        if (spelled.isEmpty())
+            continue;
+        for (Column &c : info.columns)
+            c.name = spelled.value(c.name, c.name);
+        info.key = spelled.value(info.key, info.key);
+        return;
+    }
 }
 
 // A computed column: the type of the values the driver hands out.
@@ -2148,6 +2145,16 @@ bool Db::ensureOpen(QSqlDatabase db)
     return db.isValid() && stateOf(db).lost && reconnect(db);
 }
 
+bool Db::emptySessionScratch(QSqlDatabase db, QString *error)
+{
+    // On PostgreSQL the table is the session's own and never vacuumed: emptied by DELETE, it would keep
+    // every earlier use's rows as dead space that each later read scans and the planner counts.
+    return ensureSessionScratch(db, error) &&
+           exec(db, dialect(db) == Dialect::PostgreSQL ? QStringLiteral("TRUNCATE tmp_stunden")
+                                                       : QStringLiteral("DELETE FROM tmp_stunden"),
+                {}, error);
+}
+
 bool Db::ensureSessionScratch(QSqlDatabase db, QString *error)
 {
     const QString table = QStringLiteral("tmp_stunden");
@@ -2512,18 +2519,21 @@ QVariant RowReader::text(int column) const
     return m_texts.text(column, m_count, data, f.bytes(m_stmt, column));
 }
 
-void SharedTexts::unshared(int column, int columns)
+SharedTexts::Column &SharedTexts::at(int column, int columns)
 {
     if (m_columns.empty())
         m_columns.resize(size_t(columns));
-    m_columns[size_t(column)].off = true;
+    return m_columns[size_t(column)];
+}
+
+void SharedTexts::unshared(int column, int columns)
+{
+    at(column, columns).off = true;
 }
 
 QVariant SharedTexts::text(int column, int columns, const char *data, int size)
 {
-    if (m_columns.empty())
-        m_columns.resize(size_t(columns));
-    Column &c = m_columns[size_t(column)];
+    Column &c = at(column, columns);
     // A short read gains too little from sharing to pay for the look-ups: a column shares its texts from
     // its 257th row on.
     constexpr int Unshared = 256;

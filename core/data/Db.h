@@ -228,6 +228,8 @@ bool ensureOpen(QSqlDatabase db);
 // programs computing at once keep their pieces apart. Cheap: call before every use (a reopened
 // PostgreSQL connection starts without it).
 bool ensureSessionScratch(QSqlDatabase db, QString *error);
+// ensureSessionScratch(), then the table emptied for new pieces; inside the caller's transaction.
+bool emptySessionScratch(QSqlDatabase db, QString *error);
 
 // --- numbers and write transactions -------------------------------------------------------------
 
@@ -272,6 +274,7 @@ private:
         bool off = false;
     };
     std::vector<Column> m_columns;
+    Column &at(int column, int columns); // sized on first use
 };
 
 // The values of a query's current row as the program reads them. Date-times come as text in the

@@ -113,15 +113,37 @@ bool fail(QString *error, const QString &message)
 
 QList<Table> expected(Schema::Kind kind, const QSqlDatabase &db)
 {
-    // Parsed once per script: the scripts are compiled in.
+    // Read and parsed once per script: the scripts are compiled in.
     static QMutex mutex;
-    static QHash<QString, QList<Table>> cache;
-    const QString script = Schema::script(kind, db);
+    static QHash<QPair<int, int>, QList<Table>> cache;
+    const QPair<int, int> key{int(kind), int(Db::dialect(db))};
     QMutexLocker lock(&mutex);
-    auto it = cache.constFind(script);
+    auto it = cache.constFind(key);
     if (it == cache.cend())
-        it = cache.insert(script, parse(script));
+        it = cache.insert(key, parse(Schema::script(kind, db)));
     return *it;
+}
+
+QHash<QString, QString> spellings(Schema::Kind kind, const QSqlDatabase &db, const QString &table)
+{
+    static QMutex mutex;
+    static QHash<QString, QHash<QString, QString>> cache;
+    const QString key = QStringLiteral("%1/%2/%3").arg(int(kind)).arg(int(Db::dialect(db))).arg(table.toLower());
+    {
+        QMutexLocker lock(&mutex);
+        if (const auto it = cache.constFind(key); it != cache.cend())
+            return *it;
+    }
+    QHash<QString, QString> spelled;
+    for (const Table &t : expected(kind, db)) {
+        if (!table.isEmpty() && t.name.compare(table, Qt::CaseInsensitive) != 0)
+            continue;
+        for (const QString &c : t.columns)
+            if (!spelled.contains(c.toLower())) // the first table's spelling
+                spelled.insert(c.toLower(), c);
+    }
+    QMutexLocker lock(&mutex);
+    return *cache.insert(key, spelled);
 }
 
 bool checkFile(const QString &file, bool needWrite, QString *error)

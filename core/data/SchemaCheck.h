@@ -5,6 +5,7 @@
 #include "core/data/Db.h"
 #include "core/data/Schema.h"
 
+#include <QHash>
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
@@ -19,6 +20,10 @@ struct Table {
 
 // The tables and columns the schema script of `kind` defines for the engine of `db`.
 QList<Table> expected(Schema::Kind kind, const QSqlDatabase &db);
+
+// The schema's spelling of the columns of `table` (of every table when empty: the first spelling of a
+// name), by lower-case name.
+QHash<QString, QString> spellings(Schema::Kind kind, const QSqlDatabase &db, const QString &table = {});
 
 // A SQLite database file before it is opened: it exists, is readable and not empty (SQLite would take
 // an empty file for a new database and write one into it); with `needWrite` also the file and its
