@@ -3,11 +3,12 @@
 #include "core/data/Codec.h"
 #include "core/data/Db.h"
 #include "core/data/DbError.h"
+#include "core/data/FileInput.h"
 #include "core/data/Ptools.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QSaveFile>
 
@@ -35,12 +36,6 @@ void execOrThrow(QSqlDatabase db, const QString &sql, const QVariantList &params
 QString decodeText(const QByteArray &data)
 {
     return data.startsWith("\xEF\xBB\xBF") ? QString::fromUtf8(data.mid(3)) : FromWin1252(data);
-}
-
-QStringList splitLines(const QString &text)
-{
-    static const QRegularExpression lineEnd(QStringLiteral("\r\n|\n|\r"));
-    return text.split(lineEnd);
 }
 
 QString timeText(const QTime &t)
@@ -303,28 +298,18 @@ HourTypeUse DeleteHourTypeIfUnused(QSqlDatabase db, qint64 typeId)
 
 bool ReadItemFile(const QString &path, QStringList *items, QString *error)
 {
-    QFile f(path);
-    if (!f.exists()) {
+    QByteArray data;
+    switch (ReadLimitedFile(path, TextFileLimit, &data, error)) {
+    case FileRead::Missing:
         *error = QStringLiteral("Die Datei %1 fehlt.").arg(QFileInfo(path).absoluteFilePath());
         return false;
-    }
-    if (!f.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("Die Datei %1 kann nicht gelesen werden: %2").arg(path, f.errorString());
+    case FileRead::Refused:
         return false;
-    }
-    // Item lists are a few lines; a huge file is no item list.
-    constexpr qint64 limit = 1 << 20;
-    if (f.size() > limit) {
-        *error = QStringLiteral("Die Datei %1 ist zu groß für eine Liste (über 1 MB).").arg(path);
-        return false;
-    }
-    const QByteArray data = f.readAll();
-    if (f.error() != QFileDevice::NoError) {
-        *error = QStringLiteral("Die Datei %1 kann nicht gelesen werden: %2").arg(path, f.errorString());
-        return false;
+    case FileRead::Read:
+        break;
     }
     QStringList result;
-    for (const QString &line : splitLines(decodeText(data))) {
+    for (const QString &line : SplitLines(decodeText(data))) {
         const QString item = line.trimmed();
         if (!item.isEmpty())
             result << item;
@@ -343,20 +328,12 @@ QString NoteFilePath(qint64 historyId)
 bool ReadTextFile(const QString &path, QString *text, bool *exists, QString *error)
 {
     text->clear();
-    QFile f(path);
-    *exists = f.exists();
-    if (!*exists)
-        return true;
-    if (!f.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("Die Datei %1 kann nicht gelesen werden: %2").arg(path, f.errorString());
-        return false;
-    }
-    const QByteArray data = f.readAll();
-    if (f.error() != QFileDevice::NoError) {
-        *error = QStringLiteral("Die Datei %1 kann nicht gelesen werden: %2").arg(path, f.errorString());
-        return false;
-    }
-    QStringList lines = splitLines(decodeText(data));
+    QByteArray data;
+    const FileRead read = ReadLimitedFile(path, TextFileLimit, &data, error);
+    *exists = read != FileRead::Missing;
+    if (read != FileRead::Read)
+        return read == FileRead::Missing;
+    QStringList lines = SplitLines(decodeText(data));
     // Every line ends with its line end: the last one leaves an empty piece that is no line.
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
@@ -378,8 +355,13 @@ bool WriteTextFile(const QString &path, const QString &text, QString *error)
     }
     QByteArray bytes;
     if (!text.isEmpty())
-        for (const QString &line : splitLines(text))
+        for (const QString &line : SplitLines(text))
             bytes += ToWin1252(line) + "\r\n";
+    if (bytes.size() > TextFileLimit) { // it could not be read back
+        *error = QStringLiteral("Der Text ist zu lang: die Datei würde %1 Bytes groß, gespeichert werden höchstens %2.")
+                     .arg(QLocale(QLocale::German).toString(bytes.size()), SizeText(TextFileLimit));
+        return false;
+    }
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
         *error = QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2").arg(QDir::toNativeSeparators(path), f.errorString());

@@ -5,14 +5,13 @@
 #include "core/data/Data.h"
 #include "core/data/Dataset.h"
 #include "core/data/Db.h"
-#include "core/data/Codec.h"
 #include "core/data/Prompter.h"
 #include "core/data/Ptools.h"
 #include "core/data/Registry.h"
 #include "records/TimeEntryImport.h"
 
+#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QFileInfo>
 #include <QStatusBar>
 #include <QStyle>
@@ -74,14 +73,21 @@ void Tfstdimport::SpeedButton1Click()
     QString path = ImportFileName;
     if (!prompter().askOpenFile(QStringLiteral("Importdatei öffnen"), QLatin1String(FileFilter), path) || path.isEmpty())
         return;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        prompter().error(QStringLiteral("Die Datei %1 kann nicht gelesen werden: %2").arg(path, file.errorString()));
+    QByteArray bytes;
+    QString error;
+    switch (ReadTimeEntryFile(path, &bytes, &error)) {
+    case FileRead::Missing:
+        error = QStringLiteral("Die Datei %1 ist nicht vorhanden.").arg(QDir::toNativeSeparators(path));
+        [[fallthrough]];
+    case FileRead::Refused:
+        prompter().error(error);
         return;
+    case FileRead::Read:
+        break;
     }
     Importfile->setText(QFileInfo(path).fileName());
     ImportFileName = path;
-    Protokoll->setPlainText(FromWin1252(file.readAll()));
+    Protokoll->setPlainText(TimeEntryFileView(bytes));
 }
 
 void Tfstdimport::showStatus(const QString &text, bool now)
@@ -93,7 +99,7 @@ void Tfstdimport::showStatus(const QString &text, bool now)
 
 bool Tfstdimport::Button1Click()
 {
-    if (ImportFileName.isEmpty() || !QFileInfo(ImportFileName).isFile())
+    if (ImportFileName.isEmpty() || !QFileInfo::exists(ImportFileName))
         return false;
     Protokoll->clear();
     if (EmployeeId == 0) {
@@ -102,55 +108,30 @@ bool Tfstdimport::Button1Click()
     }
     Registry(QLatin1String(ProgramRegistryKey)).WriteInteger(QLatin1String(EmployeeIndexValue), maBox->currentIndex());
 
-    QFile file(ImportFileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        prompter().error(QStringLiteral("Die Datei %1 kann nicht gelesen werden: %2").arg(ImportFileName, file.errorString()));
-        return false;
-    }
-    const QByteArray text = file.readAll();
-    file.close();
-
-    const auto refuse = [this](const QString &message) {
-        Protokoll->setPlainText(message);
-        prompter().error(message);
-        return false;
-    };
-    // The status bar follows the lines, a few times a second: painting it for each line would cost more
-    // than reading them.
-    QElapsedTimer shown;
-    shown.start();
-    QList<TimeEntry> entries;
-    QString error;
-    if (!ParseTimeEntries(text, &entries, &error, [&](const TimeEntry &e) {
-            if (shown.elapsed() >= 100) {
-                showStatus(e.dateText, true);
-                shown.restart();
-            }
-        }))
-        return refuse(error);
-    if (entries.isEmpty())
-        return false;
-    showStatus(entries.last().dateText, true);
-
     TimeEntryTarget target;
     target.employeeId = EmployeeId;
     target.kdNr = CustomerKdNr;
     target.projectId = ProjectId;
     target.type = Data->StandardType;
-    qint64 first = 0;
-    try {
-        first = StoreTimeEntries(Data->LBconnection(), entries, target);
-    } catch (const DbError &e) {
-        return refuse(e.message());
+    // The status bar follows the lines, a few times a second: painting it for each line would cost more
+    // than reading them.
+    QElapsedTimer shown;
+    shown.start();
+    const TimeEntryFileImport import = ImportTimeEntryFile(Data->LBconnection(), ImportFileName, target, [&](const TimeEntry &e) {
+        if (shown.elapsed() >= 100) {
+            showStatus(e.dateText, true);
+            shown.restart();
+        }
+    });
+    if (import.missing)
+        return false;
+    if (!import.message.isEmpty()) {
+        Protokoll->setPlainText(import.message);
+        prompter().error(import.message);
+        return false;
     }
-
-    QString log;
-    for (qsizetype i = 0; i < entries.size(); ++i) {
-        const TimeEntry &e = entries[i];
-        log += TimeEntryLogLine(e) + QLatin1Char('\n') + QString::number(first + i) + QLatin1Char('\n') +
-               FromWin1252(e.raw) + QLatin1Char('\n');
-    }
-    Protokoll->setPlainText(log);
+    showStatus(import.entries.last().dateText, true);
+    Protokoll->setPlainText(TimeEntryImportLog(import));
     return true;
 }
 

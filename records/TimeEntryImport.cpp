@@ -5,10 +5,14 @@
 #include "core/data/DbError.h"
 #include "core/data/DisplayFormat.h"
 #include "core/data/EntryParser.h"
+#include "core/data/FileInput.h"
 #include "core/data/Ptools.h"
 #include "records/WorkRecordNumbering.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QLocale>
+#include <QRegularExpression>
 #include <cmath>
 
 namespace lb {
@@ -43,8 +47,9 @@ QString cleaned(const QByteArray &field, const char *keep)
     return out;
 }
 
-// "1,5", "1.5", "1,5h", "2 h": hours with a decimal point or comma; false for anything else.
-bool readHours(const QByteArray &field, double *hours)
+// "1,5", "1.5", "1,5h", "2 h": hours with a decimal comma or point, from 0 to MaxEntryHours; no sign,
+// no exponent. The reason when not.
+QString readHours(const QByteArray &field, double *hours)
 {
     QString t = FromWin1252(field);
     const qsizetype comma = t.indexOf(QLatin1Char(','));
@@ -54,17 +59,37 @@ bool readHours(const QByteArray &field, double *hours)
     if (h >= 0)
         t = t.left(h);
     t = t.trimmed();
-    bool ok = false;
-    const double v = QLocale::c().toDouble(t, &ok);
-    if (!ok || !std::isfinite(v) || v < 0)
-        return false;
+    static const QRegularExpression decimal(QStringLiteral("^([0-9]+(\\.[0-9]*)?|\\.[0-9]+)$"));
+    bool ok = decimal.match(t).hasMatch();
+    const double v = ok ? QLocale::c().toDouble(t, &ok) : 0;
+    if (!ok)
+        return QStringLiteral("'%1' ist keine Dauer in Stunden (z. B. 1,5).").arg(FromWin1252(field).trimmed());
+    if (v > MaxEntryHours)
+        return QStringLiteral("'%1' Stunden sind mehr, als ein Eintrag haben kann (höchstens %2 Stunden).")
+            .arg(FromWin1252(field).trimmed())
+            .arg(MaxEntryHours);
     *hours = v;
-    return true;
+    return {};
+}
+
+// The cleaned start: hours ':' minutes with one or two digits each ("8:5" is 08:05), seconds allowed.
+// The reason names the field as it stands in the file.
+QString readTime(const QString &text, const QByteArray &field, QTime *time)
+{
+    static const QRegularExpression hm(QStringLiteral("^([0-9]{1,2}):([0-9]{1,2})(?::([0-9]{1,2}))?$"));
+    const QRegularExpressionMatch m = hm.match(text);
+    if (!m.hasMatch())
+        return QStringLiteral("'%1' ist keine Uhrzeit (hh:mm).").arg(FromWin1252(field).trimmed());
+    const QTime t(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).isEmpty() ? 0 : m.captured(3).toInt());
+    if (!t.isValid())
+        return QStringLiteral("'%1' ist keine gültige Uhrzeit – die Stunden gehen von 0 bis 23, die Minuten von 0 bis 59.").arg(FromWin1252(field).trimmed());
+    *time = t;
+    return {};
 }
 
 QString refusal(int line, const char *field, const QString &reason)
 {
-    return QStringLiteral("Die Datei wurde nicht importiert.\nZeile %1, Feld \"%2\": %3").arg(line).arg(QLatin1String(field), reason);
+    return QStringLiteral("Zeile %1, Feld \"%2\": %3").arg(line).arg(QLatin1String(field), reason);
 }
 
 // Whole seconds of `hours`: 2.05 h is 7380 s, although 2.05 * 3600 is a hair below it in doubles.
@@ -73,28 +98,65 @@ qint64 secondsOf(double hours)
     return std::llround(hours * 3600.0);
 }
 
+const char *const FieldNames[] = {"Datum", "Beginn", "Dauer", "Ansprechpartner", "Inhalt"};
+
+// Lines of at most LogLines, each cut at LogLineChars; the rest counted.
+class BoundedLog {
+public:
+    void add(const QString &line)
+    {
+        if (m_lines.size() >= LogLines)
+            ++m_dropped;
+        else
+            m_lines << (line.size() > LogLineChars ? line.left(LogLineChars) + QStringLiteral(" …") : line);
+    }
+    // A line of the file (Windows-1252), decoded only when shown.
+    void add(QByteArrayView line)
+    {
+        if (m_lines.size() >= LogLines)
+            ++m_dropped;
+        else
+            add(FromWin1252(line.first(qMin<qsizetype>(line.size(), LogLineChars + 1)).toByteArray()));
+    }
+    QString text() const
+    {
+        QString out = m_lines.join(QLatin1Char('\n'));
+        if (m_dropped > 0)
+            out += QStringLiteral("\n… und %1 weitere Zeilen, die hier nicht gezeigt werden.").arg(m_dropped);
+        return out;
+    }
+
+private:
+    QStringList m_lines;
+    qsizetype m_dropped = 0;
+};
+
 } // namespace
 
 bool ParseTimeEntries(const QByteArray &file, QList<TimeEntry> *entries, QString *error,
                       const std::function<void(const TimeEntry &)> &progress)
 {
     entries->clear();
+    if (file.startsWith("\xFF\xFE") || file.startsWith("\xFE\xFF")) {
+        *error = QStringLiteral("Die Datei ist als Unicode (UTF-16) gespeichert. Bitte speichern Sie sie als Text "
+                                "(ANSI oder UTF-8) und importieren Sie sie dann.");
+        return false;
+    }
     const QDate today = EntryToday();
+    const QByteArrayView text = file.startsWith("\xEF\xBB\xBF") ? QByteArrayView(file).sliced(3) : QByteArrayView(file);
     ImportFields f;
     int lineNo = 0;
-    qsizetype pos = 0;
-    while (pos < file.size()) {
-        qsizetype end = file.indexOf('\n', pos);
-        if (end < 0)
-            end = file.size();
-        QByteArray line = file.mid(pos, end - pos);
-        pos = end + 1;
+    return ForEachLine(text, [&](QByteArrayView view) {
         ++lineNo;
-        if (line.endsWith('\r'))
-            line.chop(1);
-        if (line.trimmed().isEmpty())
-            continue;
+        if (view.trimmed().isEmpty())
+            return true;
+        const QByteArray line = view.toByteArray();
         SplitImportLine(line, ';', f);
+        for (int i = 0; i < 5; ++i)
+            if (const QString why = NulRefusal(f[size_t(i)]); !why.isEmpty()) {
+                *error = refusal(lineNo, FieldNames[i], why);
+                return false;
+            }
 
         TimeEntry e;
         e.line = lineNo;
@@ -113,18 +175,12 @@ bool ParseTimeEntries(const QByteArray &file, QList<TimeEntry> *entries, QString
         }
         e.timeText = cleaned(f[1], ":");
         QTime t;
-        if (!e.timeText.contains(QLatin1Char(':'))) {
-            *error = refusal(lineNo, "Beginn",
-                             QStringLiteral("'%1' ist keine Uhrzeit (hh:mm).").arg(FromWin1252(f[1]).trimmed()));
+        if (const QString why = readTime(e.timeText, f[1], &t); !why.isEmpty()) {
+            *error = refusal(lineNo, "Beginn", why);
             return false;
         }
-        if (!ParseTimeEntry(e.timeText, &t, &reason)) {
-            *error = refusal(lineNo, "Beginn", reason);
-            return false;
-        }
-        if (!readHours(f[2], &e.hours)) {
-            *error = refusal(lineNo, "Dauer",
-                             QStringLiteral("'%1' ist keine Dauer in Stunden (z. B. 1,5).").arg(FromWin1252(f[2]).trimmed()));
+        if (const QString why = readHours(f[2], &e.hours); !why.isEmpty()) {
+            *error = refusal(lineNo, "Dauer", why);
             return false;
         }
         e.start = WallClock(d, t);
@@ -134,8 +190,8 @@ bool ParseTimeEntries(const QByteArray &file, QList<TimeEntry> *entries, QString
         if (progress)
             progress(e);
         entries->append(std::move(e));
-    }
-    return true;
+        return true;
+    });
 }
 
 QString TimeEntryLogLine(const TimeEntry &entry)
@@ -217,6 +273,70 @@ qint64 StoreTimeEntries(QSqlDatabase db, const QList<TimeEntry> &entries, const 
         }
     });
     return first;
+}
+
+FileRead ReadTimeEntryFile(const QString &path, QByteArray *bytes, QString *error)
+{
+    return ReadLimitedFile(path, TimeEntryFileLimit, bytes, error);
+}
+
+TimeEntryFileImport ImportTimeEntryFile(QSqlDatabase db, const QString &path, const TimeEntryTarget &target,
+                                        const std::function<void(const TimeEntry &)> &progress)
+{
+    TimeEntryFileImport result;
+    QByteArray bytes;
+    QString error;
+    switch (ReadTimeEntryFile(path, &bytes, &error)) {
+    case FileRead::Missing:
+        result.missing = true;
+        return result;
+    case FileRead::Refused:
+        result.message = error;
+        return result;
+    case FileRead::Read:
+        break;
+    }
+    const QString refused = QStringLiteral("Die Datei %1 wurde nicht importiert; es wurde nichts gespeichert.\n")
+                                .arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()));
+    QList<TimeEntry> entries;
+    if (!ParseTimeEntries(bytes, &entries, &error, progress)) {
+        result.message = refused + error;
+        return result;
+    }
+    if (entries.isEmpty()) {
+        result.message = refused + QStringLiteral("Sie enthält keine Zeiteinträge.");
+        return result;
+    }
+    try {
+        result.first = StoreTimeEntries(db, entries, target);
+    } catch (const DbError &e) {
+        result.message = refused + e.message();
+        return result;
+    }
+    result.entries = std::move(entries);
+    return result;
+}
+
+QString TimeEntryFileView(const QByteArray &file)
+{
+    BoundedLog log;
+    ForEachLine(file, [&](QByteArrayView line) {
+        log.add(line);
+        return true;
+    });
+    return log.text();
+}
+
+QString TimeEntryImportLog(const TimeEntryFileImport &import)
+{
+    BoundedLog log;
+    for (qsizetype i = 0; i < import.entries.size(); ++i) {
+        const TimeEntry &e = import.entries[i];
+        log.add(TimeEntryLogLine(e));
+        log.add(QString::number(import.first + i));
+        log.add(FromWin1252(e.raw));
+    }
+    return log.text();
 }
 
 } // namespace lb

@@ -2,6 +2,8 @@
 // Time entries from a text file, one a line ("03.02.2009;08:15;1,5;Meier;Wartung"), stored as new work
 // records of one employee in a project. The file is read and checked as a whole before anything is
 // stored, and all its records are stored in one write transaction, so a bad file imports nothing.
+#include "core/data/FileInput.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
@@ -33,9 +35,18 @@ struct TimeEntry {
     QByteArray raw;          // the line as read
 };
 
-// Reads every line of `file` (Windows-1252 text): empty lines are skipped, any other line must be an
-// entry. False with `error` naming the line and its field when one cannot be read. `progress` (may be
-// empty) is told each entry as it is read.
+// Time-entry files are read up to this size: a year of one employee's entries with long descriptions
+// is a few hundred KB.
+constexpr qint64 TimeEntryFileLimit = 4 * 1024 * 1024;
+// One entry is one stretch of work of one person: more than a day is a slip ("830" for "8,30"), and the
+// surcharge windows cut a record by the time of day.
+constexpr double MaxEntryHours = 24;
+
+// Reads every line of `file` (Windows-1252 text; a UTF-8 byte-order mark is skipped; lines end with
+// CR LF, LF or CR): empty lines are skipped, any other line must be an entry. The start time is hours ':'
+// minutes of one or two digits each; the duration a decimal number (comma or point) from 0 to
+// MaxEntryHours. False with `error` ("Zeile 3, Feld "Beginn": ...") when a line cannot be read or a value
+// holds a NUL, or the file is UTF-16. `progress` (may be empty) is told each entry as it is read.
 bool ParseTimeEntries(const QByteArray &file, QList<TimeEntry> *entries, QString *error,
                       const std::function<void(const TimeEntry &)> &progress = {});
 
@@ -54,5 +65,28 @@ struct TimeEntryTarget {
 // stamps. Returns the first number. Throws DbError (nothing stored) when the employee has no range,
 // the range has too few numbers left, or a record cannot be stored.
 qint64 StoreTimeEntries(QSqlDatabase db, const QList<TimeEntry> &entries, const TimeEntryTarget &target);
+
+// The time-entry file at `path`, read as the import reads it: a regular file of at most
+// TimeEntryFileLimit bytes (FileRead, with `error` naming the file).
+FileRead ReadTimeEntryFile(const QString &path, QByteArray *bytes, QString *error);
+
+struct TimeEntryFileImport {
+    bool missing = false;      // no such file: nothing done, nothing said
+    QString message;           // why nothing was stored (German, names file, line and field); empty when stored
+    QList<TimeEntry> entries;  // the stored entries
+    qint64 first = 0;          // the number of the first; the others follow one by one
+};
+
+// The import command: reads the file at `path`, and stores every entry as a work record of `target`, or
+// none when the file or a line is refused or the records cannot be stored.
+TimeEntryFileImport ImportTimeEntryFile(QSqlDatabase db, const QString &path, const TimeEntryTarget &target,
+                                        const std::function<void(const TimeEntry &)> &progress = {});
+
+// What the dialog's log shows, bounded so that a large file cannot flood it: the lines of a chosen
+// file, and after an import each entry's log line, number and line as read. At most LogLines lines of
+// at most LogLineChars characters; a last line says how many more there are.
+constexpr int LogLines = 3000, LogLineChars = 500;
+QString TimeEntryFileView(const QByteArray &file);
+QString TimeEntryImportLog(const TimeEntryFileImport &import);
 
 } // namespace lb
