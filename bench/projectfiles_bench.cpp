@@ -2,9 +2,12 @@
 // as the file pair and read back into a new project, and deleting an hour type in the hour types window,
 // the check whether work records, archived hours or the options use it included, against the same
 // statements run bare. Everything the benchmark adds is removed again at the end.
-//   projectfiles_bench DATABASE [--rounds N] [--records N]   (QT_QPA_PLATFORM=offscreen without a display;
-//   the query templates come from the build's program folder)
+// With --property N it runs instead the round trip of N generated projects of extreme values (see
+// bench/ProjectRoundTrip.h) in DATABASE and exits 1 when a value did not come back as it was made.
+//   projectfiles_bench DATABASE [--rounds N] [--records N] [--property N [--seed S]]
+//   (QT_QPA_PLATFORM=offscreen without a display; the query templates come from the build's program folder)
 #include "bench/BenchSupport.h"
+#include "bench/ProjectRoundTrip.h"
 
 #include "core/data/Data.h"
 #include "core/data/Dataset.h"
@@ -67,6 +70,28 @@ void removeProjects(QSqlDatabase db, const QList<qint64> &ids)
     });
 }
 
+// The round trip of `projects` generated projects; removes them and their imports again.
+int propertyRun(QSqlDatabase db, int projects, quint32 seed, QTextStream &out)
+{
+    QTemporaryDir dir;
+    Dataset projekt(db);
+    projekt.setTableName(QStringLiteral("Projekt"));
+    BindProjectRules(projekt);
+    projekt.Open();
+    QElapsedTimer t;
+    t.start();
+    const roundtrip::Outcome o = roundtrip::run(db, projekt, dir.path(), seed, projects);
+    const double ms = elapsedMs(t);
+    removeProjects(db, o.made + o.imported);
+    out << "round trip, seed " << seed << ": " << o.projects << " projects, " << o.records << " work records, "
+        << o.utf8Files << " files as UTF-8, " << ms << " ms (made, exported, imported, compared)\n";
+    for (const QString &d : o.differences.mid(0, 50))
+        out << "  " << d << '\n';
+    if (!o.differences.isEmpty())
+        out << o.differences.size() << " values did not come back\n";
+    return o.differences.isEmpty() ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -76,7 +101,11 @@ int main(int argc, char **argv)
     QTextStream out(stdout);
     const QCommandLineOption recordsOption(QStringLiteral("records"), QStringLiteral("work records of the project"),
                                            QStringLiteral("N"), QStringLiteral("10000"));
-    Arguments args(5, {recordsOption});
+    const QCommandLineOption propertyOption(QStringLiteral("property"), QStringLiteral("round trip of N generated projects"),
+                                            QStringLiteral("N"));
+    const QCommandLineOption seedOption(QStringLiteral("seed"), QStringLiteral("seed of --property (default: the time)"),
+                                        QStringLiteral("S"));
+    Arguments args(5, {recordsOption, propertyOption, seedOption});
     if (!args.parse(app, out))
         return 2;
     SetProgramFolder(builtProgramFolder());
@@ -85,6 +114,15 @@ int main(int argc, char **argv)
         return 1;
     ScriptedPrompter prompter; // every question answered Yes
     QSqlDatabase db = Data->LBconnection();
+    if (args.isSet(propertyOption)) {
+        const quint32 seed = args.isSet(seedOption) ? args.value(seedOption).toUInt()
+                                                    : quint32(QDateTime::currentMSecsSinceEpoch());
+        const int rc = propertyRun(db, args.value(propertyOption).toInt(), seed, out);
+        session().logOff();
+        delete Data;
+        Data = nullptr;
+        return rc;
+    }
     const int records = args.value(recordsOption).toInt();
     const qint64 total = Db::scalar(db, QStringLiteral("SELECT COUNT(*) FROM Std")).toLongLong();
 
@@ -115,8 +153,8 @@ int main(int argc, char **argv)
                 ++failures;
 
             t.restart();
-            const QVariantList project = ProjectFiles::ReadProjectFile(path);
-            const QList<QVariantList> lines = ProjectFiles::ReadWorkRecordFile(ProjectFiles::WorkRecordFileName(path));
+            const QVariantList project = ProjectFiles::ReadProjectFile(path, Db::dialect(db));
+            const QList<QVariantList> lines = ProjectFiles::ReadWorkRecordFile(ProjectFiles::WorkRecordFileName(path), Db::dialect(db));
             made << ProjectFiles::StoreProjectImport(projekt, project, lines);
             importMs.add(elapsedMs(t));
             if (Db::scalar(db, QStringLiteral("SELECT COUNT(*) FROM Std WHERE ProjektID = ?"), {made.last()}).toInt() != records)

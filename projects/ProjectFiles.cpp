@@ -4,7 +4,6 @@
 #include "core/data/Dataset.h"
 #include "core/data/Db.h"
 #include "core/data/DisplayFormat.h"
-#include "core/data/EntryParser.h"
 #include "core/data/Ptools.h"
 #include "core/data/QueryTemplate.h"
 
@@ -13,8 +12,12 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QStringDecoder>
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
 
 namespace lb {
 
@@ -37,13 +40,46 @@ namespace {
 using K = Kind;
 
 const QString Tab = QStringLiteral("\t");
-const QByteArray LineEnd = QByteArrayLiteral("\r\n");
+const QString LineEnd = QStringLiteral("\r\n");
 // Older exports wrote a project's empty date as the zero date.
 const QString ZeroDate = QStringLiteral("30.12.1899");
 
 QString nativeName(const QString &path)
 {
     return QFileInfo(path).absoluteFilePath();
+}
+
+const QByteArray Utf8Mark = QByteArrayLiteral("\xEF\xBB\xBF");
+
+// Valid UTF-8 with at least one byte above 127.
+bool isUtf8Text(const QByteArray &bytes)
+{
+    if (std::all_of(bytes.cbegin(), bytes.cend(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return false;
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8.decode(bytes); // decodes only when converted
+    return !utf8.hasError();
+}
+
+QString decodeFile(const QByteArray &bytes)
+{
+    if (bytes.startsWith(Utf8Mark))
+        return QString::fromUtf8(bytes.constData() + Utf8Mark.size(), bytes.size() - Utf8Mark.size());
+    return isUtf8Text(bytes) ? QString::fromUtf8(bytes) : FromWin1252(bytes);
+}
+
+// Windows-1252 when every character has its byte and the bytes do not read as UTF-8; else UTF-8 with its mark.
+QByteArray encodeFile(const QString &text, bool *utf8)
+{
+    if (FitsWin1252(text)) {
+        QByteArray bytes = ToWin1252(text);
+        if (!isUtf8Text(bytes)) {
+            *utf8 = false;
+            return bytes;
+        }
+    }
+    *utf8 = true;
+    return Utf8Mark + text.toUtf8();
 }
 
 // The file's lines without their ends; a line break is CR LF, LF or CR.
@@ -58,15 +94,21 @@ QStringList readLines(const QString &path)
     if (f.error() != QFileDevice::NoError)
         throw DbError(QStringLiteral("Die Datei %1 kann nicht gelesen werden: %2").arg(nativeName(path), f.errorString()));
     static const QRegularExpression lineBreak(QStringLiteral("\r\n|\n|\r"));
-    return FromWin1252(bytes).split(lineBreak);
+    return decodeFile(bytes).split(lineBreak);
+}
+
+QString fieldName(const QString &path, int lineNo, int field, const Column &column)
+{
+    return QStringLiteral("%1, Zeile %2, Feld %3 (%4)")
+        .arg(nativeName(path))
+        .arg(lineNo)
+        .arg(field)
+        .arg(QLatin1String(column.name));
 }
 
 // One line cut into the values of `columns`; DbError names file, line and field.
-QVariantList readLine(QString line, const QList<Column> &columns, const QString &path, int lineNo)
+QVariantList readLine(QString line, const QList<Column> &columns, const QString &path, int lineNo, Dialect engine)
 {
-    const auto where = [&](int field) {
-        return QStringLiteral("%1, Zeile %2, Feld %3").arg(nativeName(path)).arg(lineNo).arg(field);
-    };
     // Every field but the last is closed by its TAB.
     const qsizetype fields = line.count(QLatin1Char('\t')) + 1;
     if (fields < columns.size())
@@ -82,23 +124,30 @@ QVariantList readLine(QString line, const QList<Column> &columns, const QString 
         CutTabField(line, field);
         QVariant v;
         QString why;
-        if (!FromText(field, columns[i], &v, &why))
-            throw DbError(QStringLiteral("%1 (%2): %3").arg(where(i + 1), QLatin1String(columns[i].name), why));
+        if (!FromText(field, columns[i], &v, &why, engine))
+            throw DbError(QStringLiteral("%1: %2").arg(fieldName(path, lineNo, i + 1, columns[i]), why));
         values << v;
     }
     return values;
 }
 
-// The line of `values` in Windows-1252; counts the values that lose characters on the way.
-QByteArray writeLine(const QVariantList &values, const QList<Column> &columns, int *replaced)
+// Characters, as the databases count them: a character beyond the 16-bit range is one, not two.
+qsizetype textLength(const QString &s)
 {
-    QByteArray out;
+    return s.size() - std::count_if(s.cbegin(), s.cend(), [](QChar c) { return c.isLowSurrogate(); });
+}
+
+// The line of `values`; texts longer than their column are named in `tooLong`.
+QString writeLine(const QVariantList &values, const QList<Column> &columns, const QString &path, int lineNo,
+                  QStringList *tooLong)
+{
+    QString out;
     for (int i = 0; i < columns.size(); ++i) {
         const QString text = ToText(values.value(i), columns[i].kind);
-        if (!FitsWin1252(text))
-            ++*replaced;
-        out += ToWin1252(text);
-        out += '\t';
+        if (columns[i].width > 0 && textLength(text) > columns[i].width)
+            *tooLong << fieldName(path, lineNo, i + 1, columns[i]);
+        out += text;
+        out += Tab;
     }
     return out + LineEnd;
 }
@@ -168,6 +217,75 @@ QString ProposedFileName(const QVariant &nr)
     return ToText(nr, Kind::Integer) + QStringLiteral(".txt");
 }
 
+namespace {
+
+// The shortest digits that read back as the same double, never in exponent form, with the decimal comma.
+QString numberText(double d)
+{
+    if (std::isnan(d))
+        return QStringLiteral("NAN");
+    if (std::isinf(d))
+        return d < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
+    char buf[400]; // the longest: 2^-1074 with 326 characters, the largest double with 309
+    const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::fixed);
+    QString s = QString::fromLatin1(buf, r.ec == std::errc() ? r.ptr - buf : 0);
+    s.replace(QLatin1Char('.'), QLatin1Char(','));
+    return s;
+}
+
+// The number of a file: the program's own form, the forms ParseGermanNumber knows ("1.234,5", "12.5"),
+// an exponent as older exports wrote it ("1E-6", "-2,5E+20"), and INF as the program writes an infinite one.
+bool readNumber(const QString &t, double *d)
+{
+    if (ParseGermanNumber(t, d))
+        return true;
+    static const QRegularExpression exponent(QStringLiteral("^[+-]?(\\d+(,\\d*)?|,\\d+)[eE][+-]?\\d{1,4}$"));
+    if (exponent.match(t).hasMatch()) {
+        bool ok = false;
+        *d = QString(t).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
+        return ok && std::isfinite(*d);
+    }
+    static const QRegularExpression infinite(QStringLiteral("^[+-]?INF$"), QRegularExpression::CaseInsensitiveOption);
+    if (infinite.match(t).hasMatch()) {
+        *d = t.startsWith(QLatin1Char('-')) ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+        return true;
+    }
+    return false;
+}
+
+QString dateText(const QDateTime &dt)
+{
+    const QDate d = dt.date();
+    const QTime t = dt.time();
+    QString s = QStringLiteral("%1.%2.%3")
+                    .arg(d.day(), 2, 10, QLatin1Char('0'))
+                    .arg(d.month(), 2, 10, QLatin1Char('0'))
+                    .arg(d.year(), 4, 10, QLatin1Char('0'));
+    // The bare zero date means no date; its midnight carries its time.
+    if (t != QTime(0, 0) || d == TimeBaseDate())
+        s += QStringLiteral(" %1:%2:%3")
+                 .arg(t.hour(), 2, 10, QLatin1Char('0'))
+                 .arg(t.minute(), 2, 10, QLatin1Char('0'))
+                 .arg(t.second(), 2, 10, QLatin1Char('0'));
+    return s;
+}
+
+// 31.12.2015, 31.12.2015 14:30:00 or 14:30, days and months of one digit too; years 1 to 9999.
+QDateTime readDate(const QString &t)
+{
+    static const QRegularExpression form(
+        QStringLiteral("^(\\d{1,2})\\.(\\d{1,2})\\.(\\d{4})(?:\\s+(\\d{1,2}):(\\d{2})(?::(\\d{2}))?)?$"));
+    const QRegularExpressionMatch m = form.match(t);
+    if (!m.hasMatch())
+        return {};
+    const QDate date(m.captured(3).toInt(), m.captured(2).toInt(), m.captured(1).toInt());
+    const QTime time = m.hasCaptured(4) ? QTime(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt())
+                                        : QTime(0, 0);
+    return date.year() > 0 ? WallClock(date, time) : QDateTime();
+}
+
+} // namespace
+
 QString ToText(const QVariant &value, Kind kind)
 {
     const bool none = !value.isValid() || value.isNull();
@@ -175,13 +293,12 @@ QString ToText(const QVariant &value, Kind kind)
     case Kind::Integer:
         return none ? QStringLiteral("0") : QString::number(value.toLongLong());
     case Kind::Float:
-        return none ? QString() : FloatToText(value.toDouble());
+        return none ? QString() : numberText(value.toDouble());
     case Kind::Boolean:
         return none ? QString() : value.toBool() ? QStringLiteral("Wahr") : QStringLiteral("Falsch");
     case Kind::DateTime: {
         const QDateTime dt = DbDate::fromDb(value);
-        // The date, and the time when it is not midnight.
-        return dt.isValid() ? FormatDateTime(dt, QStringLiteral("c")) : QString();
+        return dt.isValid() ? dateText(dt) : QString();
     }
     case Kind::Text:
         return none ? QString() : plainText(value.toString());
@@ -191,13 +308,13 @@ QString ToText(const QVariant &value, Kind kind)
     return {};
 }
 
-bool FromText(const QString &text, const Column &column, QVariant *value, QString *why)
+bool FromText(const QString &text, const Column &column, QVariant *value, QString *why, Dialect engine)
 {
     *value = QVariant();
     const QString t = text.trimmed();
     switch (column.kind) {
     case Kind::Text:
-        if (column.width > 0 && text.size() > column.width) {
+        if (column.width > 0 && textLength(text) > column.width) {
             *why = QStringLiteral("„%1“ ist länger als %2 Zeichen.").arg(text).arg(column.width);
             return false;
         }
@@ -216,9 +333,14 @@ bool FromText(const QString &text, const Column &column, QVariant *value, QStrin
     switch (column.kind) {
     case Kind::Integer: {
         bool ok = false;
-        const int n = t.toInt(&ok);
+        const qint64 n = t.toLongLong(&ok);
         if (!ok) {
             *why = QStringLiteral("„%1“ ist keine ganze Zahl.").arg(text);
+            return false;
+        }
+        // PostgreSQL's integer columns hold 32 bits, SQLite's 64.
+        if (engine == Dialect::PostgreSQL && (n < std::numeric_limits<qint32>::min() || n > std::numeric_limits<qint32>::max())) {
+            *why = QStringLiteral("%1 liegt außerhalb des Bereichs von -2147483648 bis 2147483647.").arg(t);
             return false;
         }
         *value = n;
@@ -226,7 +348,7 @@ bool FromText(const QString &text, const Column &column, QVariant *value, QStrin
     }
     case Kind::Float: {
         double d = 0;
-        if (!ParseGermanNumber(t, &d)) {
+        if (!readNumber(t, &d)) {
             *why = QStringLiteral("„%1“ ist keine Zahl.").arg(text);
             return false;
         }
@@ -246,13 +368,12 @@ bool FromText(const QString &text, const Column &column, QVariant *value, QStrin
     case Kind::DateTime: {
         if (t == ZeroDate)
             return true;
-        DateTimeEntry e;
-        QString error;
-        if (!ParseDateTimeEntry(t, &e, &error) || !e.date.isValid()) {
-            *why = error.isEmpty() ? QStringLiteral("„%1“ ist kein Datum.").arg(text) : error;
+        const QDateTime dt = readDate(t);
+        if (!dt.isValid()) {
+            *why = QStringLiteral("„%1“ ist kein Datum (TT.MM.JJJJ oder TT.MM.JJJJ hh:mm:ss).").arg(text);
             return false;
         }
-        *value = WallClock(e.date, e.time.isValid() ? e.time : QTime(0, 0));
+        *value = dt;
         return true;
     }
     default:
@@ -262,8 +383,8 @@ bool FromText(const QString &text, const Column &column, QVariant *value, QStrin
 
 namespace {
 
-// The lines of the project's work records; `result` counts them and the values that lose characters.
-QByteArray workRecordLines(QSqlDatabase db, qint64 projectId, ExportResult &result)
+// The lines of the project's work records; `result` counts them and names the texts too long for their column.
+QString workRecordLines(QSqlDatabase db, qint64 projectId, const QString &path, ExportResult &result)
 {
     // A project not stored yet (id below 1) has no work records; projektid 0 are those without project.
     if (projectId < 1)
@@ -277,14 +398,14 @@ QByteArray workRecordLines(QSqlDatabase db, qint64 projectId, ExportResult &resu
     if (!Db::run(db, q, sql, QVariantList{}, &err))
         throw DbError(QStringLiteral("Die Leistungsbögen des Projekts konnten nicht gelesen werden: %1").arg(err));
     const QList<Column> &columns = WorkRecordColumns();
-    QByteArray lines;
+    QString lines;
     QVariantList row;
     const RowValues values(q);
     while (q.next()) {
         row.clear();
         for (int i = 0; i < columns.size(); ++i)
             row << values.value(i);
-        lines += writeLine(row, columns, &result.replacedValues);
+        lines += writeLine(row, columns, path, result.workRecords + 1, &result.tooLong);
         ++result.workRecords;
     }
     return lines;
@@ -296,13 +417,21 @@ ExportResult ExportProjectFiles(QSqlDatabase db, const QVariantList &projectValu
                                 const QString &projectFile)
 {
     ExportResult result;
-    const QByteArray projectLine = writeLine(projectValues, ProjectColumns(), &result.replacedValues);
-    const QByteArray records = workRecordLines(db, projectId, result);
+    const QString workFile = WorkRecordFileName(projectFile);
+    const QString projectLine = writeLine(projectValues, ProjectColumns(), projectFile, 1, &result.tooLong);
+    const QString records = workRecordLines(db, projectId, workFile, result);
+    bool utf8 = false;
+    const QByteArray projectBytes = encodeFile(projectLine, &utf8);
+    if (utf8)
+        result.utf8Files << nativeName(projectFile);
+    const QByteArray recordBytes = encodeFile(records, &utf8);
+    if (utf8)
+        result.utf8Files << nativeName(workFile);
 
     // Written beside the targets; the pair is replaced only when both are complete.
-    QSaveFile project(projectFile), work(WorkRecordFileName(projectFile));
-    writeFile(project, projectLine);
-    writeFile(work, records);
+    QSaveFile project(projectFile), work(workFile);
+    writeFile(project, projectBytes);
+    writeFile(work, recordBytes);
     if (!work.commit())
         throw DbError(QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2").arg(nativeName(work.fileName()), work.errorString()) +
                       OldPairKept);
@@ -313,13 +442,13 @@ ExportResult ExportProjectFiles(QSqlDatabase db, const QVariantList &projectValu
     return result;
 }
 
-QVariantList ReadProjectFile(const QString &projectFile)
+QVariantList ReadProjectFile(const QString &projectFile, Dialect engine)
 {
     const QStringList lines = readLines(projectFile);
-    return readLine(lines.value(0), ProjectColumns(), projectFile, 1);
+    return readLine(lines.value(0), ProjectColumns(), projectFile, 1, engine);
 }
 
-QList<QVariantList> ReadWorkRecordFile(const QString &workRecordFile)
+QList<QVariantList> ReadWorkRecordFile(const QString &workRecordFile, Dialect engine)
 {
     if (!QFileInfo(workRecordFile).isFile())
         throw DbError(QStringLiteral("Die Leistungsbogen-Datei %1 ist nicht vorhanden.").arg(nativeName(workRecordFile)));
@@ -328,7 +457,7 @@ QList<QVariantList> ReadWorkRecordFile(const QString &workRecordFile)
     records.reserve(lines.size());
     for (int i = 0; i < lines.size(); ++i)
         if (!lines[i].isEmpty()) // the end of the last line, or a line left empty
-            records << readLine(lines[i], WorkRecordColumns(), workRecordFile, i + 1);
+            records << readLine(lines[i], WorkRecordColumns(), workRecordFile, i + 1, engine);
     return records;
 }
 

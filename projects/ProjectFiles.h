@@ -3,11 +3,22 @@
 // line per work record. Windows-1252 text, every field followed by a TAB, lines ending in CR LF, values in
 // their German text forms whatever the system's locale (31.12.2015, 31.12.2015 14:30:00, 1,25,
 // Wahr/Falsch). Reading both files is kept apart from storing them, so a bad field stores nothing.
+//
+// What the export writes, the import reads back as it was stored, with these exceptions of the format:
+// an integer of no value is written as 0; an empty text is no value; a TAB, CR or LF in a text and a TAB in
+// a memo become blanks, and every line break of a memo comes back as CR LF.
+// A file whose values hold characters Windows-1252 has no byte for is written as UTF-8 with a byte-order
+// mark instead, so they come back unchanged (the export says so: older versions refuse such a file at its
+// first field). A file is read as UTF-8 when it starts with that mark, or when it is valid UTF-8 with bytes
+// above 127 (a file written by hand with a Linux editor); otherwise as Windows-1252. Written 1252 bytes
+// that would pass for UTF-8 are therefore written as UTF-8 with the mark too.
+#include "core/data/Db.h"
 #include "core/data/DbError.h"
 
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 
 namespace lb {
@@ -37,14 +48,20 @@ QString WorkRecordFileName(const QString &projectFile);
 QString ProposedFileName(const QVariant &nr);
 
 // One value in its text form, and back. FromText throws nothing: false with `why` (German) when the text is
-// no value of that kind. An empty field is no value (an integer of no value is written as 0); a date
-// written as 30.12.1899 by older exports is no value too.
+// no value of that kind or does not fit its column in a database of `engine` (integers: 32 bits on
+// PostgreSQL, 64 on SQLite; texts: `width` characters). An empty field is no value (an integer of no value
+// is written as 0); a date written as 30.12.1899 by older exports is no value too.
+// Numbers are written in full, without exponent and with as many digits as it takes to read the same
+// double back (0,000001; 1000000000000000; 0,30000000000000004); the exponent forms older exports wrote
+// ("1E-6", "1,5E+20") are read as well. Dates as 31.12.2015, or 31.12.2015 14:30:00 with a time of day;
+// midnight of 30.12.1899 as "30.12.1899 00:00:00", since the bare date stands for no date.
 QString ToText(const QVariant &value, Kind kind);
-bool FromText(const QString &text, const Column &column, QVariant *value, QString *why);
+bool FromText(const QString &text, const Column &column, QVariant *value, QString *why, Dialect engine);
 
 struct ExportResult {
     int workRecords = 0;
-    int replacedValues = 0; // values with characters Windows-1252 cannot hold (written as '?')
+    QStringList utf8Files; // written as UTF-8 (values with characters Windows-1252 cannot hold)
+    QStringList tooLong;   // "file, Zeile n, Feld m (column)" of texts longer than their column: the import refuses them
 };
 // Writes the pair for project `projectId`: the project line from `projectValues` (the 11 values of
 // ProjectColumns, as shown, unsaved edits included) and the work records read through RecordTemplate.
@@ -54,10 +71,11 @@ ExportResult ExportProjectFiles(QSqlDatabase db, const QVariantList &projectValu
                                 const QString &projectFile);
 
 // Reads the first line of the project file (later lines are ignored): the 11 values of ProjectColumns.
-// Throws DbError naming file, line and field when a field is no value of its kind.
-QVariantList ReadProjectFile(const QString &projectFile);
+// Throws DbError naming file, line and field when a field is no value of its kind or does not fit its
+// column in a database of `engine`.
+QVariantList ReadProjectFile(const QString &projectFile, Dialect engine);
 // Reads every line of the work-record file: 18 values of WorkRecordColumns each. A missing file is named.
-QList<QVariantList> ReadWorkRecordFile(const QString &workRecordFile);
+QList<QVariantList> ReadWorkRecordFile(const QString &workRecordFile, Dialect engine);
 
 // Adds the project to `projekt` (table Projekt, project rules bound: the insert stamp comes before the
 // file's values, the save rule after) and its work records, all in one write transaction. Leaves the new

@@ -53,10 +53,17 @@ void TFprojekt::ExportBTClick()
     // A project not stored yet has no work records.
     const qint64 id = Projekt->state() == Dataset::State::Insert ? 0 : Projekt->currentKey().toLongLong();
     const ProjectFiles::ExportResult result = ProjectFiles::ExportProjectFiles(Projekt->connection(), values, id, path);
-    if (result.replacedValues > 0)
-        prompter().warning(QStringLiteral("%1 Werte enthielten Zeichen, die in der Export-Datei nicht darstellbar sind; "
-                                          "diese Zeichen wurden als \"?\" geschrieben.")
-                               .arg(result.replacedValues));
+    if (!result.utf8Files.isEmpty())
+        prompter().information(QStringLiteral("Die Daten enthalten Zeichen, die der Zeichensatz Windows-1252 nicht "
+                                              "kennt. Damit sie unverändert bleiben, wurde im Format UTF-8 "
+                                              "geschrieben:\n%1\nÄltere Programmversionen können solche Dateien "
+                                              "nicht importieren.")
+                                   .arg(QDir::toNativeSeparators(result.utf8Files.join(QLatin1Char('\n')))));
+    if (!result.tooLong.isEmpty())
+        prompter().warning(QStringLiteral("%1 Texte sind länger als ihre Spalte erlaubt, zuerst %2.\nDer Import lehnt "
+                                          "die Dateien ab, solange diese Texte nicht gekürzt sind.")
+                               .arg(result.tooLong.size())
+                               .arg(QDir::toNativeSeparators(result.tooLong.first())));
 }
 
 void TFprojekt::Importieren1Click()
@@ -71,7 +78,7 @@ void TFprojekt::Importieren1Click()
     QVariantList project;
     QList<QVariantList> records;
     try {
-        project = ProjectFiles::ReadProjectFile(path);
+        project = ProjectFiles::ReadProjectFile(path, Db::dialect(Projekt->connection()));
     } catch (const DbError &e) {
         prompter().error(e.message() + NothingImported);
         return;
@@ -79,7 +86,7 @@ void TFprojekt::Importieren1Click()
     const QString workRecordFile = ProjectFiles::WorkRecordFileName(path);
     prompter().plain(QDir::toNativeSeparators(workRecordFile));
     try {
-        records = ProjectFiles::ReadWorkRecordFile(workRecordFile);
+        records = ProjectFiles::ReadWorkRecordFile(workRecordFile, Db::dialect(Projekt->connection()));
     } catch (const DbError &e) {
         prompter().error(e.message() + NothingImported);
         return;

@@ -1,5 +1,6 @@
 // The project export file pair: text forms, the files byte for byte, reading old files, refusing bad ones
 // without storing anything, and the import's one transaction. On both engines.
+#include "bench/ProjectRoundTrip.h"
 #include "core/data/Codec.h"
 #include "core/data/Dataset.h"
 #include "core/data/Session.h"
@@ -111,14 +112,18 @@ private:
     // Reads both files and stores them; the new project's id.
     qint64 importPair(const QString &path)
     {
-        const QVariantList project = PF::ReadProjectFile(path);
-        const QList<QVariantList> records = PF::ReadWorkRecordFile(PF::WorkRecordFileName(path));
+        const QVariantList project = PF::ReadProjectFile(path, m_dialect);
+        const QList<QVariantList> records = PF::ReadWorkRecordFile(PF::WorkRecordFileName(path), m_dialect);
         return PF::StoreProjectImport(*projekt, project, records);
     }
 
 private slots:
     void init()
     {
+        // The text forms need no database (making one takes most of a second).
+        static const QList<QByteArray> forms{"cutTabField", "writtenForms", "readForms", "refusedForms"};
+        if (forms.contains(QByteArray(QTest::currentTestFunction())))
+            return;
         LBTEST_ENGINE_FOLDER(tf, m_dialect);
         dir = std::make_unique<QTemporaryDir>();
         {
@@ -171,15 +176,26 @@ private slots:
         QTest::addColumn<QString>("text");
         const auto k = [](PF::Kind kind) { return int(kind); };
         QTest::newRow("Zahl") << k(PF::Kind::Integer) << QVariant(-42) << "-42";
+        QTest::newRow("64 Bit") << k(PF::Kind::Integer) << QVariant(Q_INT64_C(-9223372036854775807) - 1)
+                                << "-9223372036854775808";
         QTest::newRow("keine Zahl ist 0") << k(PF::Kind::Integer) << QVariant() << "0";
         QTest::newRow("Kommazahl") << k(PF::Kind::Float) << QVariant(1.25) << "1,25";
         QTest::newRow("2,05") << k(PF::Kind::Float) << QVariant(2.05) << "2,05";
+        // Without exponent, and with every digit it takes to read the same double back.
+        QTest::newRow("1E-6") << k(PF::Kind::Float) << QVariant(1e-6) << "0,000001";
+        QTest::newRow("1E15") << k(PF::Kind::Float) << QVariant(1e15) << "1000000000000000";
+        QTest::newRow("-1E20") << k(PF::Kind::Float) << QVariant(-1e20) << "-100000000000000000000";
+        QTest::newRow("17 Stellen") << k(PF::Kind::Float) << QVariant(0.1 + 0.2) << "0,30000000000000004";
         QTest::newRow("keine Kommazahl") << k(PF::Kind::Float) << QVariant() << "";
         QTest::newRow("Wahr") << k(PF::Kind::Boolean) << QVariant(1) << "Wahr";
         QTest::newRow("Falsch") << k(PF::Kind::Boolean) << QVariant(0) << "Falsch";
         QTest::newRow("Datum") << k(PF::Kind::DateTime) << QVariant("2015-12-31 00:00:00") << "31.12.2015";
         QTest::newRow("Datum mit Zeit") << k(PF::Kind::DateTime) << QVariant("2015-12-31 14:30:00") << "31.12.2015 14:30:00";
         QTest::newRow("kein Datum") << k(PF::Kind::DateTime) << QVariant() << "";
+        QTest::newRow("Tag null mit Zeit") << k(PF::Kind::DateTime) << QVariant("1899-12-30 08:00:00") << "30.12.1899 08:00:00";
+        QTest::newRow("Tag null um Mitternacht") << k(PF::Kind::DateTime) << QVariant("1899-12-30 00:00:00")
+                                                 << "30.12.1899 00:00:00";
+        QTest::newRow("Jahr 800") << k(PF::Kind::DateTime) << QVariant("0800-02-01 00:00:05") << "01.02.0800 00:00:05";
         QTest::newRow("Text: TAB und Umbruch") << k(PF::Kind::Text) << QVariant("a\tb\r\nc\nd") << "a b c d";
         QTest::newRow("Memo: jeder Umbruch") << k(PF::Kind::Memo) << QVariant("a\r\nb\nc\rd\te")
                                              << "a\b\bb\b\bc\b\bd e";
@@ -203,11 +219,30 @@ private slots:
         QTest::newRow("leere Zahl") << k(PF::Kind::Float) << "" << QVariant();
         QTest::newRow("leere ganze Zahl") << k(PF::Kind::Integer) << "" << QVariant();
         QTest::newRow("1,25") << k(PF::Kind::Float) << "1,25" << QVariant(1.25);
+        QTest::newRow("0,000001") << k(PF::Kind::Float) << "0,000001" << QVariant(1e-6);
+        QTest::newRow("17 Stellen") << k(PF::Kind::Float) << "0,30000000000000004" << QVariant(0.1 + 0.2);
+        QTest::newRow("1.234,5") << k(PF::Kind::Float) << "1.234,5" << QVariant(1234.5);
+        // Older exports wrote exponents.
+        QTest::newRow("1E-6") << k(PF::Kind::Float) << "1E-6" << QVariant(1e-6);
+        QTest::newRow("1E15") << k(PF::Kind::Float) << "1E15" << QVariant(1e15);
+        QTest::newRow("-2,5E+20") << k(PF::Kind::Float) << "-2,5E+20" << QVariant(-2.5e20);
+        QTest::newRow("INF") << k(PF::Kind::Float) << "INF" << QVariant(std::numeric_limits<double>::infinity());
+        if (m_dialect == Dialect::SQLite) // PostgreSQL's integer columns hold 32 bits
+            QTest::newRow("64 Bit") << k(PF::Kind::Integer) << "9223372036854775807"
+                                    << QVariant(std::numeric_limits<qint64>::max());
+        QTest::newRow("32 Bit") << k(PF::Kind::Integer) << "-2147483648" << QVariant(Q_INT64_C(-2147483648));
         QTest::newRow("30.12.1899") << k(PF::Kind::DateTime) << "30.12.1899" << QVariant();
         QTest::newRow("Mitternacht") << k(PF::Kind::DateTime) << "31.12.2015"
                                      << QVariant(WallClock(QDate(2015, 12, 31)));
         QTest::newRow("mit Zeit") << k(PF::Kind::DateTime) << "31.12.2015 14:30:00"
                                   << QVariant(WallClock(QDate(2015, 12, 31), QTime(14, 30)));
+        QTest::newRow("einstellig, ohne Sekunden") << k(PF::Kind::DateTime) << "1.2.2015 8:05"
+                                                   << QVariant(WallClock(QDate(2015, 2, 1), QTime(8, 5)));
+        QTest::newRow("Tag null mit Zeit") << k(PF::Kind::DateTime) << "30.12.1899 08:00:00"
+                                           << QVariant(WallClock(QDate(1899, 12, 30), QTime(8, 0)));
+        QTest::newRow("Tag null um Mitternacht") << k(PF::Kind::DateTime) << "30.12.1899 00:00:00"
+                                                 << QVariant(WallClock(QDate(1899, 12, 30)));
+        QTest::newRow("Jahr 800") << k(PF::Kind::DateTime) << "01.02.0800" << QVariant(WallClock(QDate(800, 2, 1)));
         QTest::newRow("Memo") << k(PF::Kind::Memo) << "a\b\bb" << QVariant("a\r\nb");
     }
     void readForms()
@@ -217,10 +252,103 @@ private slots:
         QFETCH(QVariant, value);
         QVariant v;
         QString why;
-        QVERIFY2(PF::FromText(text, PF::Column{"x", PF::Kind(kind)}, &v, &why), qPrintable(why));
+        QVERIFY2(PF::FromText(text, PF::Column{"x", PF::Kind(kind)}, &v, &why, m_dialect), qPrintable(why));
         QCOMPARE(v.isNull(), value.isNull());
         if (!value.isNull())
             QCOMPARE(v, value);
+    }
+
+    // Texts no value of their kind, or too big for the engine's column: refused with the text.
+    void refusedForms_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("why");
+        const auto k = [](PF::Kind kind) { return int(kind); };
+        QTest::newRow("Exponent zu groß") << k(PF::Kind::Float) << "1E400" << "„1E400“ ist keine Zahl.";
+        QTest::newRow("Exponent ohne Ziffern") << k(PF::Kind::Float) << "1E" << "„1E“ ist keine Zahl.";
+        QTest::newRow("Komma in ganzer Zahl") << k(PF::Kind::Integer) << "1,5" << "„1,5“ ist keine ganze Zahl.";
+        QTest::newRow("über 64 Bit") << k(PF::Kind::Integer) << "9223372036854775808"
+                                     << "„9223372036854775808“ ist keine ganze Zahl.";
+        if (m_dialect == Dialect::PostgreSQL)
+            QTest::newRow("über 32 Bit") << k(PF::Kind::Integer) << "2147483648"
+                                         << "2147483648 liegt außerhalb des Bereichs von -2147483648 bis 2147483647.";
+        const QString dateWhy = QStringLiteral("„%1“ ist kein Datum (TT.MM.JJJJ oder TT.MM.JJJJ hh:mm:ss).");
+        for (const char *date : {"31.02.2024", "3.2.", "00.00.0000", "2015-12-31", "12:30", "31.12.15", "31.12.2015 24:00"})
+            QTest::newRow(date) << k(PF::Kind::DateTime) << date << dateWhy.arg(QLatin1String(date));
+    }
+    void refusedForms()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, text);
+        QVariant v;
+        QString why;
+        QVERIFY(!PF::FromText(text, PF::Column{"x", PF::Kind(kind)}, &v, &why, m_dialect));
+        QTEST(why, "why");
+    }
+
+    // A text as long as its column is taken whole, one character more is refused naming file, line and
+    // field; a character beyond 16 bits counts as one, as the databases count it.
+    void columnWidths_data()
+    {
+        QTest::addColumn<bool>("projectFile");
+        QTest::addColumn<int>("field");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<int>("width");
+        QTest::newRow("Titel") << true << 3 << "Titel" << 50;
+        QTest::newRow("Projekt erstelltvon") << true << 10 << "erstelltvon" << 5;
+        QTest::newRow("Ansprechpartner") << false << 3 << "Ansprechpartner" << 30;
+        QTest::newRow("erstelltvon") << false << 9 << "erstelltvon" << 5;
+        QTest::newRow("geaendertvon") << false << 10 << "geaendertvon" << 5;
+        QTest::newRow("Recnr") << false << 17 << "Recnr" << 10;
+        QTest::newRow("Ort") << false << 18 << "Ort" << 50;
+    }
+    void columnWidths()
+    {
+        QFETCH(bool, projectFile);
+        QFETCH(int, field);
+        QFETCH(QString, column);
+        QFETCH(int, width);
+        const QString path = file(QStringLiteral("w.txt"));
+        for (const int length : {width, width + 1}) {
+            // A character beyond 16 bits only in the text that is too long: the project table's dataset counts
+            // UTF-16 units where the columns count characters.
+            const QString text = (length > width ? QStringLiteral("Ä😀") : QStringLiteral("Äő")) +
+                                 QString(length - 3, QLatin1Char('x')) + QStringLiteral("Z");
+            QStringList project = QString::fromLatin1(ProjectLine).split(QLatin1Char('\t'));
+            QStringList record = goodRecord(QStringLiteral("7"));
+            (projectFile ? project : record)[field - 1] = text;
+            // UTF-8 without and with a byte-order mark.
+            writeBytes(path, project.join(QLatin1Char('\t')).toUtf8());
+            writeBytes(file(QStringLiteral("std-w.txt")),
+                       "\xEF\xBB\xBF" + (record.join(QLatin1Char('\t')) + QStringLiteral("\t\r\n")).toUtf8());
+            const int projects = count(QStringLiteral("SELECT COUNT(*) FROM Projekt"));
+            if (length == width) {
+                qint64 id = 0;
+                try {
+                    id = importPair(path);
+                } catch (const DbError &e) {
+                    QFAIL(qPrintable(e.message()));
+                }
+                const QString sql = projectFile ? QStringLiteral("SELECT %1 FROM Projekt WHERE id = ?")
+                                                : QStringLiteral("SELECT %1 FROM Std WHERE ProjektID = ?");
+                QCOMPARE(value(sql.arg(column), {id}).toString(), text);
+                continue;
+            }
+            QString message;
+            try {
+                importPair(path);
+            } catch (const DbError &e) {
+                message = e.message();
+            }
+            const QString where = QStringLiteral("%1, Zeile 1, Feld %2 (%3): ")
+                                      .arg(projectFile ? path : file(QStringLiteral("std-w.txt")))
+                                      .arg(field)
+                                      .arg(column);
+            QVERIFY2(message.startsWith(where) && message.endsWith(QStringLiteral("ist länger als %1 Zeichen.").arg(width)),
+                     qPrintable(message));
+            QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Projekt")), projects);
+        }
     }
 
     // The pair byte for byte, then imported: equal to the source but for the replacements.
@@ -231,7 +359,8 @@ private slots:
         QCOMPARE(PF::WorkRecordFileName(path), file(QStringLiteral("std-4711.txt")));
         const PF::ExportResult r = exportProject(7, path);
         QCOMPARE(r.workRecords, 2);
-        QCOMPARE(r.replacedValues, 0);
+        QCOMPARE(r.utf8Files, QStringList());
+        QCOMPARE(r.tooLong, QStringList());
         QCOMPARE(readBytes(path), readBytes(goldenDir() + QStringLiteral("4711.txt")));
         QCOMPARE(readBytes(file(QStringLiteral("std-4711.txt"))), readBytes(goldenDir() + QStringLiteral("std-4711.txt")));
 
@@ -280,7 +409,8 @@ private slots:
         QVERIFY(!after.next());
     }
 
-    // Files of older exports: the zero date, letter case of the flags, an empty number, a second project line.
+    // Files of older exports: the zero date, letter case of the flags, an empty number, an empty yes/no field,
+    // a second project line.
     void oldFiles()
     {
         const QString path = file(QStringLiteral("alt.txt"));
@@ -291,7 +421,9 @@ private slots:
         rec[15] = QString(); // no billed hours
         QStringList rec2 = goodRecord(QStringLiteral("2"));
         rec2[10] = QStringLiteral("falsch");
-        writeBytes(file(QStringLiteral("std-alt.txt")), recordLine(rec) + recordLine(rec2));
+        QStringList rec3 = goodRecord(QStringLiteral("3"));
+        rec3[10] = QString(); // stored as no
+        writeBytes(file(QStringLiteral("std-alt.txt")), recordLine(rec) + recordLine(rec2) + recordLine(rec3));
         const int projects = count(QStringLiteral("SELECT COUNT(*) FROM Projekt"));
         const qint64 id = importPair(path);
         QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Projekt")), projects + 1);
@@ -300,6 +432,7 @@ private slots:
         QCOMPARE(value(QStringLiteral("SELECT Titel FROM Projekt WHERE id = ?"), {id}).toString(), QStringLiteral("Alt"));
         QCOMPARE(value(QStringLiteral("SELECT Abrechnen FROM Std WHERE ProjektID = ? AND Nr = 1"), {id}).toInt(), 1);
         QCOMPARE(value(QStringLiteral("SELECT Abrechnen FROM Std WHERE ProjektID = ? AND Nr = 2"), {id}).toInt(), 0);
+        QCOMPARE(value(QStringLiteral("SELECT Abrechnen FROM Std WHERE ProjektID = ? AND Nr = 3"), {id}).toInt(), 0);
         QVERIFY(value(QStringLiteral("SELECT DauerAbrechnung FROM Std WHERE ProjektID = ? AND Nr = 1"), {id}).isNull());
     }
 
@@ -386,16 +519,146 @@ private slots:
         QCOMPARE(QDir(dir->path()).entryList(QDir::Files), QStringList{QStringLiteral("4711.txt")});
     }
 
-    // Characters Windows-1252 cannot hold are written as '?' and counted.
-    void unrepresentable()
+    // Characters Windows-1252 has no byte for, and 1252 text whose bytes would read as UTF-8, make the export
+    // write that file as UTF-8 with a byte-order mark; both come back unchanged. The other file stays 1252.
+    void beyondWin1252()
     {
-        QVERIFY(Db::exec(db, "UPDATE Projekt SET Titel = 'Őrség' WHERE id = 8"));
-        QVERIFY(Db::exec(db, "UPDATE Std SET Ort = 'Győr' WHERE id = 103"));
+        QVERIFY(Db::exec(db, "UPDATE Projekt SET Titel = ? WHERE id = 8", {QStringLiteral("Őrség Ã¼")}));
+        QVERIFY(Db::exec(db, "UPDATE Std SET Ort = ? WHERE id = 103", {QStringLiteral("Győr 😀")}));
         projekt->Refresh();
         const QString path = file(QStringLiteral("4712.txt"));
-        QCOMPARE(exportProject(8, path).replacedValues, 2);
-        QVERIFY(readBytes(path).contains("\t?rs\xe9g\t"));
-        QVERIFY(readBytes(file(QStringLiteral("std-4712.txt"))).contains("\tGy?r\t"));
+        PF::ExportResult r = exportProject(8, path);
+        QCOMPARE(r.utf8Files, (QStringList{path, file(QStringLiteral("std-4712.txt"))}));
+        QVERIFY(readBytes(path).startsWith("\xEF\xBB\xBF" "4712\t10020\t\xC5\x90rs\xC3\xA9g \xC3\x83\xC2\xBC\t"));
+        QVERIFY(readBytes(file(QStringLiteral("std-4712.txt"))).contains("\tGy\xC5\x91r \xF0\x9F\x98\x80\t"));
+        const qint64 id = importPair(path);
+        QCOMPARE(value(QStringLiteral("SELECT Titel FROM Projekt WHERE id = ?"), {id}).toString(), QStringLiteral("Őrség Ã¼"));
+        QCOMPARE(value(QStringLiteral("SELECT Ort FROM Std WHERE ProjektID = ?"), {id}).toString(), QStringLiteral("Győr 😀"));
+
+        QVERIFY(Db::exec(db, "UPDATE Projekt SET Titel = ? WHERE id = 8", {QStringLiteral("Größe")}));
+        projekt->Refresh();
+        r = exportProject(8, path);
+        QCOMPARE(r.utf8Files, QStringList{file(QStringLiteral("std-4712.txt"))});
+        QVERIFY(readBytes(path).startsWith("4712\t10020\tGr\xF6\xDF" "e\t"));
+    }
+
+    // Files as users and other programs bring them, through the functions the import command calls: what
+    // is stored, or the message (file, line, field) with nothing stored.
+    void hostileFiles_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("records"); // -1: refused
+        QTest::addColumn<QStringList>("message");
+        QTest::addColumn<QString>("probe"); // a value of the new project (? is its id), as text
+        QTest::addColumn<QString>("expected");
+        const QString inhalt = QStringLiteral("SELECT Inhalt FROM Std WHERE ProjektID = ? ORDER BY id");
+        QTest::newRow("Exponenten älterer Exporte") << "exponent.txt" << 2 << QStringList()
+            << "SELECT COUNT(*) FROM Std WHERE ProjektID = ? AND DauerReal = 0.000001 AND DauerAbrechnung IN (1.5E20, 1E15)"
+            << "2";
+        QTest::newRow("nur CR als Zeilenende") << "cr.txt" << 3 << QStringList()
+            << "SELECT Inhalt FROM Std WHERE ProjektID = ? ORDER BY id DESC" << "Drei";
+        QTest::newRow("UTF-8 mit BOM") << "bom.txt" << 1 << QStringList()
+            << "SELECT Titel FROM Projekt WHERE id = ?" << "Größe Őrs";
+        QTest::newRow("UTF-8 ohne BOM") << "linux.txt" << 1 << QStringList() << inhalt << "Müller € prüft";
+        QTest::newRow("Windows-1252") << "win1252.txt" << 1 << QStringList() << inhalt << "Müller € prüft";
+        QTest::newRow("Tag null mit Zeit") << "tagnull.txt" << 1 << QStringList()
+            << "SELECT Datum FROM Std WHERE ProjektID = ?" << "1899-12-30 08:00:00";
+        QTest::newRow("Titel zu lang") << "lang.txt" << -1
+            << QStringList{"lang.txt, Zeile 1, Feld 3 (Titel): ", "ist länger als 50 Zeichen."} << QString() << QString();
+        QTest::newRow("Ort zu lang in Zeile 2") << "ortlang.txt" << -1
+            << QStringList{"std-ortlang.txt, Zeile 2, Feld 18 (Ort): ", "ist länger als 50 Zeichen."} << QString() << QString();
+        QTest::newRow("Zahl mit Einheit") << "zahl.txt" << -1
+            << QStringList{"std-zahl.txt, Zeile 1, Feld 15 (DauerReal): „1,5 Std.“ ist keine Zahl."} << QString() << QString();
+        QTest::newRow("umbenanntes DOCX") << "docx.txt" << -1 << QStringList{"docx.txt, Zeile 1: die Zeile hat nur"}
+                                         << QString() << QString();
+        if (m_dialect == Dialect::PostgreSQL)
+            QTest::newRow("64 Bit auf PostgreSQL") << "int64.txt" << -1
+                << QStringList{"std-int64.txt, Zeile 1, Feld 1 (Nr): 4294967296 liegt außerhalb"} << QString() << QString();
+        else
+            QTest::newRow("64 Bit auf SQLite") << "int64.txt" << 1 << QStringList()
+                << "SELECT Nr FROM Std WHERE ProjektID = ?" << "4294967296";
+    }
+    void hostileFiles()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, records);
+        QFETCH(QStringList, message);
+        QFETCH(QString, probe);
+        const QString folder = qEnvironmentVariable("LB_SOURCE_DIR", QStringLiteral(LB_SOURCE_DIR_DEFAULT)) +
+                               QStringLiteral("/tests/files/projectfiles/");
+        QVERIFY(QFile::exists(folder + name));
+        const int projects = count(QStringLiteral("SELECT COUNT(*) FROM Projekt"));
+        const int stored = count(QStringLiteral("SELECT COUNT(*) FROM Std"));
+        QString text;
+        qint64 id = 0;
+        try {
+            id = importPair(folder + name);
+        } catch (const DbError &e) {
+            text = e.message();
+        }
+        if (records < 0) {
+            for (const QString &part : message)
+                QVERIFY2(text.contains(part), qPrintable(text));
+            QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Projekt")), projects);
+            QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Std")), stored);
+            return;
+        }
+        QVERIFY2(text.isEmpty(), qPrintable(text));
+        QCOMPARE(value(QStringLiteral("SELECT COUNT(*) FROM Std WHERE ProjektID = ?"), {id}).toInt(), records);
+        const QVariant v = value(probe, {id});
+        QTEST(v.metaType().id() == QMetaType::QDateTime ? DbDate::toDb(v.toDateTime()) : v.toString(), "expected");
+    }
+
+    // Generated projects of extreme values, exported and imported into a fresh database, come back as they
+    // were made; the fixed seed keeps the run the same (projectfiles_bench --property N runs more).
+    void propertyRoundTrip()
+    {
+        lbtest::TestFolder from(true, m_dialect), fresh(true, m_dialect);
+        QVERIFY2(from.ok() && fresh.ok(), qPrintable(from.error() + fresh.error()));
+        {
+            QSqlDatabase source = from.openWork(QStringLiteral("from"));
+            QSqlDatabase target = fresh.openWork(QStringLiteral("fresh"));
+            Dataset into(target);
+            into.setTableName(QStringLiteral("Projekt"));
+            BindProjectRules(into);
+            into.Open();
+            const roundtrip::Outcome o = roundtrip::run(source, into, dir->path(), 20260101, 24);
+            QVERIFY2(o.differences.isEmpty(), qPrintable(o.differences.mid(0, 20).join(QLatin1Char('\n'))));
+            QCOMPARE(o.projects, 24);
+            QCOMPARE(o.imported.size(), 24);
+            QVERIFY(o.records > 24 * 5);
+            QVERIFY(o.utf8Files > 0);
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("from"));
+        QSqlDatabase::removeDatabase(QStringLiteral("fresh"));
+    }
+
+    // A work record the database refuses (the 13th, after a first statement of ten) leaves neither the
+    // project nor any record behind, and the project table where it was.
+    void refusedRecordStoresNothing()
+    {
+        const QString path = file(QStringLiteral("13.txt"));
+        writeBytes(path, ProjectLine);
+        QByteArray lines;
+        for (int i = 1; i <= 13; ++i)
+            lines += recordLine(goodRecord(QString::number(i)));
+        writeBytes(file(QStringLiteral("std-13.txt")), lines);
+        QVERIFY(lbtest::refuseStatements(db, QStringLiteral("INSERT"), QStringLiteral("Std"), QStringLiteral("NEW.Nr = 13")));
+        const int projects = count(QStringLiteral("SELECT COUNT(*) FROM Projekt"));
+        const int stored = count(QStringLiteral("SELECT COUNT(*) FROM Std"));
+        QVERIFY(projekt->Locate(QStringLiteral("id"), 8));
+        QString text;
+        try {
+            importPair(path);
+        } catch (const DbError &e) {
+            text = e.message();
+        }
+        QVERIFY2(text.contains(QStringLiteral("Testfehler")), qPrintable(text));
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Projekt")), projects);
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Std")), stored);
+        QCOMPARE(projekt->state(), Dataset::State::Browse);
+        QCOMPARE(projekt->RecordCount(), projects);
+        QVERIFY(lbtest::allowStatements(db, QStringLiteral("Std")));
     }
 };
 

@@ -101,7 +101,7 @@ private slots:
         QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Projekt")), 1);
     }
 
-    // Exported with the unsaved title (with a character the file cannot hold), imported as a new project
+    // Exported with the unsaved title (with a character Windows-1252 cannot hold), imported as a new project
     // that the window then shows with its work records.
     void exportThenImport()
     {
@@ -115,11 +115,15 @@ private slots:
         w->ExportBTClick();
         QCOMPARE(prompter->proposed, QStringLiteral("701.txt"));
         QCOMPARE(prompter->filter, QStringLiteral("Textdateien|*.txt|alle Dateien|*.*"));
+        // Said once, naming the file written as UTF-8 so the character stays.
         QCOMPARE(prompter->shown.size(), 1);
-        QVERIFY2(prompter->last().startsWith(QStringLiteral("1 Werte")), qPrintable(prompter->last()));
+        QCOMPARE(prompter->shown.first().kind, MsgKind::Information);
+        QVERIFY2(prompter->last().contains(QStringLiteral("UTF-8")) &&
+                     prompter->last().contains(QDir::toNativeSeparators(path) + QLatin1Char('\n')),
+                 qPrintable(prompter->last()));
         QFile project(path);
         QVERIFY(project.open(QIODevice::ReadOnly));
-        QVERIFY(project.readAll().startsWith("701\t10020\tNetzwerk ?\t"));
+        QVERIFY(project.readAll().startsWith("\xEF\xBB\xBF" "701\t10020\tNetzwerk \xC5\x90\t"));
         QFile records(dir.filePath(QStringLiteral("std-701.txt")));
         QVERIFY(records.open(QIODevice::ReadOnly));
         QCOMPARE(records.readAll().count("\r\n"), 2);
@@ -132,11 +136,39 @@ private slots:
         QCOMPARE(prompter->shown.first().kind, MsgKind::Plain);
         const int id = w->Projekt->currentKey().toInt();
         QVERIFY(id != 30);
-        QCOMPARE(w->Projekt->value(QStringLiteral("Titel")).toString(), QStringLiteral("Netzwerk ?"));
+        QCOMPARE(w->Projekt->value(QStringLiteral("Titel")).toString(), QStringLiteral("Netzwerk Ő"));
         QCOMPARE(w->Projekt->state(), Dataset::State::Browse);
         QCOMPARE(w->PrStundenSQL->RecordCount(), 2);
         QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Std WHERE ProjektID = %1").arg(id)), 2);
         QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Projekt WHERE Nr = 701")), 2);
+    }
+
+    // A place longer than its column (SQLite kept it whole): the export writes it and says the import will
+    // refuse it; the import then refuses naming file, line and field, and stores nothing.
+    void tooLongForItsColumn()
+    {
+        logOn({66, 67});
+        const QString place = QStringLiteral("Hamburg-Harvestehude, Mittelweg, Hinterhaus, 3. Stock");
+        QVERIFY(Db::exec(env->db(), QStringLiteral("UPDATE Std SET Ort = ? WHERE id = 2"), {place}));
+        QVERIFY(ShowProjectById(30));
+        const QString path = dir.filePath(QStringLiteral("lang.txt"));
+        const QString where = QDir::toNativeSeparators(dir.filePath(QStringLiteral("std-lang.txt"))) +
+                              QStringLiteral(", Zeile 2, Feld 18 (Ort)");
+        prompter->texts << path;
+        Fprojekt->ExportBTClick();
+        QCOMPARE(prompter->shown.size(), 1);
+        QCOMPARE(prompter->shown.first().kind, MsgKind::Warning);
+        QVERIFY2(prompter->last().startsWith(QStringLiteral("1 Texte sind länger als ihre Spalte erlaubt, zuerst ") + where),
+                 qPrintable(prompter->last()));
+
+        prompter->clear();
+        prompter->texts << path;
+        Fprojekt->Importieren1Click();
+        QCOMPARE(prompter->shown.size(), 2);
+        QVERIFY2(prompter->last().startsWith(where + QStringLiteral(": „") + place + QStringLiteral("“ ist länger als 50 Zeichen.")) &&
+                     prompter->last().endsWith(QStringLiteral("Es wurde nichts importiert.")),
+                 qPrintable(prompter->last()));
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Projekt")), 1);
     }
 
     // A missing work-record file is named after the file name message; nothing is stored.
