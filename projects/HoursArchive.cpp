@@ -3,6 +3,7 @@
 #include "core/data/Db.h"
 #include "core/data/DbError.h"
 #include "core/data/QueryTemplate.h"
+#include "projects/Surcharges.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -54,7 +55,7 @@ QList<ArchivedHour> readPieces(QSqlDatabase db)
 
 } // namespace
 
-int ArchiveProjectHours(QSqlDatabase db, int projectId, const ProjectChangeStamp &stamp)
+int ArchiveProjectHours(QSqlDatabase db, int projectId, int travelTypeId, const ProjectChangeStamp &stamp)
 {
     int written = -1;
     Db::inWriteTransaction(db, QStringLiteral("StdArchiv"), [&] {
@@ -69,9 +70,14 @@ int ArchiveProjectHours(QSqlDatabase db, int projectId, const ProjectChangeStamp
             failArchive(err);
         if (flag.numRowsAffected() != 1)
             return;
-        const QVariant rate = Db::scalar(db, QStringLiteral("SELECT Stdnetto FROM Projekt WHERE id = ?"), {projectId}, &err);
-        if (!err.isEmpty())
+        QSqlQuery project;
+        if (!Db::exec(db, QStringLiteral("SELECT Stdnetto, adrKdnr FROM Projekt WHERE id = ?"), {projectId}, &err, &project) ||
+            !project.next())
             failArchive(err);
+        const RowValues stored(project);
+        const QVariant rate = stored.value(0);
+        // Priced here, on the session that copies: pieces computed before may have gone with an ended one.
+        ComputeSurchargesInTransaction(db, projectId, stored.value(1).toInt(), travelTypeId);
         written = 0;
         for (const ArchivedHour &h : readPieces(db)) {
             if (!Db::exec(db,

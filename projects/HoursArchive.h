@@ -1,6 +1,6 @@
 #pragma once
-// The hours archive of a project: its priced hours (the surcharge pieces of the connection's last
-// calculation) copied to StdArchiv, and removed again. No widgets: the project window and the project
+// The hours archive of a project: its priced hours (its surcharge pieces) copied to StdArchiv, and
+// removed again. No widgets: the project window and the project
 // manager both call it on a connection.
 #include <QDate>
 #include <QSqlDatabase>
@@ -20,13 +20,16 @@ struct ProjectChangeStamp {
     QString initials;
 };
 
-// Copies the pieces of the connection's current surcharge calculation (ComputeSurcharges for this
-// project, run just before) to StdArchiv as project `projectId`'s hours, each at the project's stored
+// Prices project `projectId` afresh (ComputeSurchargesInTransaction, its stored customer, records other
+// than hour type `travelTypeId`) and copies the pieces to StdArchiv as its hours, each at its stored
 // Stdnetto. One write transaction that first sets the project's Stundenarchiv where it is still false
-// and copies only when that changed the row: a project archived already (also by another program at the
-// same moment) gets no second set, and an error (DbError) leaves neither rows nor the flag. Returns the
-// rows written; -1 when the project was archived already (or is not there).
-int ArchiveProjectHours(QSqlDatabase db, int projectId, const ProjectChangeStamp &stamp);
+// and prices and copies only when that changed the row: a project archived already (also by another
+// program at the same moment) gets no second set, and an error (DbError) leaves neither rows nor the
+// flag. A session the server ends on the way is reopened and the whole of it runs again, so the flag is
+// never set over pieces that went with the old session. Afterwards the connection's tmp_stunden holds
+// this project's pieces. Returns the rows written; -1 when the project was archived already (or is not
+// there), and then tmp_stunden is as it was.
+int ArchiveProjectHours(QSqlDatabase db, int projectId, int travelTypeId, const ProjectChangeStamp &stamp);
 
 // Deletes project `projectId`'s rows of StdArchiv and sets its Stundenarchiv back to false, in one write
 // transaction (DbError: neither happened). Returns the rows deleted.

@@ -20,8 +20,12 @@ QPointer<TFProjektabrechnung> FProjektabrechnung;
 const QString TFProjektabrechnung::NoEndDateQuestion =
     QStringLiteral("Es ist kein Datum im Feld \"Projekt-Ende\" eingetragen werden. Soll dieses auf das Heute gesetzt werden?");
 
-TFProjektabrechnung::TFProjektabrechnung(Dataset *projekt, Dataset *prStunden, QWidget *owner)
-    : QDialog(owner), m_projekt(projekt), m_list(prStunden)
+const QString TFProjektabrechnung::ListUnreadText =
+    QStringLiteral("Die Leistungsbogen des Projekts konnten nicht gelesen werden; es wurde nichts abgerechnet.");
+
+TFProjektabrechnung::TFProjektabrechnung(Dataset *projekt, Dataset *prStunden, std::function<void()> reloadList,
+                                         QWidget *owner)
+    : QDialog(owner), m_projekt(projekt), m_list(prStunden), m_reloadList(std::move(reloadList))
 {
     Ui::TFProjektabrechnung ui;
     ui.setupUi(this);
@@ -107,59 +111,95 @@ void TFProjektabrechnung::editProject()
         m_projekt->Edit();
 }
 
+void TFProjektabrechnung::ReadList(const std::function<void()> &read)
+{
+    try {
+        read();
+    } catch (const DbError &e) {
+        throw DbError(ListUnreadText + QLatin1Char('\n') + e.message());
+    }
+}
+
+QList<int> TFProjektabrechnung::recordsToClose()
+{
+    // Only a list read now decides: one that failed to read is no empty list, and one read before may
+    // miss records added since.
+    ReadList([this] {
+        if (m_reloadList)
+            m_reloadList();
+        else if (m_list->Active())
+            m_list->Refresh();
+    });
+    if (!m_list->Active())
+        throw DbError(ListUnreadText);
+    const int idField = m_list->FieldIndex(QStringLiteral("id")), nrField = m_list->FieldIndex(QStringLiteral("Nr")),
+              closedField = m_list->FieldIndex(QStringLiteral("abgerechnet"));
+    if (idField < 0 || nrField < 0 || closedField < 0)
+        throw DbError(QStringLiteral("Die Liste der Leistungsbogen liefert id, Nr oder abgerechnet nicht."));
+    const bool range = teilabrechnung->isChecked();
+    const int from = von->text().toInt(), to = bis->text().toInt();
+    QList<int> ids;
+    for (int row = 0; row < m_list->RecordCount(); ++row) {
+        if (m_list->valueAt(row, closedField).toInt() != 0)
+            continue;
+        const int nr = m_list->valueAt(row, nrField).toInt();
+        if (!range || (nr >= from && nr <= to))
+            ids << m_list->valueAt(row, idField).toInt();
+    }
+    return ids;
+}
+
+void TFProjektabrechnung::closeRecords(const QList<int> &ids)
+{
+    if (ids.isEmpty())
+        return;
+    CloseWorkRecords(m_list->connection(), m_projekt->FieldByName(QStringLiteral("id")).AsInteger(), ids,
+                     {Data->Today(), session().Initials, edrecnr->text()});
+    m_list->Refresh();
+}
+
 void TFProjektabrechnung::btSTDClick()
 {
-    // The records to close: every open one of the list (or of the number range), by id.
-    QList<int> ids;
-    if (m_list->Active()) {
-        const int idField = m_list->FieldIndex(QStringLiteral("id")), nrField = m_list->FieldIndex(QStringLiteral("Nr")),
-                  closedField = m_list->FieldIndex(QStringLiteral("abgerechnet"));
-        if (idField < 0 || nrField < 0 || closedField < 0)
-            throw DbError(QStringLiteral("Die Liste der Leistungsbogen liefert id, Nr oder abgerechnet nicht."));
-        const bool range = teilabrechnung->isChecked();
-        const int from = von->text().toInt(), to = bis->text().toInt();
-        for (int row = 0; row < m_list->RecordCount(); ++row) {
-            if (m_list->valueAt(row, closedField).toInt() != 0)
-                continue;
-            const int nr = m_list->valueAt(row, nrField).toInt();
-            if (!range || (nr >= from && nr <= to))
-                ids << m_list->valueAt(row, idField).toInt();
-        }
-    }
-    if (!ids.isEmpty()) {
-        CloseWorkRecords(m_list->connection(), ids, {Data->Today(), session().Initials, edrecnr->text()});
-        m_list->Refresh();
-    }
+    const QList<int> ids = recordsToClose();
     if (abschluss->isChecked())
-        BTPRClick();
+        closeProjectWith(ids);
+    else
+        closeRecords(ids);
 }
 
 void TFProjektabrechnung::BTPRClick()
 {
+    closeProjectWith(recordsToClose());
+}
+
+void TFProjektabrechnung::closeProjectWith(const QList<int> &ids)
+{
     const QDate today = Data->Today();
+    ProjectClosing how;
+    how.archived = Archiviert->isChecked();
     const QDateTime end = m_projekt->FieldByName(QStringLiteral("Ende")).AsDateTime();
     // A date-time below 1.0 is no date: none, or the zero day 30.12.1899.
     if (!end.isValid() || end.date() < QDate(1899, 12, 31)) {
         switch (prompter().askYesNoCancel(NoEndDateQuestion, true)) {
         case Answer::Yes:
-            editProject();
-            m_projekt->FieldByName(QStringLiteral("Ende")).SetAsDateTime(WallClock(today));
+            how.end = today;
             break;
         case Answer::No:
             break;
         default:
+            // The records are closed all the same; the project waits for its end date.
+            closeRecords(ids);
             return;
         }
     }
+    // Pending edits (a date chosen here) and the project's save rule first: a refusal closes nothing.
     editProject();
-    m_projekt->FieldByName(QStringLiteral("abgerechnet")).SetAsBoolean(true);
-    m_projekt->FieldByName(QStringLiteral("abgerechnetam")).SetAsDateTime(WallClock(today));
-    m_projekt->FieldByName(QStringLiteral("abgerechnetvon")).SetAsString(session().Initials);
-    m_projekt->FieldByName(QStringLiteral("Archiviert")).SetAsBoolean(Archiviert->isChecked());
-    // An empty field keeps the Rec-Nr the project has.
-    if (!edrecnr->text().isEmpty())
-        m_projekt->FieldByName(QStringLiteral("Recnr")).SetAsString(edrecnr->text());
     m_projekt->Post();
+    // An empty field keeps the Rec-Nr the project has.
+    CloseProject(m_projekt->connection(), m_projekt->FieldByName(QStringLiteral("id")).AsInteger(), ids,
+                 {today, session().Initials, edrecnr->text()}, how);
+    m_projekt->RefreshRecord();
+    m_list->Refresh();
     accept();
 }
 

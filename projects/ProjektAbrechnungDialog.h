@@ -6,6 +6,9 @@
 #include "core/app/Globals.h"
 
 #include <QDialog>
+#include <QList>
+
+#include <functional>
 
 class QAction;
 class QCheckBox;
@@ -29,17 +32,22 @@ class TFProjektabrechnung : public QDialog {
     Q_OBJECT
 public:
     // `projekt`: the project window's table Projekt on its current project (look-up field KundeName);
-    // `prStunden`: its list of the project's work records (lb-prstunden.txt). `owner` frees the dialog.
-    TFProjektabrechnung(Dataset *projekt, Dataset *prStunden, QWidget *owner = nullptr);
+    // `prStunden`: its list of the project's work records (lb-prstunden.txt); `reloadList` reads that list
+    // anew for the current project (DbError when it cannot). `owner` frees the dialog.
+    TFProjektabrechnung(Dataset *projekt, Dataset *prStunden, std::function<void()> reloadList, QWidget *owner = nullptr);
 
     static const QString NoEndDateQuestion;
+    static const QString ListUnreadText;
+    // Runs `read` (a read of the work-record list); its DbError comes back saying that nothing was closed.
+    static void ReadList(const std::function<void()> &read);
 
-    // Closes every open record of the list (of the numbers von..bis when teilabrechnung is ticked) in one
-    // transaction, then, with "Abschluss" ticked, the project (BTPRClick). An error leaves every record
-    // open (DbError).
+    // Reads the list anew and closes every open record of it (of the numbers von..bis when teilabrechnung
+    // is ticked); with "Abschluss" ticked together with the project (BTPRClick), else in a transaction of
+    // their own. A list that cannot be read closes nothing (DbError); so does any other error.
     void btSTDClick();
-    // Closes the project: asks about a missing end date (Yes: today; No: none; Cancel: nothing, the dialog
-    // stays), stamps and posts it, and hides the dialog.
+    // Closes the project with the open records of the list read anew: asks about a missing end date (Yes:
+    // today; No: none; Cancel: the records alone are closed, the dialog stays), posts pending edits, then
+    // stamps the project and closes the records in one transaction, and hides the dialog.
     void BTPRClick();
     void getdatumClick();
     void SpeedButton1Click();
@@ -64,7 +72,11 @@ private:
     void FormCreate();
     bool projectEditing() const;
     void editProject();
+    QList<int> recordsToClose(); // the list read anew; its open records by id
+    void closeRecords(const QList<int> &ids);
+    void closeProjectWith(const QList<int> &ids);
     Dataset *m_projekt, *m_list;
+    std::function<void()> m_reloadList;
     QWidget *m_dateTarget = nullptr; // the date edit used last
 };
 

@@ -62,6 +62,9 @@ void TFprojekt::closeProject(bool archive)
 {
     if (!settleProject())
         return;
+    // The list the closing acts on, read now: one that cannot be read stops the command before anything
+    // is archived or closed (the dialog reads it once more right before it closes).
+    TFProjektabrechnung::ReadList([this] { LoadProjectWorkRecords(); });
     // Closing archives the priced hours first; archiving a project leaves its hours as they are.
     if (!archive && !Projekt->FieldByName(QStringLiteral("Stundenarchiv")).AsBoolean())
         archiveProjectHours();
@@ -87,10 +90,10 @@ void TFprojekt::ProjektStundenarchivieren1Click()
 void TFprojekt::archiveProjectHours()
 {
     const int id = Projekt->FieldByName(QStringLiteral("id")).AsInteger();
-    // The pieces are computed afresh, so they are this project's at its rate of this moment.
-    SurchargeProjectId = 0;
-    ComputeProjectSurcharges();
-    ArchiveProjectHours(Data->LBconnection(), id, {Data->Today(), session().Initials});
+    // The copy prices the project afresh in its own transaction, at its rate of this moment; the pieces
+    // it leaves in tmp_stunden are then this project's calculation.
+    if (ArchiveProjectHours(Data->LBconnection(), id, Data->TravelTypeId, {Data->Today(), session().Initials}) >= 0)
+        SurchargeProjectId = id;
     Projekt->RefreshRecord();
     EditNrChange();
 }

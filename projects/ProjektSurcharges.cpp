@@ -48,7 +48,7 @@ void TFprojekt::ComputeProjectSurcharges()
 
 TFProjektabrechnung *TFprojekt::OpenClosingDialog()
 {
-    auto *dialog = new TFProjektabrechnung(Projekt, PrStundenSQL, this);
+    auto *dialog = new TFProjektabrechnung(Projekt, PrStundenSQL, [this] { LoadProjectWorkRecords(); }, this);
     FProjektabrechnung = dialog;
     dialog->show();
     return dialog;

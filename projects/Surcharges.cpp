@@ -277,40 +277,46 @@ QString numberLiteral(double v)
 // Replaces the connection's pieces in one transaction. Rows go in in blocks, their values written into
 // the statement: all of them are numbers and dates the program made, and thousands of bound values cost
 // the driver more than the engine's work.
-void writePieces(QSqlDatabase db, const QList<Record> &records, const QList<QList<Piece>> &pieces)
+// The pieces of one calculation, cut but not stored yet.
+struct Calculation {
+    QList<Record> records;
+    QList<QList<Piece>> pieces; // per record
+    SurchargeRun run;
+};
+
+// Replaces the connection's tmp_stunden by the pieces; inside the caller's write transaction.
+void writePieces(QSqlDatabase db, const Calculation &calc)
 {
     constexpr int Block = 500;
     const QString head = QStringLiteral(
         "INSERT INTO tmp_stunden (orgstdid, NeuStart, NeuStop, neuReal, neuAbrechnung, Rabatt, Aufschlag) VALUES ");
-    Db::inWriteTransaction(db, QStringLiteral("tmp_stunden"), [&] {
-        QString err;
-        auto fail = [&] {
-            throw DbError(QStringLiteral("Die Aufschlagsberechnung konnte nicht gespeichert werden: %1").arg(err));
-        };
-        // A session the server reopened inside the retry starts without its table.
-        if (!Db::emptySessionScratch(db, &err))
+    QString err;
+    auto fail = [&] {
+        throw DbError(QStringLiteral("Die Aufschlagsberechnung konnte nicht gespeichert werden: %1").arg(err));
+    };
+    // A session the server reopened inside the retry starts without its table.
+    if (!Db::emptySessionScratch(db, &err))
+        fail();
+    QString sql;
+    int rows = 0;
+    auto flush = [&] {
+        if (rows > 0 && !Db::exec(db, sql, {}, &err))
             fail();
-        QString sql;
-        int rows = 0;
-        auto flush = [&] {
-            if (rows > 0 && !Db::exec(db, sql, {}, &err))
-                fail();
-            rows = 0;
-        };
-        for (int r = 0; r < records.size(); ++r)
-            for (const Piece &p : pieces[r]) {
-                if (rows == 0)
-                    sql = head;
-                else
-                    sql += QLatin1Char(',');
-                sql += QStringLiteral("(%1,'%2','%3',%4,%5,1,%6)")
-                           .arg(QString::number(records[r].id), storedText(p.start), storedText(p.stop), numberLiteral(p.real),
-                                numberLiteral(p.billed), numberLiteral(p.factor));
-                if (++rows == Block)
-                    flush();
-            }
-        flush();
-    });
+        rows = 0;
+    };
+    for (int r = 0; r < calc.records.size(); ++r)
+        for (const Piece &p : calc.pieces[r]) {
+            if (rows == 0)
+                sql = head;
+            else
+                sql += QLatin1Char(',');
+            sql += QStringLiteral("(%1,'%2','%3',%4,%5,1,%6)")
+                       .arg(QString::number(calc.records[r].id), storedText(p.start), storedText(p.stop), numberLiteral(p.real),
+                            numberLiteral(p.billed), numberLiteral(p.factor));
+            if (++rows == Block)
+                flush();
+        }
+    flush();
 }
 
 // Products of three decimals need more than 64 bits.
@@ -382,13 +388,17 @@ QList<SurchargeWindow> ReadSurchargeWindows(QSqlDatabase db, int kdnr)
     return out;
 }
 
-SurchargeRun ComputeSurcharges(QSqlDatabase db, int projectId, int customerKdNr, int travelTypeId, int roundingStep)
+namespace {
+
+Calculation calculate(QSqlDatabase db, int projectId, int customerKdNr, int travelTypeId, int roundingStep)
 {
     QString err;
     if (!Db::ensureSessionScratch(db, &err))
         throw DbError(err);
     const QList<Window> windows = readWindows(db, customerKdNr);
-    const QList<Record> records = readRecords(db, projectId, travelTypeId);
+    Calculation calc;
+    calc.records = readRecords(db, projectId, travelTypeId);
+    const QList<Record> &records = calc.records;
     QSet<qint64> holidays;
     if (!records.isEmpty()) {
         Stamp first = records.first().start, last = first;
@@ -399,17 +409,34 @@ SurchargeRun ComputeSurcharges(QSqlDatabase db, int projectId, int customerKdNr,
         holidays = readHolidays(db, first, last);
     }
     const Cutter cutter(windows, roundingStep);
-    QList<QList<Piece>> pieces(records.size());
-    SurchargeRun run;
-    run.records = int(records.size());
+    calc.pieces.resize(records.size());
+    calc.run.records = int(records.size());
     for (int i = 0; i < records.size(); ++i) {
         const Record &r = records[i];
         const int day = holidays.contains(dateOf(r.start)) ? 1 : dayNumber(r.start);
-        cutter.cut(day, r.start, r.end, r.billed, pieces[i]);
-        run.pieces += int(pieces[i].size());
+        cutter.cut(day, r.start, r.end, r.billed, calc.pieces[i]);
+        calc.run.pieces += int(calc.pieces[i].size());
     }
-    writePieces(db, records, pieces);
-    return run;
+    return calc;
+}
+
+} // namespace
+
+SurchargeRun ComputeSurcharges(QSqlDatabase db, int projectId, int customerKdNr, int travelTypeId, int roundingStep)
+{
+    const Calculation calc = calculate(db, projectId, customerKdNr, travelTypeId, roundingStep);
+    Db::inWriteTransaction(db, QStringLiteral("tmp_stunden"), [&] { writePieces(db, calc); });
+    return calc.run;
+}
+
+SurchargeRun ComputeSurchargesInTransaction(QSqlDatabase db, int projectId, int customerKdNr, int travelTypeId,
+                                            int roundingStep)
+{
+    if (!Db::inTransaction(db))
+        throw DbError(QStringLiteral("Die Aufschlagsberechnung braucht hier eine offene Schreibtransaktion."));
+    const Calculation calc = calculate(db, projectId, customerKdNr, travelTypeId, roundingStep);
+    writePieces(db, calc);
+    return calc.run;
 }
 
 qint64 SurchargeNetCents(double rate, double hours, double factor)

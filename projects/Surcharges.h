@@ -74,6 +74,11 @@ struct SurchargeRun {
 // they were.
 SurchargeRun ComputeSurcharges(QSqlDatabase db, int projectId, int customerKdNr, int travelTypeId,
                                int roundingStep = SurchargeRoundingStep);
+// The same inside the caller's write transaction on `db` (DbError when none is open), for a caller that
+// reads the pieces in that transaction: a session the server ends meanwhile takes its pieces along, and
+// the caller's transaction, run again on the new session, computes them again.
+SurchargeRun ComputeSurchargesInTransaction(QSqlDatabase db, int projectId, int customerKdNr, int travelTypeId,
+                                            int roundingStep = SurchargeRoundingStep);
 
 class Dataset;
 // Adds the calculated field "gesamtnetto" (display "#,#0.00 €") to a dataset over the sums template

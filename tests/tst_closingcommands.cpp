@@ -1,6 +1,7 @@
 // The project window's closing, archiving, hours archive and surcharge commands: what each writes, what
 // the window shows afterwards, the rights they check and the main window's unbilled hours.
 #include "core/app/Main.h"
+#include "core/data/Ptools.h"
 #include "core/data/Rights.h"
 #include "projects/ProjektAbrechnungDialog.h"
 #include "projects/Projekt.h"
@@ -15,6 +16,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
+#include <QThread>
 #include <QToolButton>
 #include <QtTest>
 
@@ -25,7 +27,9 @@ namespace {
 constexpr int Netzwerk = 30;
 
 struct Env : wrfixture::RightsEnvBase {
-    explicit Env(const QList<int> &rights) : wrfixture::RightsEnvBase(pricedproject::seed)
+    explicit Env(const QList<int> &rights, Dialect dialect = Dialect::SQLite,
+                 const std::function<void(QSqlDatabase)> &seed = pricedproject::seed)
+        : wrfixture::RightsEnvBase(seed, dialect)
     {
         Data->TravelTypeId = 1;
         grant(rights);
@@ -111,6 +115,14 @@ private slots:
     void rights_data();
     void rights();
     void surcharges();
+    void unreadList_data();
+    void unreadList();
+    void projectClosedWithItsRecords_data();
+    void projectClosedWithItsRecords();
+    void statementBlocks_data();
+    void statementBlocks();
+    void sessionEndsBeforeCopy_data();
+    void sessionEndsBeforeCopy();
 };
 
 void TstClosingCommands::closing_data()
@@ -365,6 +377,188 @@ void TstClosingCommands::surcharges()
     QVERIFY(first->isVisible() && fprojektwartungstd->isVisible());
     QCOMPARE(first->qStundenWartung->RecordCount(), 7);
     QVERIFY(env.prompter.shown.isEmpty());
+}
+
+void TstClosingCommands::unreadList_data()
+{
+    QTest::addColumn<Dialect>("dialect");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<bool>("readable"); // the template is back when the user closes
+    for (Dialect d : {Dialect::SQLite, Dialect::PostgreSQL})
+        for (const char *command : {"Abschliessen1", "Projektarchivieren1"})
+            for (bool readable : {true, false})
+                QTest::addRow("%s: %s, %s", lbtest::engineName(d), command, readable ? "read again" : "still unreadable")
+                    << d << command << readable;
+}
+
+// The work-record list failed to read once (its template away while the user sorted it): closing reads
+// it anew and closes the records with the project, or, while it still cannot be read, says so and
+// closes, archives and copies nothing.
+void TstClosingCommands::unreadList()
+{
+    QFETCH(Dialect, dialect);
+    QFETCH(QString, command);
+    QFETCH(bool, readable);
+    LBTEST_NEED_SERVER(dialect);
+    Env env({Right::Billing, Right::HoursArchive}, dialect);
+    // Hours archived before: the closing goes straight to the list.
+    QVERIFY(Db::exec(env.db(), "UPDATE Projekt SET Stundenarchiv = 1 WHERE id = 30"));
+    TFprojekt *w = env.window();
+    QVERIFY(w);
+    const QString file = SqlFolder + QLatin1String(TFprojekt::WorkRecordTemplate), away = file + QStringLiteral(".weg");
+    QVERIFY(QFile::rename(file, away));
+    emit w->DBGrid2->titleClicked(QStringLiteral("Datum"));
+    QCOMPARE(env.prompter.shown.size(), 1);
+    QVERIFY(!w->PrStundenSQL->Active());
+    if (readable)
+        QVERIFY(QFile::rename(away, file));
+    env.prompter.clear();
+
+    w->findChild<QAction *>(command)->trigger();
+    if (readable) {
+        QVERIFY(env.prompter.shown.isEmpty());
+        QCOMPARE(env.openRecords(), QStringLiteral("8,9"));
+        QCOMPARE(env.project().left(1), QStringLiteral("1"));
+        QVERIFY(w->PrStundenSQL->Active());
+        QCOMPARE(w->PrStundenSQL->RecordCount(), 6);
+    } else {
+        QCOMPARE(env.prompter.shown.size(), 1);
+        QCOMPARE(env.prompter.shown.first().kind, MsgKind::Error);
+        QVERIFY2(env.prompter.shown.first().text.startsWith(TFProjektabrechnung::ListUnreadText),
+                 qPrintable(env.prompter.shown.first().text));
+        QCOMPARE(env.openRecords(), QStringLiteral("1,2,3,4,7,8,9"));
+        QCOMPARE(env.project(), QStringLiteral("0|||0||2024-03-31 00:00:00|1"));
+        QVERIFY(!FProjektabrechnung);
+        QVERIFY(QFile::rename(away, file));
+    }
+    QVERIFY(env.archive().isEmpty());
+}
+
+void TstClosingCommands::projectClosedWithItsRecords_data()
+{
+    QTest::addColumn<Dialect>("dialect");
+    for (Dialect d : {Dialect::SQLite, Dialect::PostgreSQL})
+        QTest::addRow("%s", lbtest::engineName(d)) << d;
+}
+
+// The project's closing is refused by the database: its records stay open too, and a second try closes both.
+void TstClosingCommands::projectClosedWithItsRecords()
+{
+    QFETCH(Dialect, dialect);
+    LBTEST_NEED_SERVER(dialect);
+    Env env({Right::Billing}, dialect);
+    TFprojekt *w = env.window();
+    QVERIFY(w);
+    QVERIFY(lbtest::refuseStatements(env.db(), QStringLiteral("UPDATE"), QStringLiteral("Projekt"),
+                                     QStringLiteral("NEW.abgerechnet = 1")));
+    w->Projektarchivieren1->trigger();
+    QCOMPARE(env.prompter.shown.size(), 1);
+    QVERIFY(env.prompter.shown.first().text.contains(QLatin1String("Testfehler")));
+    QCOMPARE(env.openRecords(), QStringLiteral("1,2,3,4,7,8,9"));
+    QCOMPARE(env.project(), QStringLiteral("0|||0||2024-03-31 00:00:00|0"));
+    QVERIFY(!w->DBCheckBox2->isChecked());
+
+    QVERIFY(lbtest::allowStatements(env.db(), QStringLiteral("Projekt")));
+    env.prompter.clear();
+    w->Projektarchivieren1->trigger();
+    QVERIFY(env.prompter.shown.isEmpty());
+    QCOMPARE(env.openRecords(), QStringLiteral("8,9"));
+    QCOMPARE(env.project(), QStringLiteral("1|2024-05-17 00:00:00|HM|1||2024-03-31 00:00:00|0"));
+}
+
+void TstClosingCommands::statementBlocks_data()
+{
+    QTest::addColumn<Dialect>("dialect");
+    QTest::addColumn<int>("records");
+    for (Dialect d : {Dialect::SQLite, Dialect::PostgreSQL})
+        for (int n : {499, 500, 1000})
+            QTest::addRow("%s: %d", lbtest::engineName(d), n) << d << n;
+}
+
+// A project whose open records fill the closing's statement blocks exactly (or all but one): every one
+// of them is closed, and each gets its archived hour.
+void TstClosingCommands::statementBlocks()
+{
+    QFETCH(Dialect, dialect);
+    QFETCH(int, records);
+    LBTEST_NEED_SERVER(dialect);
+    // Project 30's records alone: every one open, a Monday hour inside one window (one piece each).
+    const auto seed = [records](QSqlDatabase db) {
+        pricedproject::seed(db);
+        QVERIFY(Db::exec(db, "DELETE FROM Std WHERE ProjektID = 30"));
+        constexpr int Chunk = 250;
+        for (int from = 0; from < records; from += Chunk) {
+            QStringList rows;
+            for (int i = from; i < std::min(records, from + Chunk); ++i)
+                rows << QStringLiteral("(%1, %2, 10020, 30, 1, 2, '2024-03-04 09:00:00', '2024-03-04 10:00:00', 1, 1, 1, 0)")
+                            .arg(100 + i)
+                            .arg(5000 + i);
+            QVERIFY(Db::exec(db, QStringLiteral("INSERT INTO Std (id, Nr, adrkdnr, ProjektID, Mitarbeiter, Typ, Datum, DatumEnde, "
+                                                "DauerReal, DauerAbrechnung, Abrechnen, Abgerechnet) VALUES ") +
+                                     rows.join(QLatin1Char(','))));
+        }
+    };
+    Env env({Right::Billing, Right::HoursArchive}, dialect, seed);
+    TFprojekt *w = env.window();
+    QVERIFY(w);
+    QCOMPARE(w->PrStundenSQL->RecordCount(), records);
+    w->Abschliessen1->trigger();
+    QVERIFY(env.prompter.shown.isEmpty());
+    QCOMPARE(env.openRecords(), QStringLiteral("8,9"));
+    QCOMPARE(env.scalar(QStringLiteral("SELECT count(*) FROM Std WHERE ProjektID = 30 AND Abgerechnet = 1 "
+                                       "AND Abgerechnetvon = 'HM'"))
+                 .toInt(),
+             records);
+    QCOMPARE(env.scalar(QStringLiteral("SELECT count(*) FROM StdArchiv WHERE Projektid = 30")).toInt(), records);
+    QCOMPARE(env.project().left(1), QStringLiteral("1"));
+}
+
+void TstClosingCommands::sessionEndsBeforeCopy_data()
+{
+    QTest::addColumn<bool>("committed"); // the session ends once the pieces are committed, or right after they were written
+    QTest::newRow("pieces committed") << true;
+    QTest::newRow("pieces written") << false;
+}
+
+// PostgreSQL: the server ends the window's session around the surcharge calculation of "Projektstunden
+// archivieren". The copy is made from pieces of the session that copies: all of them, and the flag with them.
+void TstClosingCommands::sessionEndsBeforeCopy()
+{
+    QFETCH(bool, committed);
+    LBTEST_NEED_SERVER(Dialect::PostgreSQL);
+    Env env({Right::Billing, Right::HoursArchive}, Dialect::PostgreSQL);
+    TFprojekt *w = env.window();
+    QVERIFY(w);
+    {
+        QSqlDatabase killer = env.folder.openWork(QStringLiteral("killer"));
+        QVERIFY(killer.isOpen());
+        const int pid = Db::scalar(env.db(), QStringLiteral("SELECT pg_backend_pid()")).toInt();
+        bool written = false, ended = false;
+        Db::setStatementObserver([&](const QString &sql, const QVariantList &, qint64) {
+            if (sql.startsWith(QLatin1String("INSERT INTO tmp_stunden")))
+                written = true;
+            if (ended || !written || (committed && sql != QLatin1String("COMMIT")))
+                return;
+            ended = true;
+            QSqlQuery q(killer);
+            q.exec(QStringLiteral("SELECT pg_terminate_backend(%1)").arg(pid));
+            for (int i = 0; i < 200; ++i) {
+                q.exec(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE pid = %1").arg(pid));
+                if (q.next() && q.value(0).toInt() == 0)
+                    break;
+                QThread::msleep(10);
+            }
+        });
+        w->Projektstundenarchivieren1->trigger();
+        Db::setStatementObserver(nullptr);
+        QVERIFY(ended);
+        killer.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("killer"));
+    QVERIFY2(env.prompter.shown.isEmpty(), env.prompter.shown.isEmpty() ? "" : qPrintable(env.prompter.shown.first().text));
+    QCOMPARE(env.archive(), archived("85.5"));
+    QCOMPARE(env.project().right(1), QStringLiteral("1"));
+    QVERIFY(w->DBCheckBox1->isChecked());
 }
 
 QTEST_MAIN(TstClosingCommands)

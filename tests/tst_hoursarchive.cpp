@@ -46,10 +46,9 @@ int runChild(const QString &folder, const QString &dbPath, qint64 startAt)
     }
     QSqlDatabase db = QSqlDatabase::database(QStringLiteral("child"));
     try {
-        ComputeSurcharges(db, Project, Customer, Travel);
         while (QDateTime::currentMSecsSinceEpoch() < startAt)
             QThread::msleep(1);
-        printf("rows=%d\n", ArchiveProjectHours(db, Project, Stamp));
+        printf("rows=%d\n", ArchiveProjectHours(db, Project, Travel, Stamp));
     } catch (const DbError &e) {
         fprintf(stderr, "Fehler: %s\n", e.what());
         return 1;
@@ -116,23 +115,23 @@ private slots:
     // One row per piece with the values of the piece and its record, at the project's rate; once only.
     void copyOnce()
     {
-        ComputeSurcharges(db, Project, Customer, Travel);
-        QCOMPARE(ArchiveProjectHours(db, Project, Stamp), 7);
+        // The copy prices the project itself: another project's pieces computed before play no part.
+        ComputeSurcharges(db, 31, Customer, Travel);
+        QCOMPARE(ArchiveProjectHours(db, Project, Travel, Stamp), 7);
+        QCOMPARE(scalar("SELECT count(*) FROM tmp_stunden WHERE orgstdid = 8").toInt(), 0);
         QCOMPARE(rows(), expectedRows("85.5"));
         QCOMPARE(flag(), QStringLiteral("1|2024-05-17 00:00:00|HM"));
-        QCOMPARE(ArchiveProjectHours(db, Project, Stamp), -1);
+        QCOMPARE(ArchiveProjectHours(db, Project, Travel, Stamp), -1);
         QCOMPARE(rows().size(), 7);
         QCOMPARE(scalar("SELECT count(*) FROM StdArchiv").toInt(), 7);
-        QCOMPARE(ArchiveProjectHours(db, 99, Stamp), -1);
+        QCOMPARE(ArchiveProjectHours(db, 99, Travel, Stamp), -1);
     }
 
     // Deleted and written anew from a fresh calculation at the rate of that moment; other projects stay.
     void deleteAndCopyAgain()
     {
-        ComputeSurcharges(db, 31, Customer, Travel);
-        QCOMPARE(ArchiveProjectHours(db, 31, Stamp), 1);
-        ComputeSurcharges(db, Project, Customer, Travel);
-        QCOMPARE(ArchiveProjectHours(db, Project, Stamp), 7);
+        QCOMPARE(ArchiveProjectHours(db, 31, Travel, Stamp), 1);
+        QCOMPARE(ArchiveProjectHours(db, Project, Travel, Stamp), 7);
         QCOMPARE(DeleteArchivedHours(db, Project, {QDate(2024, 5, 20), QStringLiteral("AA")}), 7);
         QVERIFY(rows().isEmpty());
         QCOMPARE(flag(), QStringLiteral("0|2024-05-20 00:00:00|AA"));
@@ -140,8 +139,7 @@ private slots:
 
         QVERIFY(Db::exec(db, "UPDATE Projekt SET Stdnetto = 90 WHERE id = 30"));
         QVERIFY(Db::exec(db, "UPDATE Std SET DatumEnde = '2024-03-07 12:00:00' WHERE id = 7"));
-        ComputeSurcharges(db, Project, Customer, Travel);
-        QCOMPARE(ArchiveProjectHours(db, Project, Stamp), 7);
+        QCOMPARE(ArchiveProjectHours(db, Project, Travel, Stamp), 7);
         QStringList expected = expectedRows("90");
         expected.last() = "7|30|1|07.03. 10:00|07.03. 12:00|ohne Typ|77|2|1|90";
         QCOMPARE(rows(), expected);
@@ -150,15 +148,14 @@ private slots:
     // A copy that fails on its third row leaves no row and the flag unset; so does a failed removal.
     void allOrNothing()
     {
-        ComputeSurcharges(db, Project, Customer, Travel);
         QVERIFY(lbtest::refuseStatements(db, QStringLiteral("INSERT"), QStringLiteral("StdArchiv"),
                                          QStringLiteral("(SELECT count(*) FROM StdArchiv) >= 2")));
-        QVERIFY_THROWS_EXCEPTION(DbError, ArchiveProjectHours(db, Project, Stamp));
+        QVERIFY_THROWS_EXCEPTION(DbError, ArchiveProjectHours(db, Project, Travel, Stamp));
         QVERIFY(rows().isEmpty());
         QCOMPARE(flag(), QStringLiteral("0||"));
         QVERIFY(lbtest::allowStatements(db, QStringLiteral("StdArchiv")));
 
-        QCOMPARE(ArchiveProjectHours(db, Project, Stamp), 7);
+        QCOMPARE(ArchiveProjectHours(db, Project, Travel, Stamp), 7);
         QVERIFY(lbtest::refuseStatements(db, QStringLiteral("UPDATE"), QStringLiteral("Projekt"),
                                          QStringLiteral("NEW.Stundenarchiv = 0")));
         QVERIFY_THROWS_EXCEPTION(DbError, DeleteArchivedHours(db, Project, Stamp));
@@ -169,7 +166,6 @@ private slots:
     // A missing template column is named.
     void templateColumns()
     {
-        ComputeSurcharges(db, Project, Customer, Travel);
         const QString file = SqlFolder + QLatin1String(HoursArchiveTemplate::Pieces);
         QFile f(file);
         QVERIFY(f.open(QIODevice::ReadOnly));
@@ -179,7 +175,7 @@ private slots:
         f.write(QByteArray(text).replace("AS orgstdid", "AS orgid"));
         f.close();
         try {
-            ArchiveProjectHours(db, Project, Stamp);
+            ArchiveProjectHours(db, Project, Travel, Stamp);
             QFAIL("kein Fehler");
         } catch (const DbError &e) {
             QVERIFY2(QString::fromUtf8(e.what()).contains(QLatin1String("orgstdid")), e.what());

@@ -289,7 +289,7 @@ private slots:
         QCOMPARE(SurchargeNetCents(rate, hours, factor), cents);
     }
 
-    // Closing by id: open records only, the Rec-Nr only when given, all or none.
+    // Closing by id: open records of the project only, the Rec-Nr only when given, all or none.
     void closeWorkRecords()
     {
         for (int i = 0; i < 3; ++i)
@@ -309,16 +309,21 @@ private slots:
         };
 
         refuse(QStringLiteral("UPDATE"), QStringLiteral("Std"), QStringLiteral("NEW.id = 3"));
-        QVERIFY_THROWS_EXCEPTION(DbError, CloseWorkRecords(db, {1, 2, 3}, noRecnr));
+        QVERIFY_THROWS_EXCEPTION(DbError, CloseWorkRecords(db, ProjectA, {1, 2, 3}, noRecnr));
         QCOMPARE(row(1), QStringLiteral("0   R-alt"));
         QVERIFY(lbtest::allowStatements(db, QStringLiteral("Std")));
 
-        QCOMPARE(CloseWorkRecords(db, {1, 2}, noRecnr), 1);
+        QCOMPARE(CloseWorkRecords(db, ProjectA, {1, 2}, noRecnr), 1);
         QCOMPARE(row(1), QStringLiteral("1 2024-05-17 00:00:00 HM R-alt"));
         QCOMPARE(row(2), QStringLiteral("1 2024-01-02 00:00:00 AA R-1"));
-        QCOMPARE(CloseWorkRecords(db, {2, 3}, {QDate(2024, 5, 18), QStringLiteral("HM"), QStringLiteral("R-9")}), 1);
+        QCOMPARE(CloseWorkRecords(db, ProjectA, {2, 3}, {QDate(2024, 5, 18), QStringLiteral("HM"), QStringLiteral("R-9")}), 1);
         QCOMPARE(row(2), QStringLiteral("1 2024-01-02 00:00:00 AA R-1"));
         QCOMPARE(row(3), QStringLiteral("1 2024-05-18 00:00:00 HM R-9"));
+
+        // A record moved to another project meanwhile is not this project's to close.
+        addRecord(ProjectB, {Standard, "13 11:00", "13 12:00", 1});
+        QCOMPARE(CloseWorkRecords(db, ProjectA, {4}, noRecnr), 0);
+        QCOMPARE(row(4), QStringLiteral("0   "));
     }
 };
 

@@ -15,7 +15,8 @@ namespace wrfixture {
 
 // Env with the logon object of the window layer (its user fields are the session's).
 struct WindowEnvBase : Env {
-    explicit WindowEnvBase(const std::function<void(QSqlDatabase)> &seed = {}) : Env(seed)
+    explicit WindowEnvBase(const std::function<void(QSqlDatabase)> &seed = {}, lb::Dialect dialect = lb::Dialect::SQLite)
+        : Env(seed, dialect)
     {
         lb::SLogon = new lb::TSLogon;
         lb::SLogon->Initials = QStringLiteral("HM");
@@ -32,7 +33,8 @@ struct WindowEnvBase : Env {
 struct RightsEnvBase : WindowEnvBase {
     std::unique_ptr<lb::TSData> sdata;
 
-    explicit RightsEnvBase(const std::function<void(QSqlDatabase)> &seed = {}) : WindowEnvBase(seed)
+    explicit RightsEnvBase(const std::function<void(QSqlDatabase)> &seed = {}, lb::Dialect dialect = lb::Dialect::SQLite)
+        : WindowEnvBase(seed, dialect)
     {
         sdata = std::make_unique<lb::TSData>();
         lb::SData = sdata.get();
