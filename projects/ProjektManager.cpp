@@ -520,11 +520,14 @@ TFProjektManager::Listed TFProjektManager::SelectedRow() const
     return row;
 }
 
+const QString TFProjektManager::ListUnreadText =
+    QStringLiteral("Die Projektliste konnte nicht gelesen werden; es wurde nichts getan. Bitte aktualisieren Sie die Liste.");
+
 QList<TFProjektManager::Listed> TFProjektManager::ListedRows() const
 {
     QList<Listed> rows;
     if (!projektliste->Active())
-        return rows;
+        throw DbError(ListUnreadText);
     const int id = projektliste->FieldIndex(QStringLiteral("id")), nr = projektliste->FieldIndex(QStringLiteral("Nr")),
               kunde = projektliste->FieldIndex(QStringLiteral("Kunde")),
               titel = projektliste->FieldIndex(QStringLiteral("Titel")),
@@ -547,6 +550,8 @@ void TFProjektManager::moveTo(int id)
 
 TFprojekt *TFProjektManager::ReachProject(int id)
 {
+    if (id <= 0)
+        return nullptr; // no row selected: no project, never the id 0
     TFprojekt *w = Fprojekt;
     const bool created = !w;
     if (created) {
@@ -624,7 +629,7 @@ void TFProjektManager::AbschlussrueckgaengigClick()
 void TFProjektManager::CloseListedProject(const Listed &row, bool withPdf, bool rebuild, bool archived)
 {
     CommandScope running(this);
-    if (!session().checkRight(Right::Surcharges))
+    if (!session().checkRight(Right::Surcharges) || row.id <= 0)
         return;
     RememberedProjectId = row.id;
     if (withPdf) {
@@ -678,8 +683,10 @@ void TFProjektManager::freigegebeneabschliessenClick()
         // Not a choice of the user's: the stored setting stays.
         const QSignalBlocker block(Abox);
         Abox->setCurrentIndex(ReleasedProjects);
-        RefreshProjectList();
     }
+    // Read now in any case: the projects released at this moment, not those of a list that failed to
+    // read or was read a while ago.
+    RefreshProjectList();
     CloseAllListed(false);
 }
 
@@ -854,6 +861,9 @@ void TFProjektManager::AllePDFClick()
 void TFProjektManager::UebersichtClick()
 {
     CommandScope running(this);
+    // The overview is the list itself: one that failed to read would print as an empty one.
+    if (!projektliste->Active())
+        throw DbError(ListUnreadText);
     RememberedProjectId = SelectedRow().id;
     const ControlsHeld frozen(*projektliste);
     ProjektuebersichtDrucken(projektliste, Abox->currentText());

@@ -135,8 +135,10 @@ public:
     };
     // The selected row; id 0 when the list is empty.
     Listed SelectedRow() const;
-    // Every listed row from the first to the last.
+    // Every listed row from the first to the last. A list that failed to read is no empty list: DbError
+    // (ListUnreadText), so a command over all rows says so and does nothing.
     QList<Listed> ListedRows() const;
+    static const QString ListUnreadText;
     // adrKdnr of the selected row; 0 when the list is empty.
     int SelectedRowCustomer() const;
 

@@ -394,6 +394,8 @@ void TFMAzeit::SpeedButton4Click()
                                           QStringLiteral("Text-Dateien|*.txt|Alle Dateien|*.*"), QStringLiteral("txt"));
     if (path.isEmpty())
         return;
+    // Written from the list as it is read now: one that failed to read would give a file without trips.
+    LoadTravelList();
     WriteExportFile(path, TravelExportText(*Data->MAfahrten));
 }
 

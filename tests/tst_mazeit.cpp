@@ -6,6 +6,7 @@
 #include "core/controls/Modal.h"
 #include "core/data/Codec.h"
 #include "core/data/Dataset.h"
+#include "core/data/Ptools.h"
 #include "records/MAzeit.h"
 #include "records/MaStatistik.h"
 #include "records/MaZeitFilter.h"
@@ -387,6 +388,26 @@ private slots:
         QCOMPARE(env->prompter.shown.size(), 1);
         QCOMPARE(env->prompter.shown.first().kind, MsgKind::Error);
         QVERIFY(!QFile::exists(env->folder.file(QStringLiteral("fehlt/km.txt"))));
+
+        // The list failed to read once (its template away while the month changed): the export reads it
+        // anew, or, while it still cannot be read, says so and writes no file.
+        const QString tpl = SqlFolder + QStringLiteral("lb-mafahrten.txt"), away = tpl + QStringLiteral(".weg");
+        QVERIFY(QFile::rename(tpl, away));
+        env->prompter.clear();
+        w->SpeedButton2->click();
+        QCOMPARE(env->prompter.shown.size(), 1);
+        QVERIFY(!Data->MAfahrten->Active());
+        env->prompter.texts << env->folder.file(QStringLiteral("km2"));
+        w->SpeedButton4->click();
+        QCOMPARE(env->prompter.shown.size(), 2);
+        QVERIFY(!QFile::exists(env->folder.file(QStringLiteral("km2.txt"))));
+        QVERIFY(QFile::rename(away, tpl));
+        w->SpeedButton1->click();
+        QVERIFY(Data->MAfahrten->Active());
+        Data->MAfahrten->Close();
+        env->prompter.texts << env->folder.file(QStringLiteral("km3"));
+        w->SpeedButton4->click();
+        QCOMPARE(lbtest::StatisticsEnv::fileBytes(env->folder.file(QStringLiteral("km3.txt"))), expected);
     }
 
     void openRecord_data()

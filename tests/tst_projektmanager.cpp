@@ -180,6 +180,8 @@ private slots:
     void openProject();
     void printAllOnEmptyList();
     void overviewTitle();
+    void unreadList_data();
+    void unreadList();
 };
 
 void TstProjektManager::periods_data()
@@ -814,6 +816,43 @@ void TstProjektManager::overviewTitle()
     QVERIFY2(text.contains(QStringLiteral("Offene Projekte")), qPrintable(text));
     QVERIFY(text.contains(QStringLiteral("Freigegeben")));
     QCOMPARE(w->RememberedProjectId, 44);
+}
+
+void TstProjektManager::unreadList_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<bool>("readAgain"); // the command reads the list itself
+    QTest::newRow("freigegebene Projekte abschließen") << "freigegebeneabschliessen1" << true;
+    for (const char *c : {"alleProjektearchivieren1", "alleProjektstundenarchivieren1", "AlleDrucken1", "AllePDF1", "Uebersicht1"})
+        QTest::newRow(c) << c << false;
+}
+
+// A list that failed to read (it stays closed) is not an empty one: the commands over all listed projects
+// say so and change, copy and print nothing, or read the list first.
+void TstProjektManager::unreadList()
+{
+    QFETCH(QString, command);
+    QFETCH(bool, readAgain);
+    Env env;
+    env.grant({19, 20, 88});
+    env.redirectPrinting(env.folder.file(QStringLiteral("alle.pdf")));
+    QVERIFY(Db::exec(env.db(), "UPDATE Projekt SET freigabe = 1 WHERE id = 42"));
+    TFProjektManager *w = env.open(TFProjektManager::ReleasedProjects);
+    w->projektliste->Close();
+    auto *action = w->findChild<QAction *>(command);
+    QVERIFY(action);
+    action->trigger();
+    const QString closed = env.scalar("SELECT group_concat(id) FROM (SELECT id FROM Projekt WHERE abgerechnet = 1 ORDER BY id)").toString();
+    if (readAgain) {
+        QCOMPARE(closed, QStringLiteral("42,43,44,45"));
+        return;
+    }
+    QCOMPARE(env.prompter.shown.last().text, TFProjektManager::ListUnreadText);
+    QCOMPARE(env.prompter.shown.last().kind, MsgKind::Error);
+    QCOMPARE(closed, QStringLiteral("43,45"));
+    QCOMPARE(env.count("SELECT COUNT(*) FROM Projekt WHERE Archiviert = 1 OR Stundenarchiv = 1"), 2);
+    QCOMPARE(env.count("SELECT COUNT(*) FROM StdArchiv"), 0);
+    QCOMPARE(env.printed, 0);
 }
 
 QTEST_MAIN(TstProjektManager)
