@@ -847,6 +847,7 @@ void TstProjektManager::unreadList()
         QCOMPARE(closed, QStringLiteral("42,43,44,45"));
         return;
     }
+    QVERIFY(!env.prompter.shown.isEmpty());
     QCOMPARE(env.prompter.shown.last().text, TFProjektManager::ListUnreadText);
     QCOMPARE(env.prompter.shown.last().kind, MsgKind::Error);
     QCOMPARE(closed, QStringLiteral("43,45"));
