@@ -261,12 +261,12 @@ Outcome run(QSqlDatabase source, Dataset &projekt, const QString &folder, quint3
             const QString path = QDir(folder).filePath(QStringLiteral("p%1.txt").arg(p + 1));
             const PF::ExportResult written = PF::ExportProjectFiles(source, project, id, path);
             out.utf8Files += int(written.utf8Files.size());
-            if (written.workRecords != n || !written.tooLong.isEmpty())
-                out.differences << QStringLiteral("%1: %2 von %3 Leistungsbögen geschrieben, zu lang: %4")
+            if (written.workRecords != n || !written.unreadable.isEmpty())
+                out.differences << QStringLiteral("%1: %2 von %3 Leistungsbögen geschrieben, nicht lesbar: %4")
                                        .arg(where)
                                        .arg(written.workRecords)
                                        .arg(n)
-                                       .arg(written.tooLong.join(QStringLiteral("; ")));
+                                       .arg(written.unreadable.join(QStringLiteral("; ")));
 
             const Dialect into = Db::dialect(target);
             const qint64 back = PF::StoreProjectImport(projekt, PF::ReadProjectFile(path, into),

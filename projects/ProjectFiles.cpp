@@ -4,6 +4,7 @@
 #include "core/data/Dataset.h"
 #include "core/data/Db.h"
 #include "core/data/DisplayFormat.h"
+#include "core/data/FileInput.h"
 #include "core/data/Ptools.h"
 #include "core/data/QueryTemplate.h"
 
@@ -93,8 +94,7 @@ QStringList readLines(const QString &path)
     const QByteArray bytes = f.readAll();
     if (f.error() != QFileDevice::NoError)
         throw DbError(QStringLiteral("Die Datei %1 kann nicht gelesen werden: %2").arg(nativeName(path), f.errorString()));
-    static const QRegularExpression lineBreak(QStringLiteral("\r\n|\n|\r"));
-    return decodeFile(bytes).split(lineBreak);
+    return SplitLines(decodeFile(bytes));
 }
 
 QString fieldName(const QString &path, int lineNo, int field, const Column &column)
@@ -137,15 +137,24 @@ qsizetype textLength(const QString &s)
     return s.size() - std::count_if(s.cbegin(), s.cend(), [](QChar c) { return c.isLowSurrogate(); });
 }
 
-// The line of `values`; texts longer than their column are named in `tooLong`.
+// Why the import refuses a text or memo as written, or empty: longer than its column, or with a NUL.
+QString textRefusal(const QString &text, const Column &column)
+{
+    if (column.width > 0 && textLength(text) > column.width)
+        return QStringLiteral("„%1“ ist länger als %2 Zeichen.").arg(text).arg(column.width);
+    return NulRefusal(text);
+}
+
+// The line of `values`; the texts the import would refuse are named in `unreadable` with the import's words.
 QString writeLine(const QVariantList &values, const QList<Column> &columns, const QString &path, int lineNo,
-                  QStringList *tooLong)
+                  QStringList *unreadable)
 {
     QString out;
     for (int i = 0; i < columns.size(); ++i) {
         const QString text = ToText(values.value(i), columns[i].kind);
-        if (columns[i].width > 0 && textLength(text) > columns[i].width)
-            *tooLong << fieldName(path, lineNo, i + 1, columns[i]);
+        if (columns[i].kind == Kind::Text || columns[i].kind == Kind::Memo)
+            if (const QString why = textRefusal(text, columns[i]); !why.isEmpty())
+                *unreadable << fieldName(path, lineNo, i + 1, columns[i]) + QStringLiteral(": ") + why;
         out += text;
         out += Tab;
     }
@@ -314,16 +323,13 @@ bool FromText(const QString &text, const Column &column, QVariant *value, QStrin
     const QString t = text.trimmed();
     switch (column.kind) {
     case Kind::Text:
-        if (column.width > 0 && textLength(text) > column.width) {
-            *why = QStringLiteral("„%1“ ist länger als %2 Zeichen.").arg(text).arg(column.width);
+    case Kind::Memo:
+        if (const QString refused = textRefusal(text, column); !refused.isEmpty()) {
+            *why = refused;
             return false;
         }
         if (!text.isEmpty())
-            *value = text;
-        return true;
-    case Kind::Memo:
-        if (!text.isEmpty())
-            *value = MarkerToLineBreaks(text);
+            *value = column.kind == Kind::Memo ? MarkerToLineBreaks(text) : text;
         return true;
     default:
         break;
@@ -405,7 +411,7 @@ QString workRecordLines(QSqlDatabase db, qint64 projectId, const QString &path, 
         row.clear();
         for (int i = 0; i < columns.size(); ++i)
             row << values.value(i);
-        lines += writeLine(row, columns, path, result.workRecords + 1, &result.tooLong);
+        lines += writeLine(row, columns, path, result.workRecords + 1, &result.unreadable);
         ++result.workRecords;
     }
     return lines;
@@ -418,7 +424,7 @@ ExportResult ExportProjectFiles(QSqlDatabase db, const QVariantList &projectValu
 {
     ExportResult result;
     const QString workFile = WorkRecordFileName(projectFile);
-    const QString projectLine = writeLine(projectValues, ProjectColumns(), projectFile, 1, &result.tooLong);
+    const QString projectLine = writeLine(projectValues, ProjectColumns(), projectFile, 1, &result.unreadable);
     const QString records = workRecordLines(db, projectId, workFile, result);
     bool utf8 = false;
     const QByteArray projectBytes = encodeFile(projectLine, &utf8);

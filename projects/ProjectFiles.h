@@ -61,7 +61,7 @@ bool FromText(const QString &text, const Column &column, QVariant *value, QStrin
 struct ExportResult {
     int workRecords = 0;
     QStringList utf8Files; // written as UTF-8 (values with characters Windows-1252 cannot hold)
-    QStringList tooLong;   // "file, Zeile n, Feld m (column)" of texts longer than their column: the import refuses them
+    QStringList unreadable; // "file, Zeile n, Feld m (column): why" of texts the import refuses (too long, NUL)
 };
 // Writes the pair for project `projectId`: the project line from `projectValues` (the 11 values of
 // ProjectColumns, as shown, unsaved edits included) and the work records read through RecordTemplate.

@@ -59,11 +59,11 @@ void TFprojekt::ExportBTClick()
                                               "geschrieben:\n%1\nÄltere Programmversionen können solche Dateien "
                                               "nicht importieren.")
                                    .arg(QDir::toNativeSeparators(result.utf8Files.join(QLatin1Char('\n')))));
-    if (!result.tooLong.isEmpty())
-        prompter().warning(QStringLiteral("%1 Texte sind länger als ihre Spalte erlaubt, zuerst %2.\nDer Import lehnt "
-                                          "die Dateien ab, solange diese Texte nicht gekürzt sind.")
-                               .arg(result.tooLong.size())
-                               .arg(QDir::toNativeSeparators(result.tooLong.first())));
+    if (!result.unreadable.isEmpty())
+        prompter().warning(QStringLiteral("%1 Werte kann der Import so nicht lesen; er lehnt die Dateien ab, bis sie "
+                                          "berichtigt sind. Der erste:\n%2")
+                               .arg(result.unreadable.size())
+                               .arg(QDir::toNativeSeparators(result.unreadable.first())));
 }
 
 void TFprojekt::Importieren1Click()

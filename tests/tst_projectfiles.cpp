@@ -360,7 +360,7 @@ private slots:
         const PF::ExportResult r = exportProject(7, path);
         QCOMPARE(r.workRecords, 2);
         QCOMPARE(r.utf8Files, QStringList());
-        QCOMPARE(r.tooLong, QStringList());
+        QCOMPARE(r.unreadable, QStringList());
         QCOMPARE(readBytes(path), readBytes(goldenDir() + QStringLiteral("4711.txt")));
         QCOMPARE(readBytes(file(QStringLiteral("std-4711.txt"))), readBytes(goldenDir() + QStringLiteral("std-4711.txt")));
 
@@ -569,6 +569,9 @@ private slots:
             << QStringList{"std-ortlang.txt, Zeile 2, Feld 18 (Ort): ", "ist länger als 50 Zeichen."} << QString() << QString();
         QTest::newRow("Zahl mit Einheit") << "zahl.txt" << -1
             << QStringList{"std-zahl.txt, Zeile 1, Feld 15 (DauerReal): „1,5 Std.“ ist keine Zahl."} << QString() << QString();
+        QTest::newRow("Nullzeichen") << "nul.txt" << -1
+            << QStringList{"std-nul.txt, Zeile 2, Feld 12 (Inhalt): Der Wert enthält ein Nullzeichen (Byte 0)"} << QString()
+            << QString();
         QTest::newRow("umbenanntes DOCX") << "docx.txt" << -1 << QStringList{"docx.txt, Zeile 1: die Zeile hat nur"}
                                          << QString() << QString();
         if (m_dialect == Dialect::PostgreSQL)

@@ -143,29 +143,32 @@ private slots:
         QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Projekt WHERE Nr = 701")), 2);
     }
 
-    // A place longer than its column (SQLite kept it whole): the export writes it and says the import will
-    // refuse it; the import then refuses naming file, line and field, and stores nothing.
+    // A place longer than its column and a note with a NUL (SQLite kept both): the export writes them and
+    // names them as the import will refuse them; the import then refuses naming file, line and field, and
+    // stores nothing.
     void tooLongForItsColumn()
     {
         logOn({66, 67});
         const QString place = QStringLiteral("Hamburg-Harvestehude, Mittelweg, Hinterhaus, 3. Stock");
-        QVERIFY(Db::exec(env->db(), QStringLiteral("UPDATE Std SET Ort = ? WHERE id = 2"), {place}));
+        QVERIFY(Db::exec(env->db(), QStringLiteral("UPDATE Std SET Ort = ? WHERE id = 1"), {place}));
+        QVERIFY(Db::exec(env->db(), QStringLiteral("UPDATE Std SET Notizen = ? WHERE id = 2"), {QStringLiteral("a\0b")}));
         QVERIFY(ShowProjectById(30));
         const QString path = dir.filePath(QStringLiteral("lang.txt"));
         const QString where = QDir::toNativeSeparators(dir.filePath(QStringLiteral("std-lang.txt"))) +
-                              QStringLiteral(", Zeile 2, Feld 18 (Ort)");
+                              QStringLiteral(", Zeile 1, Feld 18 (Ort): „") + place +
+                              QStringLiteral("“ ist länger als 50 Zeichen.");
         prompter->texts << path;
         Fprojekt->ExportBTClick();
         QCOMPARE(prompter->shown.size(), 1);
         QCOMPARE(prompter->shown.first().kind, MsgKind::Warning);
-        QVERIFY2(prompter->last().startsWith(QStringLiteral("1 Texte sind länger als ihre Spalte erlaubt, zuerst ") + where),
-                 qPrintable(prompter->last()));
+        QCOMPARE(prompter->last(), QStringLiteral("2 Werte kann der Import so nicht lesen; er lehnt die Dateien ab, bis sie "
+                                                  "berichtigt sind. Der erste:\n") + where);
 
         prompter->clear();
         prompter->texts << path;
         Fprojekt->Importieren1Click();
         QCOMPARE(prompter->shown.size(), 2);
-        QVERIFY2(prompter->last().startsWith(where + QStringLiteral(": „") + place + QStringLiteral("“ ist länger als 50 Zeichen.")) &&
+        QVERIFY2(prompter->last().startsWith(where) &&
                      prompter->last().endsWith(QStringLiteral("Es wurde nichts importiert.")),
                  qPrintable(prompter->last()));
         QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Projekt")), 1);
