@@ -7,6 +7,7 @@
 #include "projects/ProjectFiles.h"
 #include "projects/ProjectRules.h"
 #include "support/EngineTest.h"
+#include "support/SystemLocale.h"
 
 #include <QDir>
 #include <QFile>
@@ -121,7 +122,7 @@ private slots:
     void init()
     {
         // The text forms need no database (making one takes most of a second).
-        static const QList<QByteArray> forms{"cutTabField", "writtenForms", "readForms", "refusedForms"};
+        static const QList<QByteArray> forms{"cutTabField", "writtenForms", "readForms", "locales", "refusedForms"};
         if (forms.contains(QByteArray(QTest::currentTestFunction())))
             return;
         LBTEST_ENGINE_FOLDER(tf, m_dialect);
@@ -256,6 +257,29 @@ private slots:
         QCOMPARE(v.isNull(), value.isNull());
         if (!value.isNull())
             QCOMPARE(v, value);
+    }
+
+    // Numbers and dates are written and read the same under a German and the C locale.
+    void locales_data()
+    {
+        QTest::addColumn<QByteArray>("locale");
+        QTest::newRow("de_DE.UTF-8") << QByteArray("de_DE.UTF-8");
+        QTest::newRow("C") << QByteArray("C");
+    }
+    void locales()
+    {
+        QFETCH(QByteArray, locale);
+        LBTEST_SYSTEM_LOCALE(system, locale);
+        QCOMPARE(PF::ToText(1234.25, PF::Kind::Float), QStringLiteral("1234,25"));
+        QCOMPARE(PF::ToText(1e-6, PF::Kind::Float), QStringLiteral("0,000001"));
+        QCOMPARE(PF::ToText(QStringLiteral("2015-12-31 14:30:00"), PF::Kind::DateTime), QStringLiteral("31.12.2015 14:30:00"));
+        const PF::Column hours{"DauerReal", PF::Kind::Float};
+        for (const auto &[text, want] : {std::pair{"1,25", 1.25}, {"1.234,5", 1234.5}, {"12.5", 12.5}, {"-2,5E+20", -2.5e20}}) {
+            QVariant v;
+            QString why;
+            QVERIFY2(PF::FromText(QLatin1String(text), hours, &v, &why, m_dialect), qPrintable(why));
+            QCOMPARE(v.toDouble(), want);
+        }
     }
 
     // Texts no value of their kind, or too big for the engine's column: refused with the text.

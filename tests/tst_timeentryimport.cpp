@@ -6,12 +6,11 @@
 #include "customers/CustomerRules.h"
 #include "records/TimeEntryImport.h"
 #include "support/EngineTest.h"
+#include "support/SystemLocale.h"
 
 #include <QProcess>
-#include <QScopeGuard>
 #include <QtTest>
 
-#include <clocale>
 #include <sys/stat.h>
 
 using namespace lb;
@@ -223,14 +222,7 @@ private slots:
     void hoursWhateverTheLocale()
     {
         QFETCH(QByteArray, locale);
-        const QByteArray before = std::setlocale(LC_ALL, nullptr);
-        const QLocale qtBefore;
-        const auto restore = qScopeGuard([&] {
-            std::setlocale(LC_ALL, before.constData());
-            QLocale::setDefault(qtBefore);
-        });
-        QVERIFY2(std::setlocale(LC_ALL, locale.constData()), "locale missing: scripts/install-deps.sh generates de_DE.UTF-8");
-        QLocale::setDefault(locale == "C" ? QLocale::c() : QLocale(QLocale::German, QLocale::Germany));
+        LBTEST_SYSTEM_LOCALE(system, locale);
         QList<TimeEntry> entries;
         QString error;
         QVERIFY2(ParseTimeEntries(lines({"03.02.2009;08:00;1,5", "03.02.2009;08:00;1.5", "03.02.2009;08:00;2,05h",
