@@ -316,7 +316,12 @@ void TFMAzeit::DBGrid2DblClick()
 void TFMAzeit::ToolButton1Click()
 {
     Dataset *b = Data->MATimeB;
-    const QString title = b->Active() && !b->IsEmpty() ? b->value(QStringLiteral("Mitarbeitername")).toString() : QString();
+    // A list that failed to read would preview as an employee without hours.
+    if (!b->Active()) {
+        prompter().warning(QStringLiteral("Die Stundenliste konnte nicht gelesen werden; bitte wählen Sie den Mitarbeiter erneut."));
+        return;
+    }
+    const QString title = !b->IsEmpty() ? b->value(QStringLiteral("Mitarbeitername")).toString() : QString();
     MitarbeiterStundenVorschau(b, title);
 }
 

@@ -453,6 +453,15 @@ private slots:
         timer.start(20);
         w->ToolButton1->click();
         QCOMPARE(title, QStringLiteral("Bauer, Anna"));
+
+        // The list failed to read: said, and no preview of an employee without hours.
+        title.clear();
+        Data->MATimeB->Close();
+        w->ToolButton1->click();
+        QTest::qWait(60);
+        QVERIFY(title.isEmpty());
+        QCOMPARE(env->prompter.shown.size(), 1);
+        QCOMPARE(env->prompter.shown.first().kind, MsgKind::Warning);
     }
 
     void chartAxis_data()
