@@ -275,7 +275,12 @@ void TfToDo::bterledigtClick()
     const QVariant id = todo->currentKey();
     todo->setFiltered(false);
     try {
-        todo->Locate(QStringLiteral("ID"), id);
+        // Another user may have deleted the item meanwhile: the row now at its place is another item.
+        if (!todo->Locate(QStringLiteral("ID"), id)) {
+            todo->setFiltered(true);
+            prompter().warning(QStringLiteral("Der ToDo-Eintrag wurde inzwischen von einem anderen Benutzer gelöscht."));
+            return;
+        }
         todo->Edit();
         (*todo)[QStringLiteral("Erledigt")].SetAsDateTime(WallClock(Data->Today()));
         (*todo)[QStringLiteral("Aktiv")].SetAsBoolean(false);

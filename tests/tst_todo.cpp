@@ -7,6 +7,7 @@
 #include "projects/Projektliste.h"
 #include "records/Stdneu.h"
 #include "records/Stdwindow.h"
+#include "support/EngineTest.h"
 #include "support/WorkRecordFixture.h"
 
 #include <QComboBox>
@@ -266,5 +267,48 @@ void TstToDo::closingStoresEdits()
     QCOMPARE(env.prompter.messages(), QStringList{});
 }
 
-QTEST_MAIN(TstToDo)
+// What another user does meanwhile, on both engines.
+class TstToDoShared : public lbtest::EngineTest {
+    Q_OBJECT
+public:
+    using EngineTest::EngineTest;
+
+private slots:
+    void init() { LBTEST_NEED_SERVER(m_dialect); }
+
+    // Another user deleted the shown item: closing it changes no other item and says why.
+    void closeItemDeletedMeanwhile()
+    {
+        wrfixture::WindowEnvBase env(seed, m_dialect);
+        auto *w = new TfToDo;
+        w->show();
+        w->filterbox->setCurrentIndex(2); // "Alle aktiven ToDo's"
+        QCOMPARE(listed(), (QList<int>{1, 2}));
+        QCOMPARE(Data->ToDo->currentKey().toInt(), 1);
+        {
+            QSqlDatabase other = env.folder.openWork(QStringLiteral("other"));
+            QVERIFY(Db::exec(other, QStringLiteral("DELETE FROM ToDo WHERE ID = 1")));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("other"));
+        env.prompter.answers << Answer::Yes;
+        w->bterledigt->click();
+        QCOMPARE(env.prompter.last(), QStringLiteral("Der ToDo-Eintrag wurde inzwischen von einem anderen Benutzer gelöscht."));
+        QCOMPARE(env.scalar("SELECT Aktiv FROM ToDo WHERE ID = 2").toInt(), 1);
+        QVERIFY(env.scalar("SELECT Erledigt FROM ToDo WHERE ID = 2").isNull());
+        QCOMPARE(env.scalar("SELECT count(*) FROM ToDo").toInt(), 2);
+        QCOMPARE(Data->ToDo->Filtered(), true);
+        QCOMPARE(Data->ToDo->state(), Dataset::State::Browse);
+        QCOMPARE(listed(), QList<int>{2});
+        delete w;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+};
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    TstToDo plain;
+    return QTest::qExec(&plain, argc, argv) + lbtest::runOnBothEngines<TstToDoShared>(argc, argv);
+}
+
 #include "tst_todo.moc"
