@@ -1,7 +1,8 @@
 #pragma once
 // The dialog "Adresse anlegen": a new customer with name, address, hourly rate and billing cycle. "&Anlegen"
 // stores it at once in Data->Adr with the automatic number and, when the user typed a number of their own,
-// gives it that number if it is free; the dialog then closes whatever happened.
+// gives it that number if it is free; the dialog then closes whatever happened, except for an hourly rate that
+// is no number: nothing is stored and the dialog stays open on it.
 #include <QDialog>
 
 class QLineEdit;
@@ -21,8 +22,8 @@ public:
     QPushButton *Button1, *Button2;
     QStatusBar *StatusBar1;
 
-    // "&Anlegen": stores the customer (nothing without a name).
-    void Button1Click();
+    // "&Anlegen": stores the customer (nothing without a name); false when the dialog stays open.
+    bool Button1Click();
 
 protected:
     void showEvent(QShowEvent *e) override;

@@ -68,13 +68,17 @@ void TFAdr::ChangeCustomerNumber(int oldNr, int newNr)
         if (!postPending(ds))
             return;
     Dataset *adr = Data->Adr;
-    QString holder;
-    if (!MoveCustomerNumber(adr->connection(), oldNr, newNr, WallClock(Data->Today()), &holder)) {
-        prompter().error(QStringLiteral("Die neue KD-Nr ist schon vergeben worden: %1. Trotzdem ändern?").arg(holder));
+    CustomerNumberUse use;
+    if (!MoveCustomerNumber(adr->connection(), oldNr, newNr, WallClock(Data->Today()), &use)) {
+        prompter().error(use.customer ? QStringLiteral("Die neue KD-Nr ist schon vergeben worden: %1. Trotzdem ändern?").arg(use.holder)
+                                      : QStringLiteral("%1\nDie KD-Nr %2 bleibt.").arg(NumberLeftByDeletedCustomerText(newNr, use.leftRows))
+                                            .arg(oldNr));
         return;
     }
     adr->Refresh();
-    adr->Locate(QStringLiteral("KDNR"), newNr);
+    // The customer was found under its old number just now; another user may have deleted it since.
+    if (!adr->Locate(QStringLiteral("KDNR"), newNr))
+        prompter().warning(QStringLiteral("Die Adresse wurde inzwischen von einem anderen Benutzer gelöscht."));
     // The details follow the customer; the lists are read again with the number they now hold.
     for (Dataset *ds : {Data->AdrStunden, Data->AdrProjektSQL, Data->AdrKommunikation, Data->AdrPersonen, Data->Verlauf,
                         Data->adrstdaufschlag, Data->Adrstdrabatt, Data->AdrProjektstunden, Data->ADRStundenSQL})

@@ -47,18 +47,47 @@ QString timeText(const QTime &t)
 
 // --- customer numbers --------------------------------------------------------------------------------
 
+namespace {
+
+// Every column that refers to Adr.KDNR, with what its rows are to the user (one, several).
+struct Reference {
+    const char *table, *column, *one, *several;
+};
+const Reference kReferences[] = {
+    {"Projekt", "adrKdnr", "Projekt", "Projekte"},
+    {"U_Adr_Personen", "ADR_KDNr", "Ansprechpartner", "Ansprechpartner"},
+    {"Std", "adrkdnr", "Leistungsbogen", "Leistungsbogen"},
+    {"u_Adr_Verlauf", "Adr_Kdnr", "Verlaufseintrag", "Verlaufseinträge"},
+    {"U_Std_Typen", "AdrKdNr", "Stundentyp", "Stundentypen"},
+    {"U_Adr_stdaufschlag", "adrkdnr", "Aufschlagszeitraum", "Aufschlagszeiträume"},
+    {"U_adr_Stdrabatt", "adrkdnr", "Rabattstufe", "Rabattstufen"},
+    {"U_Adr_Projektstunden", "Adrkdnr", "Stundenkontingent", "Stundenkontingente"},
+    {"ToDo", "ID_Kunde", "ToDo-Eintrag", "ToDo-Einträge"},
+};
+
+// The rows that still refer to customer number `nr`, counted as "2 Projekte, 1 ToDo-Eintrag"; empty when none.
+QString rowsUnder(QSqlDatabase db, qint64 nr, const QString &what)
+{
+    QStringList parts;
+    for (const Reference &r : kReferences) {
+        const qint64 n = scalarOrThrow(db, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ?")
+                                               .arg(QLatin1String(r.table), QLatin1String(r.column)),
+                                       {nr}, what)
+                             .toLongLong();
+        if (n > 0)
+            parts << QStringLiteral("%1 %2").arg(n).arg(QString::fromUtf8(n == 1 ? r.one : r.several));
+    }
+    return parts.join(QStringLiteral(", "));
+}
+
+} // namespace
+
 qint64 HighestUsedCustomerNumber(QSqlDatabase db)
 {
     // Each column has an index of its own (or leads one): every maximum is a single index look-up.
-    static const char *const columns[][2] = {
-        {"Adr", "KDNR"},           {"U_Adr_Personen", "ADR_KDNr"},     {"u_Adr_Verlauf", "Adr_Kdnr"},
-        {"U_Adr_stdaufschlag", "adrkdnr"}, {"U_adr_Stdrabatt", "adrkdnr"}, {"U_Adr_Projektstunden", "Adrkdnr"},
-        {"U_Std_Typen", "AdrKdNr"}, {"Std", "adrkdnr"},                {"Projekt", "adrKdnr"},
-        {"ToDo", "ID_Kunde"},
-    };
-    QStringList parts;
-    for (const auto &c : columns)
-        parts << QStringLiteral("SELECT MAX(%1) AS n FROM %2").arg(QLatin1String(c[1]), QLatin1String(c[0]));
+    QStringList parts{QStringLiteral("SELECT MAX(KDNR) AS n FROM Adr")};
+    for (const Reference &r : kReferences)
+        parts << QStringLiteral("SELECT MAX(%1) AS n FROM %2").arg(QLatin1String(r.column), QLatin1String(r.table));
     const QVariant n = scalarOrThrow(
         db, QStringLiteral("SELECT MAX(n) FROM (%1) used_numbers").arg(parts.join(QStringLiteral(" UNION ALL "))), {},
         QStringLiteral("Die vergebenen Kundennummern konnten nicht gelesen werden"));
@@ -88,31 +117,39 @@ QString NotACustomerNumberText(const QString &typed)
         .arg(MaxCustomerNumber);
 }
 
-bool MoveCustomerNumber(QSqlDatabase db, qint64 oldNr, qint64 newNr, const QDateTime &changedAt, QString *holder)
+QString NumberLeftByDeletedCustomerText(qint64 nr, const QString &rows)
+{
+    return QStringLiteral("Die KD-Nr %1 ist nicht frei: unter ihr stehen noch %2 eines gelöschten Kunden.")
+        .arg(nr)
+        .arg(rows);
+}
+
+bool MoveCustomerNumber(QSqlDatabase db, qint64 oldNr, qint64 newNr, const QDateTime &changedAt, CustomerNumberUse *use)
 {
     for (qint64 n : {oldNr, newNr})
         if (!IsCustomerNumber(n))
             throw DbError(NotACustomerNumberText(QString::number(n)));
-    // Every column that refers to Adr.KDNR. Hour types of customer 0 are everyone's: oldNr >= 1 leaves them.
-    static const char *const references[][2] = {
-        {"Projekt", "adrKdnr"},           {"U_Adr_Personen", "ADR_KDNr"},  {"Std", "adrkdnr"},
-        {"u_Adr_Verlauf", "Adr_Kdnr"},     {"U_Std_Typen", "AdrKdNr"},     {"U_Adr_stdaufschlag", "adrkdnr"},
-        {"U_adr_Stdrabatt", "adrkdnr"},    {"U_Adr_Projektstunden", "Adrkdnr"}, {"ToDo", "ID_Kunde"},
-    };
+    // Hour types of customer 0 are everyone's: oldNr >= 1 leaves them.
     const QString failed = QStringLiteral("Die Kundennummer %1 konnte nicht in %2 geändert werden").arg(oldNr).arg(newNr);
     bool moved = false;
     Db::inWriteTransaction(db, QStringLiteral("Adr"), [&] {
         moved = false;
+        *use = CustomerNumberUse();
         const QVariant taken = scalarOrThrow(db, QStringLiteral("SELECT COALESCE(NAME1, '') FROM Adr WHERE KDNR = ?"), {newNr}, failed);
         if (taken.isValid()) {
-            *holder = taken.toString();
+            use->customer = true;
+            use->holder = taken.toString();
             return;
         }
+        // A deleted customer's rows stay under its number: the moved customer would own them.
+        use->leftRows = rowsUnder(db, newNr, failed);
+        if (!use->leftRows.isEmpty())
+            return;
         execOrThrow(db, QStringLiteral("UPDATE Adr SET KDNR = ?, GEAENDERT = ? WHERE KDNR = ?"), {newNr, changedAt, oldNr}, failed);
         if (!scalarOrThrow(db, QStringLiteral("SELECT 1 FROM Adr WHERE KDNR = ?"), {newNr}, failed).isValid())
             throw DbError(QStringLiteral("%1: den Kunden mit der Nummer %2 gibt es nicht mehr.").arg(failed).arg(oldNr));
-        for (const auto &r : references)
-            execOrThrow(db, QStringLiteral("UPDATE %1 SET %2 = ? WHERE %2 = ?").arg(QLatin1String(r[0]), QLatin1String(r[1])),
+        for (const Reference &r : kReferences)
+            execOrThrow(db, QStringLiteral("UPDATE %1 SET %2 = ? WHERE %2 = ?").arg(QLatin1String(r.table), QLatin1String(r.column)),
                         {newNr, oldNr}, failed);
         moved = true;
     });

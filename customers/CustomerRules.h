@@ -36,14 +36,24 @@ qint64 LeadingNumber(const QString &text);
 // Why `typed` is no customer number, for the messages of the number change and the new-customer dialog.
 QString NotACustomerNumberText(const QString &typed);
 
+// What stands in the way of a customer number.
+struct CustomerNumberUse {
+    bool customer = false; // a customer has it: its NAME1 is `holder`
+    QString holder;
+    QString leftRows;      // else the rows a deleted customer left under it ("2 Projekte, 1 ToDo-Eintrag")
+};
+// The refusal of number `nr` for the rows a deleted customer left under it.
+QString NumberLeftByDeletedCustomerText(qint64 nr, const QString &rows);
+
 // Gives customer `oldNr` the number `newNr`, and with it every row that refers to the customer: projects,
 // contacts, work records, history, the customer's own hour types, surcharge windows, discount tiers, hour
 // contingents and to-do items. The check that `newNr` is free, the customer row (with GEAENDERT :=
 // `changedAt`) and the nine columns run in one write transaction: all move or none. General hour types
-// (AdrKdNr 0) are nobody's and never move. Returns false with `holder` set to the NAME1 of the customer that
-// already has `newNr` (also `oldNr` itself): nothing changed. Throws DbError for a number that is no customer
-// number, when customer `oldNr` no longer exists, or when a statement fails (nothing changed then).
-bool MoveCustomerNumber(QSqlDatabase db, qint64 oldNr, qint64 newNr, const QDateTime &changedAt, QString *holder);
+// (AdrKdNr 0) are nobody's and never move. Returns false with `use` saying why when `newNr` is not free:
+// another customer (also `oldNr` itself) has it, or rows of a deleted customer still refer to it (the moved
+// customer would own them); nothing changed then. Throws DbError for a number that is no customer number,
+// when customer `oldNr` no longer exists, or when a statement fails (nothing changed then).
+bool MoveCustomerNumber(QSqlDatabase db, qint64 oldNr, qint64 newNr, const QDateTime &changedAt, CustomerNumberUse *use);
 
 // --- deleting a customer ---------------------------------------------------------------------------
 

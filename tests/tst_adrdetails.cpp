@@ -146,7 +146,9 @@ private slots:
         QTest::newRow("initial text") << "*automatisch*" << "Neu" << "" << "15" << 10021 << 0.0 << 15 << "";
         QTest::newRow("asterisk") << "*" << "Neu" << "70" << "10" << 10021 << 70.0 << 10 << "";
         QTest::newRow("empty") << "" << "Neu" << "" << "" << 10021 << 0.0 << 0 << "";
-        QTest::newRow("free") << "12345" << "Neu" << "65,50" << "15" << 12345 << 65.0 << 15 << "";
+        // Money keeps its cents, as the customer's settings store it; the cycle keeps the leading number.
+        QTest::newRow("free") << "12345" << "Neu" << "65,50" << "15" << 12345 << 65.5 << 15 << "";
+        QTest::newRow("rate with cents and thousands") << "" << "Neu" << " 1.234,05 " << "10 Min" << 10021 << 1234.05 << 10 << "";
         QTest::newRow("taken") << "10001" << "Neu" << "" << "15" << 10021 << 0.0 << 15
                                << "Die neue KD-Nr ist schon vergeben worden: Eins";
         QTest::newRow("taken by a deactivated customer") << "10004" << "Neu" << "" << "15" << 10021 << 0.0 << 15
@@ -236,6 +238,32 @@ private slots:
         // The edit mode is switched as edit1 does, with its rights check.
         QCOMPARE(env.prompter.messages(), QStringList{Session::refusalText(11)});
         QVERIFY(!w->edit1->isChecked());
+    }
+
+    // A rate that is no number stores nothing and keeps the dialog open on it, with what was typed.
+    void newCustomerRateRefused()
+    {
+        WindowEnv env;
+        env.grant({10, 11});
+        TFAdr *w = env.open(10002);
+        const int customers = env.count("SELECT count(*) FROM Adr");
+        bool stayedOpen = false;
+        Runner runner([&](QDialog &d) {
+            auto &dlg = static_cast<Tfadrins &>(d);
+            dlg.n->setText(QStringLiteral("Neu"));
+            dlg.netto->setText(QStringLiteral("85.50"));
+            wrfixture::click(d, "Button1");
+            stayedOpen = d.result() != QDialog::Accepted && dlg.n->text() == QLatin1String("Neu");
+            QCOMPARE(env.count("SELECT count(*) FROM Adr"), customers);
+            dlg.netto->setText(QStringLiteral("85,50"));
+            wrfixture::click(d, "Button1");
+        });
+        w->adrins->click();
+        QVERIFY(stayedOpen);
+        QCOMPARE(env.prompter.messages(),
+                 QStringList{QStringLiteral("Std-Satz: '85.50' ist keine gültige Zahl – das Dezimalzeichen ist das Komma (85,50).")});
+        QCOMPARE(env.count("SELECT count(*) FROM Adr"), customers + 1);
+        QCOMPARE(env.scalar("SELECT Stdnetto FROM Adr WHERE KDNR = 10021").toDouble(), 85.5);
     }
 
     // --- number change ------------------------------------------------------------------------------------
@@ -594,6 +622,65 @@ private slots:
         QCOMPARE(title, QStringLiteral("Notiztypen bearbeiten"));
         QVERIFY(shown.startsWith(QStringLiteral("Telefonat\nBesuch\n")));
         QVERIFY(fileBytes(TxtFolder + QStringLiteral("notiztyp.txt")).endsWith("Sonstiges\r\n\xDC" "bergabe\r\n"));
+    }
+
+    // --- a deleted customer's number ---------------------------------------------------------------------
+
+    // Eins is deleted; its projects, work records, history, hour types, surcharge windows, discount tier,
+    // contingent and to-do item stay under 10001. Neither a typed number nor a number change takes 10001:
+    // the customer would own those rows and be billed for their hours.
+    void deletedCustomersNumber_data()
+    {
+        QTest::addColumn<bool>("pg");
+        QTest::addColumn<bool>("typed"); // the new-customer dialog, else the number change of Zwei
+        QTest::newRow("SQLite, typed") << false << true;
+        QTest::newRow("SQLite, changed") << false << false;
+        QTest::newRow("PostgreSQL, typed") << true << true;
+        QTest::newRow("PostgreSQL, changed") << true << false;
+    }
+    void deletedCustomersNumber()
+    {
+        QFETCH(bool, pg);
+        QFETCH(bool, typed);
+        const Dialect dialect = pg ? Dialect::PostgreSQL : Dialect::SQLite;
+        LBTEST_NEED_SERVER(dialect);
+        wrfixture::CustomerWindowEnv env(seed, dialect);
+        env.grant({10, 11, 53});
+        DeleteCustomerAndContacts(env.db(), 10001);
+        const auto left = [&] {
+            QStringList out;
+            for (const char *table : {"Projekt WHERE adrKdnr", "U_Adr_Personen WHERE ADR_KDNr", "Std WHERE adrkdnr",
+                                      "u_Adr_Verlauf WHERE Adr_Kdnr", "U_Std_Typen WHERE AdrKdNr", "U_Adr_stdaufschlag WHERE adrkdnr",
+                                      "U_adr_Stdrabatt WHERE adrkdnr", "U_Adr_Projektstunden WHERE Adrkdnr", "ToDo WHERE ID_Kunde"})
+                out << QString::number(env.count(QStringLiteral("SELECT count(*) FROM %1 = 10001").arg(QLatin1String(table))));
+            return out.join(' ');
+        };
+        QCOMPARE(left(), QStringLiteral("1 0 1 2 2 1 1 1 1"));
+        TFAdr *w = env.open(10002);
+        const QString refusal = QStringLiteral("Die KD-Nr 10001 ist nicht frei: unter ihr stehen noch 1 Projekt, 1 Leistungsbogen, "
+                                               "2 Verlaufseinträge, 2 Stundentypen, 1 Aufschlagszeitraum, 1 Rabattstufe, "
+                                               "1 Stundenkontingent, 1 ToDo-Eintrag eines gelöschten Kunden.\n");
+        if (typed) {
+            Runner runner([](QDialog &d) {
+                auto &dlg = static_cast<Tfadrins &>(d);
+                dlg.n->setText(QStringLiteral("Neu"));
+                dlg.kdnr->setText(QStringLiteral("10001"));
+                wrfixture::click(d, "Button1");
+            });
+            w->adrins->click();
+            QCOMPARE(env.prompter.messages(), QStringList{refusal + QStringLiteral("Der Kunde behält die Nummer 10021.")});
+            QCOMPARE(env.scalar("SELECT NAME1 FROM Adr WHERE KDNR = 10021").toString(), QStringLiteral("Neu"));
+            QCOMPARE(w->CurrentKdNr(), 10021);
+        } else {
+            env.prompter.texts = {QStringLiteral("10001")};
+            env.prompter.answers = {Answer::Yes};
+            w->edit3->trigger();
+            QCOMPARE(env.prompter.messages().last(), refusal + QStringLiteral("Die KD-Nr 10002 bleibt."));
+            QCOMPARE(w->CurrentKdNr(), 10002);
+            QCOMPARE(env.count("SELECT count(*) FROM u_Adr_Verlauf WHERE Adr_Kdnr = 10002"), 1);
+        }
+        QCOMPARE(env.count("SELECT count(*) FROM Adr WHERE KDNR = 10001"), 0);
+        QCOMPARE(left(), QStringLiteral("1 0 1 2 2 1 1 1 1"));
     }
 
     // --- two programs --------------------------------------------------------------------------------------

@@ -82,8 +82,8 @@ private slots:
     void movesEveryReference()
     {
         const QStringList before = holding(10001), other = holding(10002);
-        QString holder;
-        QVERIFY(MoveCustomerNumber(m_db, 10001, 20001, WallClock(QDate(2024, 5, 17)), &holder));
+        CustomerNumberUse use;
+        QVERIFY(MoveCustomerNumber(m_db, 10001, 20001, WallClock(QDate(2024, 5, 17)), &use));
         QCOMPARE(holding(20001), before);
         QCOMPARE(holding(10001).join(' '), QStringLiteral("Projekt:0 U_Adr_Personen:0 Std:0 u_Adr_Verlauf:0 U_Std_Typen:0 "
                                                           "U_Adr_stdaufschlag:0 U_adr_Stdrabatt:0 U_Adr_Projektstunden:0 ToDo:0"));
@@ -107,11 +107,51 @@ private slots:
         QFETCH(int, newNr);
         QFETCH(QString, holder);
         const QStringList before = holding(10001);
-        QString found;
-        QVERIFY(!MoveCustomerNumber(m_db, 10001, newNr, WallClock(QDate(2024, 5, 17)), &found));
-        QCOMPARE(found, holder);
+        CustomerNumberUse use;
+        QVERIFY(!MoveCustomerNumber(m_db, 10001, newNr, WallClock(QDate(2024, 5, 17)), &use));
+        QVERIFY(use.customer);
+        QCOMPARE(use.holder, holder);
         QCOMPARE(holding(10001), before);
         QVERIFY(Db::scalar(m_db, "SELECT GEAENDERT FROM Adr WHERE KDNR = 10001").isNull());
+    }
+
+    // A deleted customer's rows keep its number taken: the moved customer would own them. Each kind of row
+    // alone is enough; the refusal counts what is left.
+    void numberOfDeletedCustomer_data()
+    {
+        QTest::addColumn<QString>("keep"); // the one referring table left under 10002; empty: all of them
+        QTest::addColumn<QString>("rows");
+        QTest::newRow("everything") << "" << "1 Projekt, 1 Leistungsbogen, 1 Verlaufseintrag, 1 Stundentyp, 1 Aufschlagszeitraum, "
+                                             "1 Rabattstufe, 1 Stundenkontingent, 1 ToDo-Eintrag";
+        for (const auto &r : kReferences)
+            if (qstrcmp(r[0], "U_Adr_Personen") != 0) // a customer's contacts go with it
+                QTest::newRow(r[0]) << QString::fromLatin1(r[0]) << QString();
+    }
+    void numberOfDeletedCustomer()
+    {
+        QFETCH(QString, keep);
+        QFETCH(QString, rows);
+        DeleteCustomerAndContacts(m_db, 10002);
+        if (!keep.isEmpty())
+            for (const auto &r : kReferences)
+                if (keep != QLatin1String(r[0]))
+                    exec(QStringLiteral("DELETE FROM %1 WHERE %2 = 10002").arg(QLatin1String(r[0]), QLatin1String(r[1])));
+        const QStringList before = holding(10001), left = holding(10002);
+        CustomerNumberUse use;
+        QVERIFY(!MoveCustomerNumber(m_db, 10001, 10002, WallClock(QDate(2024, 5, 17)), &use));
+        QVERIFY(!use.customer);
+        if (rows.isEmpty())
+            QVERIFY2(use.leftRows.startsWith(QLatin1String("1 ")) && !use.leftRows.contains(','), qPrintable(use.leftRows));
+        else
+            QCOMPARE(use.leftRows, rows);
+        QCOMPARE(holding(10001), before);
+        QCOMPARE(holding(10002), left);
+        QVERIFY(Db::scalar(m_db, "SELECT GEAENDERT FROM Adr WHERE KDNR = 10001").isNull());
+        // Once the rows are gone, the number is free.
+        for (const auto &r : kReferences)
+            exec(QStringLiteral("DELETE FROM %1 WHERE %2 = 10002").arg(QLatin1String(r[0]), QLatin1String(r[1])));
+        QVERIFY(MoveCustomerNumber(m_db, 10001, 10002, WallClock(QDate(2024, 5, 17)), &use));
+        QCOMPARE(holding(10002), before);
     }
 
     // Numbers below 1 or beyond 32 bits are no customer's; a customer that is gone cannot move.
@@ -132,9 +172,9 @@ private slots:
         QFETCH(qint64, newNr);
         QFETCH(QString, message);
         const QStringList before = holding(10001), general = holding(0);
-        QString holder;
+        CustomerNumberUse use;
         try {
-            MoveCustomerNumber(m_db, oldNr, newNr, WallClock(QDate(2024, 5, 17)), &holder);
+            MoveCustomerNumber(m_db, oldNr, newNr, WallClock(QDate(2024, 5, 17)), &use);
             QFAIL("not refused");
         } catch (const DbError &e) {
             QVERIFY2(QString::fromUtf8(e.what()).contains(message), e.what());
@@ -154,8 +194,8 @@ private slots:
             exec("CREATE TRIGGER lb_test_fail BEFORE UPDATE ON ToDo BEGIN SELECT RAISE(ABORT, 'gesperrt'); END");
         }
         const QStringList before = holding(10001);
-        QString holder;
-        QVERIFY_THROWS_EXCEPTION(DbError, MoveCustomerNumber(m_db, 10001, 20001, WallClock(QDate(2024, 5, 17)), &holder));
+        CustomerNumberUse use;
+        QVERIFY_THROWS_EXCEPTION(DbError, MoveCustomerNumber(m_db, 10001, 20001, WallClock(QDate(2024, 5, 17)), &use));
         QCOMPARE(holding(10001), before);
         QCOMPARE(holding(20001).filter(QStringLiteral(":0")).size(), 9);
         QCOMPARE(count("SELECT count(*) FROM Adr WHERE KDNR = 10001"), 1);

@@ -11,7 +11,10 @@ namespace wrfixture {
 using lbtest::RecordingOpener;
 
 struct CustomerWindowEnv : RightsEnvBase {
-    explicit CustomerWindowEnv(const std::function<void(QSqlDatabase)> &seed) : RightsEnvBase(seed) {}
+    explicit CustomerWindowEnv(const std::function<void(QSqlDatabase)> &seed, lb::Dialect dialect = lb::Dialect::SQLite)
+        : RightsEnvBase(seed, dialect)
+    {
+    }
     ~CustomerWindowEnv()
     {
         delete lb::FAdr.data();
