@@ -15,10 +15,10 @@ namespace lb {
 namespace {
 
 // A new window on the whole table, shown, closed with `owner`; null when the table is empty (it closed
-// itself then).
-Tfstd *ownedWindow(QWidget *owner)
+// itself then), unless it is made for a new record: that one stays open on an empty table.
+Tfstd *ownedWindow(QWidget *owner, bool forNewRecord = false)
 {
-    auto *w = new Tfstd;
+    auto *w = new Tfstd(nullptr, {}, forNewRecord);
     if (w->isClosing())
         return nullptr;
     if (owner) {
@@ -47,7 +47,7 @@ QWidget *OpenOwnedWorkRecord(int id, QWidget *owner)
 
 QWidget *NewOwnedWorkRecord(int ProjectId, int KdNr, int ToDoId, QWidget *owner)
 {
-    QPointer<Tfstd> w = ownedWindow(owner);
+    QPointer<Tfstd> w = ownedWindow(owner, true);
     if (!w)
         return nullptr;
     if (!CreateWorkRecord(*w->std, ProjectId, KdNr, ToDoId, w)) {

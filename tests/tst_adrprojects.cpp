@@ -148,6 +148,7 @@ private slots:
     void openWorkRecords();
     void newProject_data();
     void newProject();
+    void newWorkRecord_data();
     void newWorkRecord();
     void deleteWorkRecord_data();
     void deleteWorkRecord();
@@ -365,9 +366,20 @@ void TstAdrProjects::newProject()
         QCOMPARE(Fprojekt->Projekt->FieldByName(QStringLiteral("Titel")).AsString(), title);
 }
 
+void TstAdrProjects::newWorkRecord_data()
+{
+    QTest::addColumn<bool>("emptyTable");
+    QTest::newRow("records stored") << false;
+    // A new installation: the window made for the new record does not close itself on the empty table.
+    QTest::newRow("no record stored yet") << true;
+}
+
 void TstAdrProjects::newWorkRecord()
 {
+    QFETCH(bool, emptyTable);
     WindowEnv env;
+    if (emptyTable)
+        QVERIFY(Db::exec(env.db(), QStringLiteral("DELETE FROM Std")));
     TFAdr *w = env.open(10020);
     int presetCustomer = -1, presetProject = -2;
     wrfixture::Runner runner([&](QDialog &d) {
@@ -387,6 +399,7 @@ void TstAdrProjects::newWorkRecord()
     QCOMPARE(std->FieldByName(QStringLiteral("adrkdnr")).AsInteger(), 10020);
     QCOMPARE(std->FieldByName(QStringLiteral("ProjektID")).AsInteger(), 0);
     QCOMPARE(env.count("SELECT count(*) FROM Std"), before + 1);
+    QCOMPARE(env.prompter.messages(), QStringList{});
 }
 
 void TstAdrProjects::deleteWorkRecord_data()
