@@ -159,6 +159,8 @@ void TFAdressliste::FormShow()
 {
     RunGuarded([this] {
         SortBy(QStringLiteral("Name1"));
+        // Only where the list starts: a preset customer deleted since leaves the first row, and the user
+        // picks what is shown.
         if (m_preset > 0)
             QAdressen->Locate(QStringLiteral("KdNr"), m_preset);
     });

@@ -491,6 +491,7 @@ void TFAdr::FormCreate()
         last = 0;
         reg.WriteInteger(kLastKdNr, 0);
     }
+    // Only where to start: a customer deleted or deactivated since leaves the current row, nothing acts on it.
     Data->Adr->Locate(QStringLiteral("kdnr"), last);
 
     // 5. to 8. What the user's rights allow (checked silently).
@@ -545,6 +546,7 @@ bool TFAdr::event(QEvent *e)
 
 void TFAdr::locateName(const QString &prefix)
 {
+    // A search: no matching name leaves the shown customer, and nothing acts on it.
     Data->Adr->Locate(QStringLiteral("Name1"), prefix, Dataset::LoPartialKey);
 }
 

@@ -288,11 +288,16 @@ void TFeigeneSTD::btneuClick()
     const int id = selectedId();
     if (id > 0) {
         // A window kept open may be filtered on another record: the selected one is found all the same.
-        if (!w->std->Locate(QStringLiteral("id"), id) && w->std->Filtered()) {
+        bool found = w->std->Locate(QStringLiteral("id"), id);
+        if (!found && w->std->Filtered()) {
             w->std->setFiltered(false);
-            w->std->Locate(QStringLiteral("id"), id);
+            found = w->std->Locate(QStringLiteral("id"), id);
         }
-        w->neuClick();
+        // Deleted meanwhile: the new record would take another record's customer and project.
+        if (found)
+            w->neuClick();
+        else
+            prompter().warning(QStringLiteral("Der Leistungsbogen wurde inzwischen von einem anderen Benutzer gelöscht."));
     } else {
         // An empty list has no row to take customer and project from.
         w->neu2Click();

@@ -1,6 +1,7 @@
 // The project window reaches the shared work-record window and the time-entry import through these.
 #include "core/app/Globals.h"
 #include "core/controls/Modal.h"
+#include "core/data/Prompter.h"
 #include "records/Stdimport.h"
 #include "records/Stdwindow.h"
 
@@ -9,8 +10,12 @@ namespace lb {
 void ShowProjectWorkRecord(int projectId, int recordId)
 {
     Tfstd *w = Tfstd::ShowProject(projectId, true);
-    if (w && !w->std->Locate(QStringLiteral("ID"), recordId))
+    // Deleted or moved meanwhile: the window shows the project's first record, and says so.
+    if (w && !w->std->Locate(QStringLiteral("ID"), recordId)) {
         w->std->First();
+        prompter().warning(QStringLiteral("Der Leistungsbogen wurde inzwischen von einem anderen Benutzer gelöscht "
+                                          "oder einem anderen Projekt zugeordnet."));
+    }
 }
 
 void ImportTimeEntries(int projectId, int kdNr, QWidget *owner)

@@ -417,10 +417,10 @@ Tfstd *Tfstd::ShowProject(int projectId, bool showNavigator)
     return sharedWindow(QStringLiteral("projektid = %1").arg(projectId), showNavigator);
 }
 
-void Tfstd::LocateByFilter(const QString &filter)
+bool Tfstd::LocateByFilter(const QString &filter)
 {
     std->setFilter(filter);
-    std->FindFirst();
+    return std->FindFirst();
 }
 
 // --- record change --------------------------------------------------------------------------------
@@ -628,14 +628,21 @@ void Tfstd::stdmoveClick()
     if (editing() && !btspeichernClick())
         return;
     std->setFiltered(false);
-    std->Locate(QStringLiteral("id"), id);
+    // Deleted meanwhile by another user: the row now at its place is another record, left alone.
+    if (!std->Locate(QStringLiteral("id"), id)) {
+        std->setFiltered(true);
+        prompter().warning(QStringLiteral("Der Leistungsbogen wurde inzwischen von einem anderen Benutzer gelöscht."));
+        return;
+    }
     std->Edit();
     std->FieldByName(QStringLiteral("ProjektID")).SetAsInteger(choice.projectId);
     std->FieldByName(QStringLiteral("adrkdnr")).SetAsInteger(choice.customerKdNr);
     std->Post();
     std->setFilter(QStringLiteral("projektid = %1").arg(choice.projectId));
     std->setFiltered(true);
-    std->Locate(QStringLiteral("id"), id);
+    // The record was just stored under that project; were it gone, the window shows the project's first.
+    if (!std->Locate(QStringLiteral("id"), id))
+        std->First();
     internChange();
 }
 

@@ -38,8 +38,8 @@ public:
     static Tfstd *ShowRecord(int id, bool showNavigator = false);
     static Tfstd *ShowProject(int projectId, bool showNavigator = true);
     // Sets the filter expression without switching filtering on and positions on the first matching
-    // row (the customer window and the employee-time window open records this way).
-    void LocateByFilter(const QString &filter);
+    // row (the customer window and the employee-time window open records this way); false when none matches.
+    [[nodiscard]] bool LocateByFilter(const QString &filter);
 
     Lock lockState() const { return m_lock; }
     // True once the window has accepted its close (it is deleted at the next event-loop turn).

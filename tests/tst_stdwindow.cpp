@@ -123,6 +123,7 @@ private slots:
     void filterWithoutSwitchingOn();
     void moveToProject_data();
     void moveToProject();
+    void moveDeletedMeanwhile();
     void moveNeedsRight();
     void unlockAndRelock();
     void unlockRefused();
@@ -309,7 +310,7 @@ void TstStdwindow::filterWithoutSwitchingOn()
 {
     WindowEnv env;
     QPointer<Tfstd> w = new Tfstd;
-    w->LocateByFilter(QStringLiteral("id = 3"));
+    QVERIFY(w->LocateByFilter(QStringLiteral("id = 3")));
     QVERIFY(!w->std->Filtered());
     QCOMPARE(w->std->RecordCount(), 4);
     QCOMPARE(w->std->currentKey().toInt(), 3);
@@ -356,6 +357,30 @@ void TstStdwindow::moveToProject()
         ids << w->std->valueAt(i, w->std->FieldIndex(QStringLiteral("id"))).toInt();
     std::sort(ids.begin(), ids.end());
     QCOMPARE(ids, listed);
+}
+
+// Another user deletes the record while the picker is open: no other record moves.
+void TstStdwindow::moveDeletedMeanwhile()
+{
+    WindowEnv env;
+    env.grant({50});
+    QPointer<Tfstd> w = Tfstd::ShowRecord(1);
+    QVERIFY(w);
+    wrfixture::Runner runner([&](QDialog &d) {
+        auto &p = dynamic_cast<TFProjektliste &>(d);
+        QVERIFY(p.QProjekte->Locate(QStringLiteral("id"), 31));
+        {
+            QSqlDatabase other = env.folder.openWork(QStringLiteral("other"));
+            QVERIFY(Db::exec(other, QStringLiteral("DELETE FROM Std WHERE id = 1")));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("other"));
+        wrfixture::click(d, "Button1");
+    });
+    part<QToolButton>(w, "btmoveSTD")->click();
+    QCOMPARE(env.prompter.last(), QStringLiteral("Der Leistungsbogen wurde inzwischen von einem anderen Benutzer gelöscht."));
+    QCOMPARE(env.scalar("SELECT count(*) FROM Std WHERE ProjektID = 31").toInt(), 0);
+    QCOMPARE(env.stored("ProjektID", 2).toInt(), 30);
+    QCOMPARE(w->std->Filter(), QStringLiteral("id = 1"));
 }
 
 void TstStdwindow::moveNeedsRight()
