@@ -75,6 +75,45 @@ double CustomerHourlyRate(QSqlDatabase db, int kdNr)
     return rate.isNull() ? 0.0 : rate.toDouble();
 }
 
+PendingEdits::PendingEdits(Dataset &ds) : m_ds(ds)
+{
+    if (ds.state() == Dataset::State::Insert)
+        return;
+    m_key = ds.currentKey();
+    if (ds.state() != Dataset::State::Edit)
+        return;
+    m_editing = true;
+    for (int i = 0; i < ds.FieldCount(); ++i) {
+        const FieldDef &d = ds.fieldDef(i);
+        if (d.origin == FieldOrigin::Data && d.name.compare(ds.keyField(), Qt::CaseInsensitive) != 0)
+            m_values.append({d.name, ds.value(d.name)});
+    }
+}
+
+void PendingEdits::restore()
+{
+    if (m_ds.state() == Dataset::State::Insert)
+        m_ds.Cancel();
+    if (m_ds.state() == Dataset::State::Browse) {
+        // A post the rollback took back: the row as it is stored.
+        if (m_key.isValid() && m_ds.currentKey() != m_key)
+            m_ds.Locate(m_ds.keyField(), m_key);
+        if (!m_ds.IsEmpty())
+            m_ds.RefreshRecord();
+        if (!m_editing)
+            return;
+        m_ds.Edit();
+    } else if (!m_editing) {
+        m_ds.Cancel(); // edit state came with the refused write
+        return;
+    }
+    for (const auto &[name, value] : std::as_const(m_values)) {
+        const QVariant now = m_ds.value(name);
+        if (now.isNull() != value.isNull() || (!value.isNull() && now.toString() != value.toString()))
+            m_ds.setValue(name, value);
+    }
+}
+
 const QStringList &ProjectWorkRecordSorts()
 {
     static const QStringList sorts{QStringLiteral("Datum,Nr"), QStringLiteral("Datum"), QStringLiteral("Bezeichnung"),
@@ -88,32 +127,47 @@ void AppendNewProject(Dataset &projekt, const NewProject &p)
     if (ProjectTitleMissing(p.title))
         throw ProjectRefused(ProjectText::TitleMissing, MsgKind::Information);
 
-    projekt.Insert();
+    QSqlDatabase db = projekt.connection();
+    // Whatever may refuse the project (its title, its leader's range) is decided under the lock before the
+    // row is inserted: inserting stores the shown project's pending edits, and a refused creation leaves
+    // them pending, as they were.
+    WriteTransaction tx(db, QStringLiteral("Projekt"));
+    if (!tx.ok())
+        throw DbError(QStringLiteral("Die Projektnummer kann nicht vergeben werden: %1").arg(tx.error()));
+    // The title as it is stored (cut to the column's width); tested under the lock, so a title taken a
+    // moment ago by another program is seen.
+    const int width = projekt.fieldWidth(QStringLiteral("Titel"));
+    if (ProjectTitleUsed(db, p.kdNr, width > 0 ? p.title.left(width) : p.title))
+        throw ProjectRefused(ProjectText::TitleUsed(p.title), MsgKind::Plain);
+    const qint64 nr = DrawProjectNumber(db, p.leaderId);
+    const double rate = CustomerHourlyRate(db, p.kdNr);
+
+    PendingEdits shown(projekt);
     try {
+        projekt.Insert();
+        projekt[QStringLiteral("Nr")].SetValue(nr);
         projekt[QStringLiteral("Mitarbeiter")].SetAsInteger(p.leaderId);
         projekt[QStringLiteral("adrKdnr")].SetAsInteger(p.kdNr);
         projekt[QStringLiteral("Beginn")].SetAsDateTime(WallClock(p.date));
+        projekt[QStringLiteral("Stdnetto")].SetAsFloat(rate);
         projekt[QStringLiteral("Stundenarchiv")].SetAsBoolean(false);
         projekt[QStringLiteral("Ende")].SetAsDateTime(WallClock(ProjectEndDate(p.date, p.monthly)));
         projekt[QStringLiteral("abgerechnet")].SetAsBoolean(false);
         projekt[QStringLiteral("Titel")].SetAsString(p.title);
+        projekt.Post();
     } catch (...) {
-        projekt.Cancel();
+        // A new row kept for later would be stored without a safely drawn number; the shown project's
+        // edits, stored with the insert, are pending again.
+        tx.rollback();
+        shown.restore();
         throw;
     }
-    QSqlDatabase db = projekt.connection();
-    PostNumberedRow(
-        projekt, QStringLiteral("Projekt"),
-        [&] {
-            projekt[QStringLiteral("Nr")].SetValue(DrawProjectNumber(db, p.leaderId));
-            // The title as it is stored (cut to the column's width); tested under the same lock as the
-            // insert, so a title taken a moment ago by another program is seen.
-            if (ProjectTitleUsed(db, p.kdNr, projekt[QStringLiteral("Titel")].AsString()))
-                throw ProjectRefused(ProjectText::TitleUsed(p.title), MsgKind::Plain);
-            projekt[QStringLiteral("Stdnetto")].SetAsFloat(CustomerHourlyRate(db, p.kdNr));
-        },
-        QStringLiteral("Die Projektnummer kann nicht vergeben werden: %1"),
-        QStringLiteral("Das Projekt konnte nicht gespeichert werden: %1"));
+    if (!tx.commit()) {
+        const QString error = tx.error();
+        projekt.Refresh(); // the new row is not stored
+        shown.restore();
+        throw DbError(QStringLiteral("Das Projekt konnte nicht gespeichert werden: %1").arg(error));
+    }
     projekt.Edit();
 }
 

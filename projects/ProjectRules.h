@@ -6,9 +6,12 @@
 #include "core/data/Prompter.h"
 
 #include <QDate>
+#include <QList>
+#include <QPair>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 namespace lb {
 
@@ -57,6 +60,22 @@ QDate ProjectEndDate(const QDate &date, bool monthly);
 qint64 DrawProjectNumber(QSqlDatabase db, int leaderId);
 // The customer's net hourly rate (Adr.Stdnetto); 0 when none is set.
 double CustomerHourlyRate(QSqlDatabase db, int kdNr);
+
+// The pending edits of a project row, taken before a write that may store them and then be refused or
+// rolled back: restore() leaves the row as it was before, its edits pending again (or, when there were
+// none, the row as stored, not in edit).
+class PendingEdits {
+public:
+    explicit PendingEdits(Dataset &ds);
+    // Call after the transaction ended (rolled back); a new row still in insert is dropped.
+    void restore();
+
+private:
+    Dataset &m_ds;
+    QVariant m_key;
+    bool m_editing = false;
+    QList<QPair<QString, QVariant>> m_values; // data fields of the edit buffer
+};
 
 // The orders the project window's work-record list may take (the statement "lb-prstunden.txt" with
 // "and projektid=<id> order by <order>"): the default first, then one per column title.

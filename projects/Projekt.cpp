@@ -455,8 +455,8 @@ void TFprojekt::EditNrChange()
     m_shownId = shownToken();
     m_shownValid = true;
 
-    Bogenplus->setEnabled(true);
-    Bogenminus->setEnabled(true);
+    // No project shown (an empty window): nothing the record commands could act on.
+    enableRecordCommands(!Projekt->IsEmpty() || Projekt->state() == Dataset::State::Insert);
     const bool own = Projekt->value(QStringLiteral("erstelltvon")).toString() == session().Initials;
     const bool editable = session().hasRight(Right::EditForeignProjects) || own;
     Datenbox->setEnabled(editable);
@@ -483,16 +483,35 @@ void TFprojekt::EditNrChange()
     Projektstundenarchivieren2->setEnabled(!archived);
     Projektstundenloeschen1->setEnabled(archived);
     Projektstundenloeschen2->setEnabled(archived);
-    const int id = Projekt->state() == Dataset::State::Insert ? 0 : Projekt->FieldByName(QStringLiteral("id")).AsInteger();
-    Detailsanzeigen1->setEnabled(id != 0 && id == SurchargeProjectId);
+    const std::optional<int> id = ShownProjectId();
+    Detailsanzeigen1->setEnabled(id && *id == SurchargeProjectId);
 
     LoadProjectWorkRecords();
 
     hardware->Close();
+    hardware->SQL().clear();
+    if (!id)
+        return; // no stored project, no consumables
     hardware->setSql(QStringLiteral("SELECT datum, projektid, Hardware, vk FROM projekt_hardware\nWHERE projektid = %1\n"
                                     "ORDER BY Hardware")
-                         .arg(id));
+                         .arg(*id));
     hardware->Open();
+}
+
+std::optional<int> TFprojekt::ShownProjectId() const
+{
+    if (!Projekt->Active() || Projekt->state() == Dataset::State::Insert || Projekt->IsEmpty())
+        return std::nullopt;
+    return Projekt->FieldByName(QStringLiteral("id")).AsInteger();
+}
+
+void TFprojekt::enableRecordCommands(bool on)
+{
+    for (QWidget *w : std::initializer_list<QWidget *>{Bogenplus, Bogenminus, Bogenshow, Bogensumme, BogenDruck, stdImport})
+        w->setEnabled(on);
+    for (QAction *a : {Neu2, Oeffnen1, Oeffnen2, Drucken2, Gesamtzeit1, Importieren3, MenuItem1, MenuItem2,
+                       Projektstundensummieren1, ABeintragen1, ABLoeschen1})
+        a->setEnabled(on);
 }
 
 void TFprojekt::LoadProjectWorkRecords()
@@ -505,10 +524,15 @@ void TFprojekt::LoadProjectWorkRecords()
             order = s;
     if (order.isEmpty() && !WorkRecordSort.isEmpty())
         throw DbError(QStringLiteral("Unbekannte Sortierung: %1").arg(WorkRecordSort));
-    const int id = Projekt->state() == Dataset::State::Insert ? 0 : Projekt->FieldByName(QStringLiteral("id")).AsInteger();
+    // No project, or a new one not stored yet, has no work records: the list stays closed and empty.
+    const std::optional<int> id = ShownProjectId();
+    if (!id) {
+        PrStundenSQL->SQL().clear();
+        return;
+    }
     QStringList lines;
     if (!order.isEmpty())
-        lines << QStringLiteral("and projektid=%1 order by %2").arg(id).arg(order);
+        lines << QStringLiteral("and projektid=%1 order by %2").arg(*id).arg(order);
     LoadTemplate(*PrStundenSQL, QString::fromLatin1(WorkRecordTemplate), lines, false);
     if (order.isEmpty())
         return; // no order: the list stays closed

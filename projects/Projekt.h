@@ -9,6 +9,8 @@
 
 #include <QWidget>
 
+#include <optional>
+
 class QAction;
 class QGroupBox;
 class QLabel;
@@ -99,6 +101,9 @@ public:
     void UndoProjectClosing();
     // Saves pending edits of the project; false when a rule refused (its message was shown) or on error.
     bool PostProject();
+    // The id of the shown project once it is stored; none while the window shows no project or a new one
+    // not stored yet (never 0: that id matches every work record without a project).
+    std::optional<int> ShownProjectId() const;
 
     // --- handlers --------------------------------------------------------------------------------
     void FormCreate(int projectId);
@@ -172,6 +177,8 @@ private:
     QVariant shownToken() const;
     void showRefusal(const ProjectRefused &e);
     bool positionOn(int projectId);
+    // The work-record group's commands act on a shown project only.
+    void enableRecordCommands(bool on);
     void setToolCaptions(Qt::ToolButtonStyle style, QAction *checked);
     // Field commands.
     void connectFieldCommands();

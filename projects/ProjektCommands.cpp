@@ -66,18 +66,23 @@ void TFprojekt::connectFieldCommands()
 void TFprojekt::setWithRecords(const QString &field, const QVariant &value, const QString &recordColumn)
 {
     const QVariant id = Projekt->currentKey();
-    if (!editing())
-        Projekt->Edit();
-    Projekt->FieldByName(field).SetValue(value);
+    // A refusal or a failure leaves the buffer as it was: the new value is not kept for a later save
+    // that would store it for the project alone.
+    PendingEdits before(*Projekt);
     // The project and every one of its work records, closed ones too, or none of them.
     WriteTransaction tx(Projekt->connection(), QStringLiteral("Projekt"));
     if (!tx.ok())
         throw DbError(QStringLiteral("Die Änderung kann nicht gespeichert werden: %1").arg(tx.error()));
-    bool posted = false;
     try {
-        if (!PostProject())
-            return; // a rule refused and said so; nothing is written
-        posted = true;
+        if (!editing())
+            Projekt->Edit();
+        Projekt->FieldByName(field).SetValue(value);
+        if (!PostProject()) {
+            // A rule refused and said so; nothing is written.
+            tx.rollback();
+            before.restore();
+            return;
+        }
         QString err;
         if (!Db::exec(Projekt->connection(), QStringLiteral("UPDATE Std SET %1 = ? WHERE ProjektID = ?").arg(recordColumn),
                       {value, id}, &err))
@@ -86,9 +91,7 @@ void TFprojekt::setWithRecords(const QString &field, const QVariant &value, cons
             throw DbError(QStringLiteral("Die Änderung kann nicht gespeichert werden: %1").arg(tx.error()));
     } catch (...) {
         tx.rollback();
-        // The row the dataset took for stored was rolled back.
-        if (posted)
-            Projekt->RefreshRecord();
+        before.restore();
         throw;
     }
 }
@@ -99,19 +102,24 @@ void TFprojekt::NchsterMonat1Click()
 {
     if (Projekt->IsEmpty() && !editing())
         return;
-    // No end date entered (empty or the zero date): the following month of the begin.
+    // No end date entered (empty, or the zero date of year 1899): the following month of the begin. Any
+    // other end, an early one too, is the end the user entered.
     const QDateTime end = Projekt->FieldByName(QStringLiteral("Ende")).AsDateTime();
     const QDate begin = Projekt->FieldByName(QStringLiteral("Beginn")).AsDateTime().date();
-    const QDate ref = end.isValid() && end.date().year() > 1899 ? end.date() : begin;
-    if (!ref.isValid())
+    const bool noEnd = !end.isValid() || end.date().year() == 1899;
+    const QDate ref = noEnd ? begin : end.date();
+    if (!ref.isValid()) {
+        prompter().information(QStringLiteral("Das Projekt hat weder Beginn noch Ende: tragen Sie zuerst ein Datum ein."));
         return;
+    }
     const QDate newEnd = followingMonthEnd(ref);
     if (!editing())
         Projekt->Edit();
     Projekt->FieldByName(QStringLiteral("Ende")).SetAsDateTime(WallClock(newEnd));
-    const QString beginMonth = begin.isValid() ? monthName(begin.month()) : QString();
-    Projekt->FieldByName(QStringLiteral("Titel"))
-        .SetAsString(QStringLiteral("Abrechnung %1 - %2 %3").arg(beginMonth, monthName(newEnd.month())).arg(newEnd.year()));
+    // Without a begin the title names the new month alone, as a new monthly project's title does.
+    const QString period = begin.isValid() ? QStringLiteral("%1 - %2").arg(monthName(begin.month()), monthName(newEnd.month()))
+                                           : monthName(newEnd.month());
+    Projekt->FieldByName(QStringLiteral("Titel")).SetAsString(QStringLiteral("Abrechnung %1 %2").arg(period).arg(newEnd.year()));
     // Saved by the window's rules, like any edit.
 }
 
@@ -197,7 +205,9 @@ void TFprojekt::DBGrid2TitleClick(const QString &field)
 
 void TFprojekt::hwrefreshClick()
 {
-    // Consumables booked meanwhile from a work-record window.
+    // Consumables booked meanwhile from a work-record window; without a stored project there are none.
+    if (hardware->SQL().isEmpty())
+        return;
     hardware->Close();
     hardware->Open();
 }

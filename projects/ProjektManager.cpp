@@ -487,12 +487,15 @@ void TFProjektManager::PDFoeffnen1Click()
 void TFProjektManager::UpdateCommandStates()
 {
     const Listed row = SelectedRow();
-    QString error;
-    const QVariant hardware =
-        Db::scalar(Data->LBconnection(), QStringLiteral("SELECT id FROM projekt_hardware WHERE projektid = ? LIMIT 1"),
-                   {row.id}, &error);
-    if (!error.isEmpty())
-        throw DbError(QStringLiteral("Die Hardwareliste konnte nicht gelesen werden: %1").arg(error));
+    // No row selected is no project: projektid 0 holds the lines booked on records without a project.
+    QVariant hardware;
+    if (row.id > 0) {
+        QString error;
+        hardware = Db::scalar(Data->LBconnection(), QStringLiteral("SELECT id FROM projekt_hardware WHERE projektid = ? LIMIT 1"),
+                              {row.id}, &error);
+        if (!error.isEmpty())
+            throw DbError(QStringLiteral("Die Hardwareliste konnte nicht gelesen werden: %1").arg(error));
+    }
     bthardware->setEnabled(hardware.isValid() && !hardware.isNull());
     const bool closed = row.id > 0 && projektliste->value(QStringLiteral("abgerechnet")).toInt() != 0;
     for (QAction *a : {Abrechnung1, Abrechnung2, verlaengern1})
@@ -617,6 +620,8 @@ void TFProjektManager::AbschlussrueckgaengigClick()
     if (!session().checkRight(Right::UndoProjectClosing))
         return;
     const Listed row = SelectedRow();
+    if (row.id <= 0)
+        return;
     RememberedProjectId = row.id;
     QString error;
     if (!Db::exec(Data->LBconnection(),
@@ -760,6 +765,8 @@ void TFProjektManager::bthardwareClick()
 {
     CommandScope running(this);
     const Listed row = SelectedRow();
+    if (row.id <= 0)
+        return;
     RememberedProjectId = row.id;
     auto *w = new TFprojekthardware(this);
     w->setWindowFlag(Qt::Window, !Fmain);
@@ -785,6 +792,8 @@ void TFProjektManager::PrintStatement(int mode)
     RememberedProjectId = row.id;
     if (!session().checkRight(Right::PrintProjectReports))
         return;
+    if (row.id <= 0)
+        return; // no row: project 0 would print every record without a project
     QString pdf;
     ProjektabrechnungAusgeben(row.id, row.titel, mode, true, pdf);
     if (mode == 2 && ShowPdf && !pdf.isEmpty())

@@ -25,6 +25,10 @@ void TFprojekt::PrintProjectReport(int Modus)
 {
     if (!session().checkRight(Right::PrintProjectReports))
         return;
+    // Printed from what is stored: without a stored project, id 0 would take every record without one.
+    const std::optional<int> id = ShownProjectId();
+    if (!id)
+        return;
     TFProjektdruck dlg(this);
     dlg.SetZielIndex(Modus);
     dlg.SetPrintProject(Projekt->FieldByName(QStringLiteral("Nr")).AsInteger(),
@@ -36,15 +40,14 @@ void TFprojekt::PrintProjectReport(int Modus)
     const QString title = dlg.Titel->text();
     const bool showPdf = dlg.showpdf->isChecked();
     const int target = dlg.ZielIndex();
-    const int id = Projekt->FieldByName(QStringLiteral("id")).AsInteger();
 
     QString pdf;
     if (surcharge)
         PrintSurchargeStatement(target, pdf);
     else
-        ProjektabrechnungAusgeben(id, title, target, true, pdf);
+        ProjektabrechnungAusgeben(*id, title, target, true, pdf);
     if (hardwareList)
-        HardwarelisteDrucken(id, QStringLiteral("Hardwareliste"), Projekt->FieldByName(QStringLiteral("KundeName")).AsString(),
+        HardwarelisteDrucken(*id, QStringLiteral("Hardwareliste"), Projekt->FieldByName(QStringLiteral("KundeName")).AsString(),
                              title, target == 0);
     if (showPdf && !pdf.isEmpty() && QFileInfo(pdf).isFile())
         ShellOpen(pdf);

@@ -17,13 +17,6 @@
 
 namespace lb {
 
-namespace {
-int projectId(Dataset &projekt)
-{
-    return projekt.state() == Dataset::State::Insert ? 0 : projekt.FieldByName(QStringLiteral("id")).AsInteger();
-}
-} // namespace
-
 void TFprojekt::connectRecordAndPrintHandlers()
 {
     auto on = [this](auto *sender, auto signal, void (TFprojekt::*handler)()) {
@@ -55,26 +48,31 @@ void TFprojekt::BogenplusClick()
         return;
     if (editing() && !PostProject())
         return; // the save rule refused: no record for a project that is not stored
-    if (Projekt->IsEmpty())
+    const std::optional<int> id = ShownProjectId();
+    if (!id)
         return;
-    CreateWorkRecordInSharedWindow(projectId(*Projekt), Projekt->FieldByName(QStringLiteral("adrKdnr")).AsInteger(), 0);
+    CreateWorkRecordInSharedWindow(*id, Projekt->FieldByName(QStringLiteral("adrKdnr")).AsInteger(), 0);
 }
 
 void TFprojekt::BogenshowClick()
 {
     if (!session().checkRight(Right::OpenWorkRecord))
         return;
-    if (PrStundenSQL->IsEmpty()) {
+    // The shared window is filtered on the project: without a stored one there is nothing of it to show.
+    const std::optional<int> id = ShownProjectId();
+    if (!id)
+        return;
+    if (!PrStundenSQL->Active() || PrStundenSQL->IsEmpty()) {
         prompter().information(QStringLiteral("Kein Leistungsbogen vorhanden."));
         return;
     }
     SelectedWorkRecordId = PrStundenSQL->FieldByName(QStringLiteral("id")).AsInteger();
-    ShowProjectWorkRecord(projectId(*Projekt), SelectedWorkRecordId);
+    ShowProjectWorkRecord(*id, SelectedWorkRecordId);
 }
 
 void TFprojekt::BogenminusClick()
 {
-    if (PrStundenSQL->IsEmpty())
+    if (!ShownProjectId() || !PrStundenSQL->Active() || PrStundenSQL->IsEmpty())
         return;
     const Session &s = session();
     const bool own = s.hasRight(Right::DeleteOwnWorkRecords) &&
@@ -137,12 +135,16 @@ void TFprojekt::BogensummeClick()
 void TFprojekt::MenuItem1Click()
 {
     BogenDruck->setDown(false);
+    if (!PrStundenSQL->Active() || PrStundenSQL->IsEmpty())
+        return;
     ArbeitsnachweisDrucken(PrStundenSQL->FieldByName(QStringLiteral("id")).AsInteger(),
                            PrStundenSQL->FieldByName(QStringLiteral("Nr")).AsInteger(), false, false);
 }
 
 void TFprojekt::MenuItem2Click()
 {
+    if (!PrStundenSQL->Active() || PrStundenSQL->IsEmpty())
+        return;
     ArbeitsnachweisDrucken(PrStundenSQL->FieldByName(QStringLiteral("id")).AsInteger(),
                            PrStundenSQL->FieldByName(QStringLiteral("Nr")).AsInteger(), true, false);
 }
@@ -159,9 +161,10 @@ void TFprojekt::stdImportClick()
     // A project not yet stored has no id the records could carry.
     if (Projekt->state() == Dataset::State::Insert && !PostProject())
         return;
-    if (Projekt->IsEmpty())
+    const std::optional<int> id = ShownProjectId();
+    if (!id)
         return;
-    ImportTimeEntries(projectId(*Projekt), Projekt->FieldByName(QStringLiteral("adrKdnr")).AsInteger(), this);
+    ImportTimeEntries(*id, Projekt->FieldByName(QStringLiteral("adrKdnr")).AsInteger(), this);
     LoadProjectWorkRecords();
 }
 

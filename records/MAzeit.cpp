@@ -51,6 +51,13 @@ GridColumn dateColumn()
 {
     return column("Datum", {}, {}, 18);
 }
+
+// The employee's line of the record lists. No employee listed is no employee, not employee 0: that would
+// list every record without one.
+QString employeeLine(int employee)
+{
+    return employee > 0 ? QStringLiteral("and std.mitarbeiter=%1").arg(employee) : QStringLiteral("and 1=0");
+}
 } // namespace
 
 TFMAzeit::TFMAzeit(QWidget *parent) : QWidget(parent)
@@ -221,7 +228,7 @@ void TFMAzeit::MagitterCellClick()
     LoadTravelList();
     const int employee = currentEmployeeId();
     LoadTemplate(*Data->MATimeB, QStringLiteral("lb-matime.txt"),
-                 {QStringLiteral("and std.mitarbeiter=%1").arg(employee), QStringLiteral("ORDER BY Std.Datum desc")});
+                 {employeeLine(employee), QStringLiteral("ORDER BY Std.Datum desc")});
     sMitarbeiter->setText(employee ? Data->MATimeA->value(QStringLiteral("Mitarbeiter")).toString() : QString());
     if (!summe->isChecked()) {
         for (int i = 0; i < 3; ++i)
@@ -345,7 +352,7 @@ void TFMAzeit::LoadTravelList()
 {
     const QDate from = fvon->date(), to = fbis->date();
     LoadTemplate(*Data->MAfahrten, QStringLiteral("lb-mafahrten.txt"),
-                 {QStringLiteral("and std.mitarbeiter=%1").arg(currentEmployeeId()),
+                 {employeeLine(currentEmployeeId()),
                   QStringLiteral("and std.datum >= %1 and std.datum < %2").arg(AccessDate(from), AccessDate(to.addDays(1))),
                   QStringLiteral("ORDER BY Std.Datum")});
 }

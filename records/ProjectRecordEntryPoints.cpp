@@ -9,6 +9,9 @@ namespace lb {
 
 void ShowProjectWorkRecord(int projectId, int recordId)
 {
+    // Project 0 is no project: its filter would take every work record without one, of every customer.
+    if (projectId <= 0)
+        return;
     Tfstd *w = Tfstd::ShowProject(projectId, true);
     // Deleted or moved meanwhile: the window shows the project's first record, and says so.
     if (w && !w->std->Locate(QStringLiteral("ID"), recordId)) {

@@ -5,13 +5,17 @@
 #include "core/data/Ptools.h"
 #include "core/data/QueryTemplate.h"
 #include "customers/Adressliste.h"
+#include "projects/Projekt.h"
 #include "records/EigeneStd.h"
 #include "records/Stdneu.h"
 #include "records/Stdwindow.h"
+#include "support/EngineTest.h"
+#include "support/ProjectRefusals.h"
 #include "support/WindowSize.h"
 #include "support/WorkRecordFixture.h"
 
 #include <QCheckBox>
+#include <QAction>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -55,7 +59,8 @@ void seedMany(QSqlDatabase db)
 }
 
 struct Env : wrfixture::RightsEnvBase {
-    explicit Env(const std::function<void(QSqlDatabase)> &s = seed) : wrfixture::RightsEnvBase(s)
+    explicit Env(const std::function<void(QSqlDatabase)> &s = seed, Dialect dialect = Dialect::SQLite)
+        : wrfixture::RightsEnvBase(s, dialect)
     {
         session().EmployeeId = 1;
     }
@@ -63,6 +68,10 @@ struct Env : wrfixture::RightsEnvBase {
     {
         delete FeigeneSTD.data();
         delete fstd.data();
+        if (Fprojekt) {
+            Fprojekt->Projekt->Cancel();
+            delete Fprojekt.data();
+        }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     void grant(const QList<int> &rights)
@@ -105,6 +114,8 @@ private slots:
     void openRefused();
     void newFromRow_data();
     void newFromRow();
+    void refusedProjectShowsNoRecords_data();
+    void refusedProjectShowsNoRecords();
     void startWindow();
     void reloadOnActivation();
 };
@@ -320,6 +331,57 @@ void TstEigeneStd::newFromRow()
     QCOMPARE(shown.first().first, kdnr == 10005 ? -1 : kdnr == 0 ? 10020 : kdnr);
     QCOMPARE(env.prompter.messages(), QStringList{});
     QVERIFY(CloseProjectWindow());
+}
+
+void TstEigeneStd::refusedProjectShowsNoRecords_data()
+{
+    lbtest::addProjectRefusalRows(QStringLiteral("Netzwerk"), QStringLiteral("1 = 1"), 701);
+}
+
+// A user who may see only the projects released to them (right 71) starts a project from a row of the
+// list and is refused: the project window stays, empty. No project is not project 0, whose work records
+// (every record without a project, of every customer) it would list, open and delete.
+void TstEigeneStd::refusedProjectShowsNoRecords()
+{
+    QFETCH(Dialect, dialect);
+    QFETCH(QString, refusal);
+    QFETCH(QString, title);
+    QFETCH(QString, message);
+    LBTEST_NEED_SERVER(dialect);
+    Env env(seed, dialect);
+    env.grant({71, 13, 2, 17, 77});
+    if (!refusal.isEmpty())
+        QVERIFY(Db::exec(env.db(), refusal));
+    QVERIFY(Db::exec(env.db(), "INSERT INTO projekt_hardware (projektid, Hardware, VK) VALUES (0, 'Fremdgerät', 10)"));
+    const int records = env.scalar("SELECT count(*) FROM Std").toInt();
+    auto *list = new TFeigeneSTD;
+    QCOMPARE(list->stunden->value(QStringLiteral("kdnr")).toInt(), 10020);
+    wrfixture::Runner runner([&](QDialog &d) {
+        dynamic_cast<TFStdneu &>(d).Titel->setText(title);
+        wrfixture::click(d, "Button1");
+    });
+    list->btprojektneu->click();
+    QVERIFY2(env.prompter.shown.size() == 1 && env.prompter.last().contains(message),
+             qPrintable(env.prompter.messages().join(QLatin1Char('|'))));
+    TFprojekt *w = Fprojekt;
+    QVERIFY(w);
+    QVERIFY(w->Projekt->IsEmpty());
+    QVERIFY(!w->PrStundenSQL->Active() || w->PrStundenSQL->IsEmpty());
+    QCOMPARE(w->DBGrid2->model()->rowCount(), 0);
+    QCOMPARE(w->Tabelle_hardware->model()->rowCount(), 0);
+    for (QWidget *b : std::initializer_list<QWidget *>{w->Bogenplus, w->Bogenminus, w->Bogenshow, w->Bogensumme, w->BogenDruck})
+        QVERIFY2(!b->isEnabled(), qPrintable(b->objectName()));
+    for (QAction *a : {w->Neu2, w->Oeffnen1, w->Oeffnen2, w->Drucken2, w->ABeintragen1, w->ABLoeschen1})
+        QVERIFY2(!a->isEnabled(), qPrintable(a->objectName()));
+    // Reached anyway (a double click on the list), the commands open and delete nothing.
+    env.prompter.answers = {Answer::Yes};
+    w->BogenshowClick();
+    w->BogenminusClick();
+    w->FormActivate();
+    QVERIFY(!fstd);
+    QCOMPARE(env.scalar("SELECT count(*) FROM Std").toInt(), records);
+    QCOMPARE(w->DBGrid2->model()->rowCount(), 0);
+    QCOMPARE(env.prompter.shown.size(), 1);
 }
 
 // "Start": the main window opens this list first from now on.

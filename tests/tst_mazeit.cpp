@@ -209,6 +209,30 @@ private slots:
         QCOMPARE(ids(Data->MATimeB), (QList<int>{1, 3}));
     }
 
+    // A user without right 70 whose initials no employee carries has no employee: the lists stay empty
+    // instead of listing the records that have no employee (employee 0).
+    void userWithoutEmployeeSeesNoRecords()
+    {
+        env = std::make_unique<lbtest::StatisticsEnv>(m_dialect, QDate(2024, 5, 15), [](QSqlDatabase db) {
+            seed(db);
+            QVERIFY(Db::exec(db, "INSERT INTO Std (id, Nr, adrkdnr, ProjektID, Mitarbeiter, Typ, Datum, DauerReal, "
+                                 "DauerAbrechnung, Abgerechnet, Ort, km) VALUES "
+                                 "(8, 108, 10001, 0, 0, 2, '2024-05-14 10:00:00', 1, 1, 0, NULL, NULL),"
+                                 "(9, 109, 10001, 0, 0, 1, '2024-05-10 10:00:00', 1, 1, 0, 'Bonn', 5)"));
+        });
+        session().Admin = false;
+        session().Initials = QStringLiteral("QX");
+        setPrompter(&env->prompter);
+        w = new TFMAzeit;
+        FMAzeit = w;
+        QVERIFY(Data->MATimeA->IsEmpty());
+        QCOMPARE(ids(Data->MATimeB), QList<int>{});
+        QCOMPARE(ids(Data->MAfahrten), QList<int>{});
+        w->summe->setChecked(true);
+        w->summeClick();
+        QCOMPARE(ids(Data->MATimeB), QList<int>{});
+    }
+
     void exactInitialsBeforePrefix_data()
     {
         QTest::addColumn<QString>("initials");

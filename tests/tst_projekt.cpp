@@ -4,6 +4,8 @@
 #include "core/data/SData.h"
 #include "projects/Projekt.h"
 #include "records/Stdneu.h"
+#include "support/EngineTest.h"
+#include "support/ProjectRefusals.h"
 #include "support/WorkRecordFixture.h"
 
 #include <QAction>
@@ -56,7 +58,7 @@ void seed(QSqlDatabase db)
 struct WindowEnv : wrfixture::WindowEnvBase {
     std::unique_ptr<TSData> sdata;
 
-    WindowEnv() : wrfixture::WindowEnvBase(seed)
+    explicit WindowEnv(Dialect dialect = Dialect::SQLite) : wrfixture::WindowEnvBase(seed, dialect)
     {
         TFStdneu::Clock = [] { return wrfixture::at(17, 14, 52, 30); };
         sdata = std::make_unique<TSData>();
@@ -143,6 +145,10 @@ private slots:
     void createRefused_data();
     void createRefused();
     void createCancelled();
+    void refusedCreationKeepsPendingEdits_data();
+    void refusedCreationKeepsPendingEdits();
+    void newProjectListsNoRecordsWhileInserted_data();
+    void newProjectListsNoRecordsWhileInserted();
     void createPresetsLeader_data();
     void createPresetsLeader();
     void restrictedUserSeesNoProjectBehindTheDialog();
@@ -480,6 +486,81 @@ void TstProjekt::createCancelled()
     QVERIFY(env.prompter.shown.isEmpty());
     QCOMPARE(CreateProjectFor(10020), ProjectCreation::Cancelled);
     QVERIFY(!Fprojekt);
+}
+
+void TstProjekt::refusedCreationKeepsPendingEdits_data()
+{
+    lbtest::addProjectRefusalRows(QStringLiteral("NETZWERK"), QStringLiteral("id = 2"), 702);
+}
+
+// The shown project has edits not saved yet: a creation that is refused leaves them unsaved and pending,
+// and the database as it was.
+void TstProjekt::refusedCreationKeepsPendingEdits()
+{
+    QFETCH(Dialect, dialect);
+    QFETCH(QString, refusal);
+    QFETCH(QString, title);
+    QFETCH(QString, message);
+    LBTEST_NEED_SERVER(dialect);
+    WindowEnv env(dialect);
+    env.logOn({13, 51});
+    if (!refusal.isEmpty())
+        QVERIFY(Db::exec(env.db(), refusal));
+    QVERIFY(ShowProjectById(Server));
+    TFprojekt *w = Fprojekt;
+    w->Projekt->Edit();
+    w->Projekt->FieldByName("Titel").SetAsString(QStringLiteral("Server Halle 2"));
+    w->Projekt->FieldByName("Sicherheit").SetAsString(QStringLiteral("HM"));
+    const int before = env.count("SELECT count(*) FROM Projekt");
+    wrfixture::Runner runner(newProjectDialog(title));
+    QCOMPARE(CreateProjectFor(10020), ProjectCreation::Refused);
+    QVERIFY2(env.prompter.shown.size() == 1 && env.prompter.last().contains(message),
+             qPrintable(env.prompter.messages().join(QLatin1Char('|'))));
+    QVERIFY(!w->ProjectCreated);
+    QCOMPARE(env.count("SELECT count(*) FROM Projekt"), before);
+    QCOMPARE(env.project("Titel", Server).toString(), QStringLiteral("Server"));
+    QVERIFY(env.project("Sicherheit", Server).isNull());
+    QVERIFY(env.project("geaendert", Server).isNull());
+    // Still pending on the same project: closing the window asks about them.
+    QCOMPARE(w->Projekt->state(), Dataset::State::Edit);
+    QCOMPARE(w->Projekt->currentKey().toInt(), Server);
+    QCOMPARE(w->Projekt->FieldByName("Titel").AsString(), QStringLiteral("Server Halle 2"));
+    QCOMPARE(w->Projekt->FieldByName("Sicherheit").AsString(), QStringLiteral("HM"));
+    QVERIFY(enabled(w, "Speichern1"));
+    w->Speichern1->trigger();
+    QCOMPARE(env.project("Titel", Server).toString(), QStringLiteral("Server Halle 2"));
+}
+
+void TstProjekt::newProjectListsNoRecordsWhileInserted_data()
+{
+    QTest::addColumn<Dialect>("dialect");
+    for (Dialect d : {Dialect::SQLite, Dialect::PostgreSQL})
+        QTest::newRow(lbtest::engineName(d)) << d;
+}
+
+// A new project is no project until it is stored: while it is inserted, the list does not read the records
+// without a project (project 0) of every customer.
+void TstProjekt::newProjectListsNoRecordsWhileInserted()
+{
+    QFETCH(Dialect, dialect);
+    LBTEST_NEED_SERVER(dialect);
+    WindowEnv env(dialect);
+    QVERIFY(Db::exec(env.db(), "INSERT INTO Std (id, Nr, adrkdnr, ProjektID, Mitarbeiter, Typ, Datum, DatumEnde, DauerReal, "
+                               "DauerAbrechnung, Abrechnen, Abgerechnet, erstelltvon) VALUES "
+                               "(9, 2009, 10001, 0, 1, 2, '2024-03-05 09:00:00', '2024-03-05 10:00:00', 1, 1, 1, 0, 'HM')"));
+    QVERIFY(ShowProjectById(Server));
+    TFprojekt *w = Fprojekt;
+    QStringList seen;
+    QObject::connect(w->Projekt, &Dataset::stateChanged, w, [&] {
+        if (w->Projekt->state() == Dataset::State::Insert)
+            seen << QStringLiteral("%1 Zeilen").arg(w->PrStundenSQL->Active() ? w->PrStundenSQL->RecordCount() : 0);
+    });
+    wrfixture::Runner runner(newProjectDialog(QStringLiteral("Anbau")));
+    QCOMPARE(CreateProjectFor(10020), ProjectCreation::Created);
+    QCOMPARE(seen, QStringList{QStringLiteral("0 Zeilen")});
+    QVERIFY(w->PrStundenSQL->Active());
+    QCOMPARE(w->DBGrid2->model()->rowCount(), 0);
+    QVERIFY(w->Bogenplus->isEnabled());
 }
 
 void TstProjekt::createPresetsLeader_data()

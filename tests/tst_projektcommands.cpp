@@ -6,6 +6,7 @@
 #include "customers/Adressliste.h"
 #include "projects/Projekt.h"
 #include "projects/Projektliste.h"
+#include "support/EngineTest.h"
 #include "support/WorkRecordFixture.h"
 
 #include <QAction>
@@ -59,7 +60,7 @@ struct WindowEnv : wrfixture::WindowEnvBase {
     std::unique_ptr<TSData> sdata;
     OfferingPrompter input;
 
-    WindowEnv() : wrfixture::WindowEnvBase(seed)
+    explicit WindowEnv(Dialect dialect = Dialect::SQLite) : wrfixture::WindowEnvBase(seed, dialect)
     {
         sdata = std::make_unique<TSData>();
         SData = sdata.get();
@@ -135,6 +136,7 @@ class TstProjektCommands : public QObject {
 private slots:
     void nextMonth_data();
     void nextMonth();
+    void nextMonthWithoutDates();
     void today();
     void recNr();
     void recNrAllOrNothing();
@@ -145,6 +147,8 @@ private slots:
     void changeCustomer_data();
     void changeCustomer();
     void changeCustomerAllOrNothing();
+    void refusedSaveKeepsOldValue_data();
+    void refusedSaveKeepsOldValue();
     void netRates();
     void netRatesAllOrNothing_data();
     void netRatesAllOrNothing();
@@ -169,6 +173,14 @@ void TstProjektCommands::nextMonth_data()
                                            << QStringList{"Abrechnung Januar - Februar 2024"};
     QTest::newRow("15 January") << "2023-01-01" << "2023-01-15" << QStringList{"2023-02-28"}
                                 << QStringList{"Abrechnung Januar - Februar 2023"};
+    // Only 1899 stands for no end date; an end entered in an earlier year is an end.
+    QTest::newRow("end in 1898") << "2024-06-15" << "1898-12-31" << QStringList{"1899-01-31"}
+                                 << QStringList{"Abrechnung Juni - Januar 1899"};
+    QTest::newRow("end in 1899: Beginn") << "2024-06-15" << "1899-06-30" << QStringList{"2024-07-31"}
+                                         << QStringList{"Abrechnung Juni - Juli 2024"};
+    // Without a begin the title names the new month alone.
+    QTest::newRow("no begin") << "" << "2024-06-30" << QStringList{"2024-07-31", "2024-08-31"}
+                              << QStringList{"Abrechnung Juli 2024", "Abrechnung August 2024"};
 }
 
 void TstProjektCommands::nextMonth()
@@ -178,8 +190,8 @@ void TstProjektCommands::nextMonth()
     QFETCH(QStringList, ends);
     QFETCH(QStringList, titles);
     WindowEnv env;
-    QVERIFY(Db::exec(env.db(), "UPDATE Projekt SET Beginn = ?, Ende = ? WHERE id = 30",
-                     {begin + QStringLiteral(" 00:00:00"), end.isEmpty() ? QVariant() : QVariant(end + QStringLiteral(" 00:00:00"))}));
+    const auto date = [](const QString &d) { return d.isEmpty() ? QVariant() : QVariant(d + QStringLiteral(" 00:00:00")); };
+    QVERIFY(Db::exec(env.db(), "UPDATE Projekt SET Beginn = ?, Ende = ? WHERE id = 30", {date(begin), date(end)}));
     TFprojekt *w = env.show(Netzwerk);
     for (int i = 0; i < ends.size(); ++i) {
         w->NchsterMonat1->trigger();
@@ -190,6 +202,18 @@ void TstProjektCommands::nextMonth()
     QCOMPARE(w->Projekt->state(), Dataset::State::Edit);
     QCOMPARE(env.project("Titel", Netzwerk).toString(), QStringLiteral("Netzwerk"));
     QVERIFY(env.input.shown.isEmpty());
+}
+
+// Neither begin nor end: nothing to count a month from; said, and the project is left as it is.
+void TstProjektCommands::nextMonthWithoutDates()
+{
+    WindowEnv env;
+    QVERIFY(Db::exec(env.db(), "UPDATE Projekt SET Beginn = NULL, Ende = NULL WHERE id = 30"));
+    TFprojekt *w = env.show(Netzwerk);
+    w->NchsterMonat1->trigger();
+    QCOMPARE(env.input.shown.size(), 1);
+    QCOMPARE(w->Projekt->state(), Dataset::State::Browse);
+    QCOMPARE(w->Projekt->FieldByName(QStringLiteral("Titel")).AsString(), QStringLiteral("Netzwerk"));
 }
 
 void TstProjektCommands::today()
@@ -363,6 +387,64 @@ void TstProjektCommands::changeCustomerAllOrNothing()
     QCOMPARE(env.project("adrKdnr", Netzwerk).toInt(), 10020);
     QCOMPARE(env.records("adrkdnr"), (QStringList{"10020", "10020", "10020", "10001"}));
     QCOMPARE(w->Projekt->FieldByName(QStringLiteral("adrKdnr")).AsInteger(), 10020);
+}
+
+void TstProjektCommands::refusedSaveKeepsOldValue_data()
+{
+    QTest::addColumn<Dialect>("dialect");
+    QTest::addColumn<bool>("recNr");        // else the customer change
+    QTest::addColumn<bool>("titleCleared"); // by the user, pending; else stored without title
+    for (Dialect d : {Dialect::SQLite, Dialect::PostgreSQL})
+        for (bool recNr : {false, true})
+            for (bool cleared : {true, false})
+                QTest::addRow("%s: %s, %s", lbtest::engineName(d), recNr ? "RecNr hinzufügen" : "Kunde wechseln",
+                              cleared ? "title cleared" : "stored without title")
+                    << d << recNr << cleared;
+}
+
+// The save rule refuses the project (no title): neither the project nor its work records change, and the
+// new value does not stay behind in the edit buffer, where the next save would store it for the project alone.
+void TstProjektCommands::refusedSaveKeepsOldValue()
+{
+    QFETCH(Dialect, dialect);
+    QFETCH(bool, recNr);
+    QFETCH(bool, titleCleared);
+    LBTEST_NEED_SERVER(dialect);
+    WindowEnv env(dialect);
+    QVERIFY(Db::exec(env.db(), "UPDATE Projekt SET abgerechnet = ? WHERE id = 30", {recNr ? 1 : 0}));
+    if (!titleCleared)
+        QVERIFY(Db::exec(env.db(), "UPDATE Projekt SET Titel = '' WHERE id = 30"));
+    TFprojekt *w = env.show(Netzwerk);
+    if (titleCleared) {
+        w->Projekt->Edit();
+        w->Projekt->FieldByName(QStringLiteral("Titel")).SetAsString(QString());
+        w->Projekt->FieldByName(QStringLiteral("Beschreibung")).SetAsString(QStringLiteral("Halle 2"));
+    }
+    const char *field = recNr ? "Recnr" : "adrKdnr";
+    const QString old = env.project(field, Netzwerk).toString();
+    const QStringList records = env.records(field);
+    if (recNr) {
+        env.input.texts = {QStringLiteral("RE-1")};
+        w->Recnr1->trigger();
+    } else {
+        wrfixture::Runner runner(picker(10001, true));
+        w->Kundewechseln1->trigger();
+    }
+    QCOMPARE(env.input.messages(), QStringList{QStringLiteral("Geben Sie einen Titel ein, bevor Sie das Projekt speichern!")});
+    QCOMPARE(env.project(field, Netzwerk).toString(), old);
+    QCOMPARE(env.records(field), records);
+    QCOMPARE(w->Projekt->FieldByName(QLatin1String(field)).AsString(), old);
+    QCOMPARE(w->Projekt->state(), titleCleared ? Dataset::State::Edit : Dataset::State::Browse);
+    if (!titleCleared)
+        return;
+    // The user's own edits are still pending; given a title, the project is saved without the refused value.
+    QCOMPARE(w->Projekt->FieldByName(QStringLiteral("Beschreibung")).AsString(), QStringLiteral("Halle 2"));
+    w->Projekt->FieldByName(QStringLiteral("Titel")).SetAsString(QStringLiteral("Netzwerk Halle 2"));
+    w->Speichern1->trigger();
+    QCOMPARE(env.project("Titel", Netzwerk).toString(), QStringLiteral("Netzwerk Halle 2"));
+    QCOMPARE(env.project("Beschreibung", Netzwerk).toString(), QStringLiteral("Halle 2"));
+    QCOMPARE(env.project(field, Netzwerk).toString(), old);
+    QCOMPARE(env.records(field), records);
 }
 
 void TstProjektCommands::netRates()

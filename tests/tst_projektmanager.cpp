@@ -66,7 +66,8 @@ void seed(QSqlDatabase db)
 }
 
 struct Env : wrfixture::RightsEnvBase {
-    explicit Env(const std::function<void(QSqlDatabase)> &s = seed) : wrfixture::RightsEnvBase(s)
+    explicit Env(const std::function<void(QSqlDatabase)> &s = seed, Dialect dialect = Dialect::SQLite)
+        : wrfixture::RightsEnvBase(s, dialect)
     {
         setPrompter(&prompter);
         Data->TravelTypeId = 1;
@@ -179,6 +180,8 @@ private slots:
     void surchargeStatement();
     void openProject();
     void printAllOnEmptyList();
+    void emptyListIsNoProject_data();
+    void emptyListIsNoProject();
     void overviewTitle();
     void unreadList_data();
     void unreadList();
@@ -801,6 +804,43 @@ void TstProjektManager::printAllOnEmptyList()
     w->AlleDrucken1->trigger();
     QCOMPARE(env.printed, 0);
     QVERIFY(env.prompter.shown.isEmpty());
+}
+
+void TstProjektManager::emptyListIsNoProject_data()
+{
+    QTest::addColumn<Dialect>("dialect");
+    for (Dialect d : {Dialect::SQLite, Dialect::PostgreSQL})
+        QTest::newRow(lbtest::engineName(d)) << d;
+}
+
+// An empty list has no selected project, not project 0: the records and material lines without a project, of
+// every customer, are neither printed, written as PDF nor shown.
+void TstProjektManager::emptyListIsNoProject()
+{
+    QFETCH(Dialect, dialect);
+    LBTEST_NEED_SERVER(dialect);
+    Env env(seed, dialect);
+    env.grant({19, 20, 45, 88});
+    QVERIFY(Db::exec(env.db(), "INSERT INTO Std (id, Nr, adrkdnr, ProjektID, Mitarbeiter, Typ, Datum, DatumEnde, DauerReal, "
+                               "DauerAbrechnung, Abrechnen) VALUES (300, 2300, 10002, 0, 1, 2, '2024-01-15 08:00:00', "
+                               "'2024-01-15 09:00:00', 1, 1, 1)"));
+    QVERIFY(Db::exec(env.db(), "INSERT INTO projekt_hardware (projektid, Hardware, VK) VALUES (0, 'Fremdgerät', 10)"));
+    env.redirectPrinting(env.folder.file(QStringLiteral("leer.pdf")));
+    const int open = env.count("SELECT count(*) FROM Std WHERE Abgerechnet = 0");
+    TFProjektManager *w = env.open();
+    w->von->setDate(QDate(2030, 1, 1));
+    QCOMPARE(w->projektliste->RecordCount(), 0);
+    QVERIFY(!w->bthardware->isEnabled());
+    w->bthardwareClick();
+    w->StandardAusdruckClick();
+    w->StandardPDFClick();
+    w->Abrechnung1Click();
+    w->AbschlussrueckgaengigClick();
+    QCOMPARE(env.printed, 0);
+    QCOMPARE(QDir(PdfFolder).entryList(QDir::Files), QStringList{});
+    QVERIFY(hardwareWindows().isEmpty());
+    QVERIFY2(env.prompter.shown.isEmpty(), qPrintable(env.prompter.messages().join('|')));
+    QCOMPARE(env.count("SELECT count(*) FROM Std WHERE Abgerechnet = 0"), open);
 }
 
 void TstProjektManager::overviewTitle()

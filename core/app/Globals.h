@@ -117,7 +117,8 @@ bool ShowWorkRecordWithNavigator(int id);
 // --- work records of a project (records; the project window's work-record group) ------------------
 
 // Shows `fstd` (created on first use) on the work records of project `projectId` ("projektid = %d",
-// filter on) with its navigator, at the record `recordId` (the first when it is gone).
+// filter on) with its navigator, at the record `recordId` (the first when it is gone). An id below 1 is
+// no project: nothing is shown.
 void ShowProjectWorkRecord(int projectId, int recordId);
 // Runs the time-entry import dialog (owner `owner`) into project `projectId` of customer `kdNr`.
 void ImportTimeEntries(int projectId, int kdNr, QWidget *owner);
