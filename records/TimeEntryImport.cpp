@@ -47,6 +47,17 @@ QString cleaned(const QByteArray &field, const char *keep)
     return out;
 }
 
+// A field's text in a message: quoted, and cut short, so that a long field cannot flood the message.
+QString quoted(const QString &text)
+{
+    const QString t = text.trimmed();
+    return QLatin1Char('\'') + (t.size() > 40 ? t.left(40) + QStringLiteral("…") : t) + QLatin1Char('\'');
+}
+QString quoted(const QByteArray &field)
+{
+    return quoted(FromWin1252(field));
+}
+
 // "1,5", "1.5", "1,5h", "2 h": hours with a decimal comma or point, from 0 to MaxEntryHours; no sign,
 // no exponent. The reason when not.
 QString readHours(const QByteArray &field, double *hours)
@@ -60,13 +71,13 @@ QString readHours(const QByteArray &field, double *hours)
         t = t.left(h);
     t = t.trimmed();
     static const QRegularExpression decimal(QStringLiteral("^([0-9]+(\\.[0-9]*)?|\\.[0-9]+)$"));
-    bool ok = decimal.match(t).hasMatch();
-    const double v = ok ? QLocale::c().toDouble(t, &ok) : 0;
-    if (!ok)
-        return QStringLiteral("'%1' ist keine Dauer in Stunden (z. B. 1,5).").arg(FromWin1252(field).trimmed());
-    if (v > MaxEntryHours)
-        return QStringLiteral("'%1' Stunden sind mehr, als ein Eintrag haben kann (höchstens %2 Stunden).")
-            .arg(FromWin1252(field).trimmed())
+    if (!decimal.match(t).hasMatch())
+        return QStringLiteral("%1 ist keine Dauer in Stunden (z. B. 1,5).").arg(quoted(field));
+    bool ok = false; // false only for digits beyond a double
+    const double v = QLocale::c().toDouble(t, &ok);
+    if (!ok || v > MaxEntryHours)
+        return QStringLiteral("%1 Stunden sind mehr, als ein Eintrag haben kann (höchstens %2 Stunden).")
+            .arg(quoted(field))
             .arg(MaxEntryHours);
     *hours = v;
     return {};
@@ -79,10 +90,11 @@ QString readTime(const QString &text, const QByteArray &field, QTime *time)
     static const QRegularExpression hm(QStringLiteral("^([0-9]{1,2}):([0-9]{1,2})(?::([0-9]{1,2}))?$"));
     const QRegularExpressionMatch m = hm.match(text);
     if (!m.hasMatch())
-        return QStringLiteral("'%1' ist keine Uhrzeit (hh:mm).").arg(FromWin1252(field).trimmed());
+        return QStringLiteral("%1 ist keine Uhrzeit (hh:mm).").arg(quoted(field));
     const QTime t(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).isEmpty() ? 0 : m.captured(3).toInt());
     if (!t.isValid())
-        return QStringLiteral("'%1' ist keine gültige Uhrzeit – die Stunden gehen von 0 bis 23, die Minuten von 0 bis 59.").arg(FromWin1252(field).trimmed());
+        return QStringLiteral("%1 ist keine gültige Uhrzeit – die Stunden gehen von 0 bis 23, die Minuten von 0 bis 59.")
+            .arg(quoted(field));
     *time = t;
     return {};
 }
@@ -165,8 +177,9 @@ bool ParseTimeEntries(const QByteArray &file, QList<TimeEntry> *entries, QString
         QString reason;
         const QString date = cleaned(f[0], ".");
         QDate d;
-        if (!date.contains(QLatin1Char('.'))) {
-            *error = refusal(lineNo, "Datum", QStringLiteral("'%1' ist kein Datum (TT.MM.JJJJ).").arg(e.dateText.trimmed()));
+        // "03.02.2009" is the longest date; a longer text is none, and is not quoted whole.
+        if (!date.contains(QLatin1Char('.')) || date.size() > 10) {
+            *error = refusal(lineNo, "Datum", QStringLiteral("%1 ist kein Datum (TT.MM.JJJJ).").arg(quoted(f[0])));
             return false;
         }
         if (!ParseDateEntry(date, &d, &reason, today)) {
@@ -212,7 +225,7 @@ qint64 StoreTimeEntries(QSqlDatabase db, const QList<TimeEntry> &entries, const 
         for (const TimeEntry &e : entries)
             if (e.contact.size() > contact->width)
                 throw DbError(refusal(e.line, "Ansprechpartner",
-                                      QStringLiteral("'%1' ist länger als %2 Zeichen.").arg(e.contact).arg(contact->width)));
+                                      QStringLiteral("%1 ist länger als %2 Zeichen.").arg(quoted(e.contact)).arg(contact->width)));
 
     static const QStringList columns = {
         QStringLiteral("Nr"),       QStringLiteral("adrkdnr"),   QStringLiteral("ProjektID"),       QStringLiteral("Mitarbeiter"),
@@ -233,7 +246,7 @@ qint64 StoreTimeEntries(QSqlDatabase db, const QList<TimeEntry> &entries, const 
         const Db::Column *nr = info.column(QStringLiteral("Nr"));
         if (last > range.to || (nr && last > nr->maximum))
             throw DbError(QStringLiteral("Der Nummernkreis %1 bis %2 hat nur noch %3 freie Nummern ab %4; die Datei hat %5 "
-                                         "Einträge. Es wurde nichts importiert. Bitte tragen Sie einen größeren Nummernkreis ein.")
+                                         "Einträge. Bitte tragen Sie einen größeren Nummernkreis ein.")
                               .arg(range.from)
                               .arg(range.to)
                               .arg(std::max<qint64>(0, std::min(range.to, nr ? nr->maximum : range.to) - first + 1))
@@ -296,7 +309,7 @@ TimeEntryFileImport ImportTimeEntryFile(QSqlDatabase db, const QString &path, co
     case FileRead::Read:
         break;
     }
-    const QString refused = QStringLiteral("Die Datei %1 wurde nicht importiert; es wurde nichts gespeichert.\n")
+    const QString refused = QStringLiteral("Die Datei %1\nwurde nicht importiert; es wurde nichts gespeichert.\n")
                                 .arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()));
     QList<TimeEntry> entries;
     if (!ParseTimeEntries(bytes, &entries, &error, progress)) {

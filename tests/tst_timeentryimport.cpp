@@ -197,6 +197,11 @@ private slots:
         QTest::newRow("infinity") << lines({"03.02.2009;08:00;inf"}) << "Zeile 1, Feld \"Dauer\"" << "inf";
         QTest::newRow("CR only, line 3") << QByteArray("03.02.2009;08:00;1\r03.02.2009;09:00;1\r03.02.2009;9.00;1\r")
                                          << "Zeile 3, Feld \"Beginn\"" << "";
+        // A long field is quoted cut short, so the message stays readable.
+        QTest::newRow("long date") << lines({QByteArray(5000, '1').prepend("03.02.").constData()}) << "Zeile 1, Feld \"Datum\""
+                                   << "'03.02.1111111111111111111111111111111111…' ist kein Datum";
+        QTest::newRow("long duration") << lines({("03.02.2009;08:00;" + QByteArray(5000, '9')).constData()})
+                                       << "Zeile 1, Feld \"Dauer\"" << "'9999999999999999999999999999999999999999…' Stunden";
         QTest::newRow("NUL in the contact") << QByteArrayLiteral("03.02.2009;08:00;1;A\0B;C\r\n") << "Zeile 1, Feld \"Ansprechpartner\""
                                             << "Nullzeichen";
     }
@@ -209,6 +214,7 @@ private slots:
         QString error;
         QVERIFY(!ParseTimeEntries(file, &entries, &error));
         QVERIFY2(error.contains(where), qPrintable(error));
+        QVERIFY2(error.size() < 200, qPrintable(error));
         if (!what.isEmpty())
             QVERIFY2(error.contains(what) || error.contains(QString(what).replace('.', ',')), qPrintable(error));
     }
