@@ -96,8 +96,9 @@ void PendingEdits::restore()
         m_ds.Cancel();
     if (m_ds.state() == Dataset::State::Browse) {
         // A post the rollback took back: the row as it is stored.
-        if (m_key.isValid() && m_ds.currentKey() != m_key)
-            m_ds.Locate(m_ds.keyField(), m_key);
+        // Deleted meanwhile: its edits go nowhere, least of all onto the row now at its place.
+        if (m_key.isValid() && m_ds.currentKey() != m_key && !m_ds.Locate(m_ds.keyField(), m_key))
+            return;
         if (!m_ds.IsEmpty())
             m_ds.RefreshRecord();
         if (!m_editing)

@@ -361,8 +361,11 @@ void TFprojekt::FormCreate(int projectId)
         Projekt->setFiltered(true);
     }
     Projekt->Open();
-    if (projectId > 0)
-        positionOn(projectId);
+    // Gone since the caller looked: nothing shows rather than the project now at its place.
+    if (projectId > 0 && !positionOn(projectId)) {
+        Projekt->setFilter(NoProject);
+        Projekt->setFiltered(true);
+    }
     followCurrent();
 }
 
@@ -399,19 +402,25 @@ TFprojekt *TFprojekt::ShowProject(bool byNr, int value)
         return nullptr;
 
     TFprojekt *w = Fprojekt;
+    bool found = true;
     if (!w) {
         w = new TFprojekt(nullptr, id);
         Fprojekt = w;
+        // Deleted since the look-up above: the new window shows nothing and goes.
+        found = !w->Projekt->IsEmpty();
+        if (!found)
+            w->CloseWindow();
     } else {
         // Pending edits of the shown project are saved first, as moving to another row does.
         if (!w->PostProject())
             return nullptr;
         if (w->Projekt->Filtered())
             w->Projekt->setFiltered(false);
-        if (!w->positionOn(id)) {
-            prompter().information(QStringLiteral("Das Projekt %1 ist nicht vorhanden.").arg(value));
-            return nullptr;
-        }
+        found = w->positionOn(id);
+    }
+    if (!found) {
+        prompter().information(QStringLiteral("Das Projekt %1 ist nicht vorhanden.").arg(value));
+        return nullptr;
     }
     ShowChildWindow(w);
     return w;

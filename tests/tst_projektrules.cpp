@@ -300,6 +300,29 @@ private slots:
                  WallClock(QDate(2025, 4, 1)));
     }
 
+    // Edits taken back after a refused write whose project another user deleted meanwhile: they do not
+    // land on the project now at its place.
+    void pendingEditsOfDeletedProject()
+    {
+        projekt->First();
+        QCOMPARE(projekt->value("Titel").toString(), QStringLiteral("V1"));
+        const QVariant deleted = projekt->currentKey();
+        projekt->Edit();
+        projekt->FieldByName("Titel").SetAsString(QStringLiteral("geändert"));
+        PendingEdits before(*projekt);
+        projekt->Cancel();
+        {
+            QSqlDatabase other = tf->openWork(QStringLiteral("other"));
+            QVERIFY(Db::exec(other, QStringLiteral("DELETE FROM Projekt WHERE id = ?"), {deleted}));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("other"));
+        projekt->Refresh();
+        before.restore();
+        QCOMPARE(projekt->state(), Dataset::State::Browse);
+        QCOMPARE(projekt->value("Titel").toString(), QStringLiteral("V2"));
+        QCOMPARE(scalar("SELECT count(*) FROM Projekt WHERE Titel = 'V2'").toInt(), 1);
+    }
+
     // The list holds every work record of the project, also those whose hour type or employee row is
     // missing, under every order it may take.
     void workRecordList_data()
