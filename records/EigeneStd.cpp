@@ -294,10 +294,11 @@ void TFeigeneSTD::btneuClick()
             found = w->std->Locate(QStringLiteral("id"), id);
         }
         // Deleted meanwhile: the new record would take another record's customer and project.
-        if (found)
-            w->neuClick();
-        else
+        if (!found) {
             prompter().warning(QStringLiteral("Der Leistungsbogen wurde inzwischen von einem anderen Benutzer gelöscht."));
+            return;
+        }
+        w->neuClick();
     } else {
         // An empty list has no row to take customer and project from.
         w->neu2Click();

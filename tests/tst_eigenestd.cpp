@@ -114,6 +114,7 @@ private slots:
     void openRefused();
     void newFromRow_data();
     void newFromRow();
+    void newFromDeletedRow();
     void refusedProjectShowsNoRecords_data();
     void refusedProjectShowsNoRecords();
     void startWindow();
@@ -331,6 +332,30 @@ void TstEigeneStd::newFromRow()
     QCOMPARE(shown.first().first, kdnr == 10005 ? -1 : kdnr == 0 ? 10020 : kdnr);
     QCOMPARE(env.prompter.messages(), QStringList{});
     QVERIFY(CloseProjectWindow());
+}
+
+// Another user deleted the listed record: "Neu" says so and presets no other record's customer and project.
+void TstEigeneStd::newFromDeletedRow()
+{
+    Env env;
+    env.grant({16});
+    auto *w = new TFeigeneSTD;
+    w->RefreshOwnList();
+    QCOMPARE(listedIds(w).first(), 11);
+    {
+        QSqlDatabase other = env.folder.openWork(QStringLiteral("other"));
+        QVERIFY(Db::exec(other, QStringLiteral("DELETE FROM Std WHERE id = 11")));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("other"));
+    int dialogs = 0;
+    wrfixture::Runner runner([&](QDialog &d) {
+        ++dialogs;
+        wrfixture::click(d, "Button2");
+    });
+    w->btneu->click();
+    QCOMPARE(dialogs, 0);
+    QCOMPARE(env.prompter.messages(),
+             QStringList{QStringLiteral("Der Leistungsbogen wurde inzwischen von einem anderen Benutzer gelöscht.")});
 }
 
 void TstEigeneStd::refusedProjectShowsNoRecords_data()

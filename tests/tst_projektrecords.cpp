@@ -136,6 +136,7 @@ private slots:
     void addSavesProjectFirst();
     void openFromEmptyList();
     void openShowsRecordInSharedWindow();
+    void openDeletedMeanwhile();
     void deleteRights_data();
     void deleteRights();
     void sums_data();
@@ -339,6 +340,25 @@ void TstProjektRecords::openShowsRecordInSharedWindow()
     w->PrStundenSQL->First();
     w->FormActivate();
     QCOMPARE(w->PrStundenSQL->FieldByName(QStringLiteral("id")).AsInteger(), 2);
+}
+
+// A record another user deleted since the list was read: the window shows the project's first and says so.
+void TstProjektRecords::openDeletedMeanwhile()
+{
+    Env env;
+    env.logOn({2});
+    TFprojekt *w = env.show(Netzwerk);
+    QVERIFY(w->PrStundenSQL->Locate(QStringLiteral("id"), 2));
+    {
+        QSqlDatabase other = env.folder.openWork(QStringLiteral("other"));
+        QVERIFY(Db::exec(other, QStringLiteral("DELETE FROM Std WHERE id = 2")));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("other"));
+    w->Oeffnen2->trigger();
+    QVERIFY(fstd);
+    QCOMPARE(fstd->std->currentKey().toInt(), 1);
+    QCOMPARE(env.prompter.messages(), QStringList{QStringLiteral("Der Leistungsbogen wurde inzwischen von einem anderen "
+                                                                 "Benutzer gelöscht oder einem anderen Projekt zugeordnet.")});
 }
 
 // Right 17 deletes any record (a closed one too), right 78 the user's own; the question decides.
