@@ -6,13 +6,20 @@
 #include "core/data/Ptools.h"
 #include "core/data/Rights.h"
 #include "core/data/SData.h"
+#include "core/app/Globals.h"
 #include "core/app/SLogon.h"
+#include "core/data/UserAdmin.h"
+#include "projects/Projekt.h"
 #include "support/TestFolder.h"
+#include "support/WorkRecordFixture.h"
 
 #include <QCheckBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QPointer>
+#include <QProcess>
 #include <QPushButton>
+#include <QToolButton>
 #include <QStyle>
 #include <QtTest>
 
@@ -72,6 +79,17 @@ struct Env {
     }
 };
 
+// The installation tool run beside the program, as the administrator changes a user's rights.
+void lbinstall(const QString &folder, const QStringList &args)
+{
+    QProcess p;
+    p.start(qEnvironmentVariable("LB_PROGRAM_DIR") + QStringLiteral("/lbinstall"),
+            QStringList{QStringLiteral("--folder"), folder} + args);
+    QVERIFY2(p.waitForFinished(60000), qPrintable(p.errorString()));
+    QVERIFY2(p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0,
+             qPrintable(QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError())));
+}
+
 } // namespace
 
 class TstLogon : public QObject {
@@ -93,6 +111,8 @@ private slots:
     void userDatabaseUnusable_data();
     void userDatabaseUnusable();
     void components();
+    void rightChangedWhileRunning_data();
+    void rightChangedWhileRunning();
 };
 
 void TstLogon::hasRight_data()
@@ -168,23 +188,23 @@ void TstLogon::dialogLogon_data()
     QTest::addColumn<int>("result");
     QTest::addColumn<bool>("aborted");
     QTest::addColumn<QStringList>("messages");
-    QTest::addColumn<QString>("initials"); // of the user found, empty when none
+    QTest::addColumn<QString>("initials"); // of the user logged on, empty when none
     const int ok = QDialog::Accepted, cancel = QDialog::Rejected;
     QTest::newRow("hash, right") << "hans" << "Geheim1" << false << ok << false << QStringList{} << "HM";
     QTest::newRow("hash, case differs") << "hans" << "geheim1" << true << 0 << false << QStringList{kWrongPassword}
-                                        << "HM";
+                                        << "";
     QTest::newRow("legacy, right") << "otto" << kLegacyPassword << false << ok << false << QStringList{} << "OT";
     QTest::newRow("legacy, case differs") << "otto" << QStringLiteral("úber€ok") << true << 0 << false
-                                          << QStringList{kWrongPassword} << "OT";
+                                          << QStringList{kWrongPassword} << "";
     QTest::newRow("legacy, its stored form") << "otto" << kLegacyStored << true << 0 << false
-                                             << QStringList{kWrongPassword} << "OT";
+                                             << QStringList{kWrongPassword} << "";
     QTest::newRow("unknown user") << "niemand" << "Geheim1" << true << 0 << true << QStringList{unknownUser("niemand")}
                                   << "";
     QTest::newRow("login name twice") << "doppelt" << "" << false << cancel << true << QStringList{} << "";
     QTest::newRow("no name typed") << "" << "" << true << 0 << true
                                    << QStringList{QStringLiteral("Bitte geben Sie Ihren Benutzernamen ein.")} << "";
     QTest::newRow("no password stored, none typed") << "leer" << "" << true << 0 << false
-                                                    << QStringList{kWrongPassword} << "LE";
+                                                    << QStringList{kWrongPassword} << "";
 }
 
 void TstLogon::dialogLogon()
@@ -215,19 +235,25 @@ void TstLogon::dialogLogon()
     QCOMPARE(logon.Aborted, aborted);
     QCOMPARE(env.prompter.messages(), messages);
     QCOMPARE(logon.Initials, initials);
+    QCOMPARE(session().LoggedOn, !initials.isEmpty());
     if (!initials.isEmpty()) {
         QCOMPARE(logon.UserName, login);
         QCOMPARE(logon.RealName, QStringLiteral("Name von ") + login);
         QVERIFY(logon.UserId > 0);
+    } else {
+        QVERIFY(logon.UserName.isEmpty() && logon.RealName.isEmpty() && logon.UserId == 0);
     }
     // Nothing is written by a logon without password change.
     QCOMPARE(env.storedPassword(QStringLiteral("otto")), kLegacyStored);
 }
 
+// While the dialog stays open after a wrong password, the session holds nobody: not the user typed, not
+// an administrator's rights.
 void TstLogon::wrongPasswordEmptiesPassAndAllowsRetry()
 {
     Env env;
-    env.addUser(QStringLiteral("hans"), QStringLiteral("HM"), QString(), Passwords::hash(QStringLiteral("Geheim1")));
+    env.addUser(QStringLiteral("hans"), QStringLiteral("HM"), QString(), Passwords::hash(QStringLiteral("Geheim1")),
+                true);
     TSLogon logon;
     logon.show();
     logon.Benutzer->setText(QStringLiteral("Hans")); // names compare without regard to case
@@ -238,6 +264,11 @@ void TstLogon::wrongPasswordEmptiesPassAndAllowsRetry()
     QCOMPARE(logon.focusWidget(), logon.Pass);
     QCOMPARE(env.prompter.shown.size(), 1);
     QCOMPARE(env.prompter.shown.first().kind, MsgKind::Warning);
+    const Session &s = session();
+    QVERIFY(!s.LoggedOn);
+    QVERIFY(s.Initials.isEmpty() && s.UserName.isEmpty() && s.UserId == 0);
+    QVERIFY(!s.Admin && !logon.IsAdmin());
+    QVERIFY(!s.hasRight(Right::DatabaseAdmin));
 
     logon.Pass->setText(QStringLiteral("Geheim1"));
     logon.OKbutton->click();
@@ -245,6 +276,7 @@ void TstLogon::wrongPasswordEmptiesPassAndAllowsRetry()
     QCOMPARE(logon.result(), int(QDialog::Accepted));
     QVERIFY(!logon.Aborted);
     QCOMPARE(logon.Initials, QStringLiteral("HM"));
+    QVERIFY(s.LoggedOn && s.Admin);
 }
 
 void TstLogon::cancelAborts()
@@ -475,6 +507,65 @@ void TstLogon::components()
         QCOMPARE(e->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, e), 0x00A4);
     }
     QCOMPARE(logon.Benutzer->echoMode(), QLineEdit::Normal);
+}
+
+void TstLogon::rightChangedWhileRunning_data()
+{
+    QTest::addColumn<bool>("heldAtLogon");
+    QTest::newRow("revoked while running") << true;
+    QTest::newRow("granted while running") << false;
+}
+
+// A right revoked or granted with the installation tool while the program runs counts from the next
+// command on: deleting a project (right 15) in the project window.
+void TstLogon::rightChangedWhileRunning()
+{
+    QFETCH(bool, heldAtLogon);
+    wrfixture::RightsEnvBase env(wrfixture::seedStaffAndProject);
+    QSqlDatabase users = env.sdata->SecureDB();
+    QString err;
+    QVERIFY2(UserAdmin::addUser(users, {QStringLiteral("hm"), QStringLiteral("Hans Müller"), QStringLiteral("HM"),
+                                        TSLogon::WindowsUserName(), false},
+                                &err),
+             qPrintable(err));
+    if (heldAtLogon)
+        QVERIFY(UserAdmin::grant(users, QStringLiteral("HM"), {Right::DeleteProject}, &err));
+    // The program's logon: the user of the system account, automatically.
+    delete SLogon;
+    SLogon = new TSLogon;
+    SLogon->AutoLogon();
+    QVERIFY(!SLogon->Aborted);
+    QCOMPARE(session().Initials, QStringLiteral("HM"));
+    const auto projects = [&] { return env.scalar(QStringLiteral("SELECT count(*) FROM Projekt WHERE id = 30")).toInt(); };
+
+    if (heldAtLogon) {
+        QVERIFY(ShowProjectById(30));
+        QPointer<TFprojekt> w = Fprojekt;
+        QVERIFY(!w->loeschen->isHidden());
+        lbinstall(env.folder.path(), {QStringLiteral("revoke"), QStringLiteral("HM"), QStringLiteral("15")});
+        env.prompter.clear();
+        w->loeschen->click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(env.prompter.messages(), QStringList{kRefusal.arg(Right::DeleteProject)});
+        QCOMPARE(projects(), 1);
+        QVERIFY(w);
+    } else {
+        lbinstall(env.folder.path(), {QStringLiteral("grant"), QStringLiteral("HM"), QStringLiteral("15")});
+        QVERIFY(ShowProjectById(30));
+        QPointer<TFprojekt> w = Fprojekt;
+        QVERIFY(!w->loeschen->isHidden());
+        env.prompter.clear();
+        env.prompter.answers = {Answer::Yes};
+        w->loeschen->click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(env.prompter.shown.size(), 1);
+        QCOMPARE(env.prompter.shown.first().kind, MsgKind::Question);
+        QCOMPARE(projects(), 0);
+    }
+    if (Fprojekt) {
+        Fprojekt->Projekt->Cancel();
+        delete Fprojekt;
+    }
 }
 
 QTEST_MAIN(TstLogon)

@@ -146,6 +146,8 @@ void TSLogon::OKbuttonClick()
     ModalResult = ModalResultValue::Ok;
     Aborted = false;
     Failed = false;
+    m_found = {};
+    StoredPassword.clear();
     const QString name = Benutzer->text();
     QSqlDatabase db;
     QString error;
@@ -168,22 +170,25 @@ void TSLogon::OKbuttonClick()
         Aborted = true;
         return;
     }
-    const UserAdmin::User &u = users.first();
-    Initials = u.initials;
-    UserName = u.login;
-    UserId = u.id;
-    RealName = u.realName;
-    StoredPassword = u.password;
-    AdminFlag = u.admin;
-    QString rightsError;
-    if (!session().logOn(db, u.login, u.initials, u.realName, u.id, u.admin, &rightsError)) {
-        prompter().error(rightsError);
-        ModalResult = ModalResultValue::Cancel;
-        Aborted = Failed = true;
-        return;
-    }
+    // The user found becomes the session's only once the password is checked (takeUser).
+    m_found = users.first();
+    StoredPassword = m_found.password;
     if (Pwchange->isChecked() && Passwords::verify(Pass->text(), StoredPassword))
         changePassword(db);
+}
+
+bool TSLogon::takeUser()
+{
+    QSqlDatabase db;
+    QString error;
+    const UserAdmin::User &u = m_found;
+    if (UserDatabase(&db, &error) && session().logOn(db, u.login, u.initials, u.realName, u.id, u.admin, &error))
+        return true;
+    session().logOff();
+    prompter().error(error);
+    ModalResult = ModalResultValue::Cancel;
+    Aborted = Failed = true;
+    return false;
 }
 
 QString TSLogon::unknownUserText(const QString &name) const
@@ -229,10 +234,10 @@ void TSLogon::okClicked()
     OKbuttonClick();
     switch (ModalResult) {
     case ModalResultValue::Ok:
-        if (FormCloseQuery())
-            QDialog::done(Accepted);
-        else
+        if (!FormCloseQuery())
             ModalResult = ModalResultValue::None;
+        else
+            QDialog::done(takeUser() ? Accepted : Rejected);
         break;
     case ModalResultValue::Cancel:
         QDialog::done(Rejected);
@@ -259,16 +264,16 @@ void TSLogon::AutoLogon()
 {
     const QScopedValueRollback<bool> automatic(m_automatic, true);
     OKbuttonClick();
+    // No password: the user of the system account is taken as found.
+    if (ModalResult == ModalResultValue::Ok)
+        takeUser();
 }
 
 bool TSLogon::HasRight(int functionNumber, const QString &user)
 {
-    const Session &me = session();
     bool granted = AdminFlag;
     bool failed = false;
-    if (!granted && me.LoggedOn && user == me.Initials) {
-        granted = me.hasRight(functionNumber);
-    } else if (!granted) {
+    if (!granted) {
         QSqlDatabase db;
         QString error;
         int rows = -1;

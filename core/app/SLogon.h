@@ -1,6 +1,7 @@
 #pragma once
 // The login dialog and, for the whole run, the logged-on user with the rights check.
 #include "core/data/Session.h"
+#include "core/data/UserAdmin.h"
 
 #include <QPointer>
 #include <QDialog>
@@ -40,8 +41,9 @@ public:
     // Builds the dialog and runs FormCreate (the login name of the system account is filled in).
     explicit TSLogon(QWidget *owner = nullptr);
 
-    // The logged-on user, set by a successful OK logic; the fields are those of the run's session.
-    QString StoredPassword; // benutzer.Passwort as stored (hash or old scrambled form)
+    // The logged-on user, set once the OK logic found the user and the password matched (no password
+    // for AutoLogon); the fields are those of the run's session.
+    QString StoredPassword; // benutzer.Passwort of the user found, as stored (hash or old scrambled form)
     QString &UserName;
     QString &Initials;
     QString &RealName;
@@ -64,8 +66,7 @@ public:
     // Runs the password-change dialog modally and returns its result; replaceable for tests.
     std::function<int(TSPWchange &)> RunPasswordChange;
 
-    // The rights check: administrators hold every right; others when exactly one row grants it. The
-    // session's user is answered from the rights read at logon.
+    // The rights check: administrators hold every right; others when exactly one row grants it now.
     bool HasRight(int functionNumber, const QString &user);
     bool IsAdmin() const { return AdminFlag; }
     // The OK logic on the dialog that is not shown: the user of the system account, no password.
@@ -76,7 +77,7 @@ public:
     static QString WindowsUserName();
 
     void FormCreate();
-    void OKbuttonClick();  // the OK logic: looks up the user, may change the password
+    void OKbuttonClick();  // the OK logic: looks up the user, may change the password; the session stays empty
     bool FormCloseQuery(); // false keeps the dialog open
     void Button2Click();
 
@@ -87,12 +88,15 @@ protected:
 
 private:
     QString m_account;      // the system account FormCreate looked up
+    UserAdmin::User m_found; // the user the last OK logic found
     bool m_automatic = false; // the OK logic runs for AutoLogon
     void okClicked();
     // The unknown-user message. Without a name the automatic logon names the system account it looked
     // up; the dialog asks for the name.
     QString unknownUserText(const QString &name) const;
     void changePassword(QSqlDatabase db);
+    // Makes the user found the session's; on failure shows why and ends the logon.
+    bool takeUser();
 };
 
 // Created by the main window; lives for the whole run.

@@ -3,8 +3,6 @@
 #include "core/data/Db.h"
 #include "core/data/Prompter.h"
 
-#include <QSqlQuery>
-
 namespace lb {
 
 Session &session()
@@ -22,18 +20,15 @@ bool Session::logOn(QSqlDatabase userDb, const QString &userName, const QString 
     UserId = userId;
     Admin = admin;
     LoggedOn = true;
-    m_grants.clear();
-    QSqlQuery q(userDb);
+    m_userDb = userDb.connectionName();
+    // Rights that cannot be read end the logon now rather than refuse every command later (0 is no
+    // function number: the query only shows that the table answers).
     QString err;
-    if (!Db::run(userDb, q,
-                 QStringLiteral("SELECT funktion, COUNT(*) FROM funktionen_benutzer WHERE \"user\" = ? GROUP BY funktion"),
-                 {initials}, &err)) {
+    if (grants(0, &err) < 0) {
         if (error)
             *error = err;
         return false;
     }
-    while (q.next())
-        m_grants.insert(q.value(0).toInt(), q.value(1).toInt());
     return true;
 }
 
@@ -42,17 +37,29 @@ void Session::logOff()
     *this = Session();
 }
 
+int Session::grants(int functionNumber, QString *error) const
+{
+    if (!LoggedOn)
+        return 0;
+    return grantRows(QSqlDatabase::database(m_userDb, false), functionNumber, Initials, error);
+}
+
 bool Session::hasRight(int functionNumber) const
 {
-    return Admin || m_grants.value(functionNumber) == 1;
+    return Admin || grants(functionNumber, nullptr) == 1;
 }
 
 bool Session::checkRight(int functionNumber) const
 {
-    if (hasRight(functionNumber))
+    if (Admin)
         return true;
-    prompter().warning(refusalText(functionNumber));
-    return false;
+    QString error;
+    const int rows = grants(functionNumber, &error);
+    if (rows < 0)
+        prompter().error(error);
+    else if (rows != 1)
+        prompter().warning(refusalText(functionNumber));
+    return rows == 1;
 }
 
 QString Session::refusalText(int functionNumber)

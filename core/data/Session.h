@@ -1,7 +1,7 @@
 #pragma once
-// The logged-on user for the whole run: who it is and which rights it holds. The rights are read once
-// at logon; a check never shows anything itself unless asked to (checkRight).
-#include <QHash>
+// The logged-on user for the whole run: who it is and which rights it holds. Each check asks the user
+// database, so a right granted or revoked while the program runs counts from the next check on; a check
+// never shows anything itself unless asked to (checkRight).
 #include <QSqlDatabase>
 #include <QString>
 
@@ -17,15 +17,17 @@ public:
     int EmployeeId = 0; // System_MA.id of the user; 0 when there is none
     bool LoggedOn = false;
 
-    // Takes the user and reads its rights from the user database (`funktionen_benutzer`). False with
+    // Takes the user; its rights are asked of `userDb` (`funktionen_benutzer`) from now on. False with
     // `error` set when they cannot be read; the user then holds no right but administrators' own.
     bool logOn(QSqlDatabase userDb, const QString &userName, const QString &initials, const QString &realName,
                int userId, bool admin, QString *error = nullptr);
     void logOff();
 
-    // Administrators hold every right; any other user a right granted by exactly one row.
+    // Administrators hold every right; any other logged-on user a right granted by exactly one row now.
+    // A user database that cannot be read grants nothing.
     bool hasRight(int functionNumber) const;
-    // hasRight, and on a refusal the message "%d: Sie haben keine Berechtigung …" through the prompter.
+    // hasRight, and on a refusal the message "%d: Sie haben keine Berechtigung …" through the prompter
+    // (or the database's error when the rights cannot be read).
     bool checkRight(int functionNumber) const;
 
     static QString refusalText(int functionNumber);
@@ -34,7 +36,9 @@ public:
     static int grantRows(QSqlDatabase userDb, int functionNumber, const QString &initials, QString *error);
 
 private:
-    QHash<int, int> m_grants; // function number -> matching rows
+    QString m_userDb; // connection name of the user database the rights are read from
+    // Rows granting `functionNumber` to the session's user; -1 with `error` set when they cannot be read.
+    int grants(int functionNumber, QString *error) const;
 };
 
 // The session of this run.
