@@ -154,6 +154,8 @@ class TstProjektManager : public QObject {
 private slots:
     void periods_data();
     void periods();
+    void monthStepsInTheWindow_data();
+    void monthStepsInTheWindow();
     void sortMapping_data();
     void sortMapping();
     void statesAndTotals_data();
@@ -220,6 +222,64 @@ void TstProjektManager::periods()
     const auto period = TFProjektManager::PeriodFor(TFProjektManager::Period(item), from, to, QDate(2024, 5, 17));
     QCOMPARE(period.first, newFrom);
     QCOMPARE(period.second, newTo);
+}
+
+void TstProjektManager::monthStepsInTheWindow_data()
+{
+    QTest::addColumn<int>("item");
+    QTest::addColumn<QDate>("from");
+    QTest::addColumn<QDate>("to");
+    QTest::addColumn<QDate>("newFrom");
+    QTest::addColumn<QDate>("newTo");
+    const int fwd = TFProjektManager::MonthForward, back = TFProjektManager::MonthBack;
+    QTest::newRow("vor: April (30) zu Mai (31)") << fwd << QDate(2024, 4, 1) << QDate(2024, 4, 30) << QDate(2024, 5, 1)
+                                                 << QDate(2024, 5, 31);
+    QTest::newRow("vor: Mai (31) zu Juni (30)") << fwd << QDate(2024, 5, 1) << QDate(2024, 5, 31) << QDate(2024, 6, 1)
+                                                << QDate(2024, 6, 30);
+    QTest::newRow("vor: Juli (31) zu August (31)") << fwd << QDate(2024, 7, 1) << QDate(2024, 7, 31) << QDate(2024, 8, 1)
+                                                   << QDate(2024, 8, 31);
+    QTest::newRow("zurück: Mai zu April (30)") << back << QDate(2024, 5, 1) << QDate(2024, 5, 31) << QDate(2024, 4, 1)
+                                               << QDate(2025, 3, 31);
+    QTest::newRow("zurück: Juli zu Juni (30)") << back << QDate(2024, 7, 1) << QDate(2024, 7, 31) << QDate(2024, 6, 1)
+                                               << QDate(2025, 5, 31);
+    QTest::newRow("zurück: Juni zu Mai (31)") << back << QDate(2024, 6, 1) << QDate(2024, 6, 30) << QDate(2024, 5, 1)
+                                              << QDate(2025, 4, 30);
+    QTest::newRow("zurück: August zu Juli (31)") << back << QDate(2024, 8, 1) << QDate(2024, 8, 31) << QDate(2024, 7, 1)
+                                                 << QDate(2025, 6, 30);
+}
+
+// "Monat vor" and "Monat zurück" as the user picks them: the period shown and the projects listed, those
+// beginning on its first and its last day included, those a day outside left out.
+void TstProjektManager::monthStepsInTheWindow()
+{
+    QFETCH(int, item);
+    QFETCH(QDate, from);
+    QFETCH(QDate, to);
+    QFETCH(QDate, newFrom);
+    QFETCH(QDate, newTo);
+    Env env;
+    int id = 60;
+    for (const QDate &begin : {newFrom.addDays(-1), newFrom, newTo, newTo.addDays(1)}) {
+        const QVariant day = DbDate::toDb(WallClock(begin, QTime(0, 0)));
+        QVERIFY(Db::exec(env.db(), QStringLiteral("INSERT INTO Projekt (id, Nr, adrKdnr, Titel, Beginn, Ende, Mitarbeiter, "
+                                                  "abgerechnet, freigabe, Archiviert) VALUES (?, ?, 10001, ?, ?, ?, 1, 0, 0, 0)"),
+                         {id, 540 + id, begin.toString(Qt::ISODate), day, day}));
+        // The manager lists projects with work records.
+        QVERIFY(Db::exec(env.db(), QStringLiteral("INSERT INTO Std (id, Nr, adrkdnr, ProjektID, Mitarbeiter, Typ, Datum, "
+                                                  "DatumEnde, DauerReal, DauerAbrechnung, Abrechnen) VALUES "
+                                                  "(?, ?, 10001, ?, 1, 2, ?, ?, 1, 1, 1)"),
+                         {id + 1000, 2600 + id, id, day, day}));
+        ++id;
+    }
+    TFProjektManager *w = env.open();
+    w->von->setDate(from);
+    w->bis->setDate(to);
+    (item == TFProjektManager::MonthForward ? w->Monatvor1 : w->Monatzurueck1)->trigger();
+    QCOMPARE(w->von->date(), newFrom);
+    QCOMPARE(w->bis->date(), newTo);
+    const QList<int> listed = listedIds(w);
+    QVERIFY2(listed.contains(61) && listed.contains(62), qPrintable(QDebug::toString(listed)));
+    QVERIFY2(!listed.contains(60) && !listed.contains(63), qPrintable(QDebug::toString(listed)));
 }
 
 void TstProjektManager::sortMapping_data()

@@ -1,7 +1,9 @@
 // The surcharge calculation without a window: the pieces of each kind of work record, replacing the last
 // calculation in one transaction, two connections apart, the exact net amount, and closing work records.
 // Every case runs on SQLite and PostgreSQL.
+#include "core/data/Dataset.h"
 #include "core/data/Db.h"
+#include "core/data/QueryTemplate.h"
 #include "projects/ProjectClosing.h"
 #include "projects/Surcharges.h"
 #include "support/EngineTest.h"
@@ -287,6 +289,50 @@ private slots:
         QFETCH(double, factor);
         QFETCH(qint64, cents);
         QCOMPARE(SurchargeNetCents(rate, hours, factor), cents);
+    }
+
+    // A record that crosses midnight takes the windows of its start day: a holiday's (Sunday's) when it
+    // starts on the holiday, its weekday's when it only ends on one.
+    void holidayIsTheStartDay_data()
+    {
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("from the holiday into a working day") << "15 22:00" << "16 02:00" << "15 22:00-16 02:00 4.00 4.00 2.00";
+        QTest::newRow("from a working day into the holiday") << "14 22:00" << "15 02:00" << "14 22:00-15 02:00 4.00 4.00 1.00";
+    }
+    void holidayIsTheStartDay()
+    {
+        QFETCH(QString, start);
+        QFETCH(QString, end);
+        QFETCH(QString, expected);
+        // Sunday 2.0 all day, Tuesday to Thursday 1.0; Wednesday 15 May is a holiday.
+        setWindows(Customer, windowsOf(QStringLiteral("1 00:00 23:59 2.0; 3 00:00 23:59 1.0; 4 00:00 23:59 1.0; "
+                                                      "5 00:00 23:59 1.0")));
+        QVERIFY(Db::exec(db, QStringLiteral("INSERT INTO Feiertage (Tag, Beschreibung) VALUES (?, 'Feiertag')"),
+                         {DbDate::toDb(QDate(2024, 5, 15))}));
+        addRecord(ProjectA, {Standard, start, end, 4});
+        QCOMPARE(ComputeSurcharges(db, ProjectA, Customer, Travel).pieces, 1);
+        QCOMPARE(pieces(db).join(QLatin1Char('|')), expected);
+    }
+
+    // A factor with three decimals keeps them from the customer's window to the net amount of the sums:
+    // 85,50 x 2 h x 1,125 = 192,375, so 192,38 (1,12 would give 191,52, 1,13 193,23).
+    void netKeepsTheFactorsThirdDecimal()
+    {
+        QCOMPARE(SurchargeNetCents(85.5, 1.0, 1.125), qint64(9619));
+        setWindows(Customer, windowsOf(QStringLiteral("2 00:00 23:59 1.125")));
+        addRecord(ProjectA, {Standard, "13 09:00", "13 10:00", 1});
+        addRecord(ProjectA, {Standard, "13 14:00", "13 15:00", 1});
+        QCOMPARE(ComputeSurcharges(db, ProjectA, Customer, Travel).pieces, 2);
+        Dataset sums(db);
+        AddSurchargeNetField(sums);
+        LoadTemplate(sums, QLatin1String(SurchargeTemplate::Sums));
+        QVERIFY(sums.Active());
+        QCOMPARE(sums.RecordCount(), 1);
+        QCOMPARE(sums.value(QStringLiteral("Aufschlag")).toDouble(), 1.125);
+        QCOMPARE(sums.value(QStringLiteral("Stunden")).toDouble(), 2.0);
+        QCOMPARE(sums.value(QStringLiteral("gesamtnetto")).toDouble(), 192.38);
     }
 
     // Closing by id: open records of the project only, the Rec-Nr only when given, all or none.
