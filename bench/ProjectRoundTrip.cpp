@@ -32,24 +32,24 @@ const QStringList Foreign{QStringLiteral("Ő"), QStringLiteral("ł"), QStringLit
 
 class Maker {
 public:
-    Maker(quint32 seed, Dialect engine) : m_rng(seed), m_engine(engine) {}
+    explicit Maker(quint32 seed) : m_rng(seed) {}
 
     void setForeign(bool on) { m_foreign = on; }
     int below(int n) { return int(m_rng.bounded(n)); }
 
-    QVariant integer()
+    // Within what the column holds (64 bits on SQLite, 32 on PostgreSQL), its ends most of all.
+    QVariant integer(const Db::Column &c)
     {
-        const bool wide = m_engine == Dialect::SQLite;
-        switch (below(wide ? 9 : 6)) {
+        switch (below(7)) {
         case 0: return QVariant(); // written as 0
         case 1: return qint64(0);
-        case 2: return qint64(std::numeric_limits<qint32>::max());
-        case 3: return qint64(std::numeric_limits<qint32>::min());
-        case 4: return qint64(qint32(m_rng.generate()));
-        case 5: return qint64(below(100000));
-        case 6: return std::numeric_limits<qint64>::max();
-        case 7: return std::numeric_limits<qint64>::min();
-        default: return qint64(m_rng.generate64());
+        case 2: return c.maximum;
+        case 3: return c.minimum;
+        case 4: return qint64(below(100000));
+        default: {
+            const auto n = qint64(m_rng.generate64());
+            return n >= c.minimum && n <= c.maximum ? n : qint64(qint32(n));
+        }
         }
     }
     // `length` UTF-16 units, so also at most `length` characters, with no blank at either end. (The project
@@ -121,7 +121,6 @@ public:
 
 private:
     QRandomGenerator m_rng;
-    Dialect m_engine;
     bool m_foreign = false;
 };
 
@@ -130,11 +129,11 @@ const QString ProjectColumns = QStringLiteral("Nr, adrKdnr, Titel, Beschreibung,
 // What the import takes from the file: all but the change stamp, which is the importing user's.
 const QList<int> ProjectCompared{0, 1, 2, 3, 4, 5, 6, 7, 9};
 
-QVariant valueOf(const PF::Column &c, Maker &m)
+QVariant valueOf(const PF::Column &c, const Db::Column &fits, Maker &m)
 {
     switch (c.kind) {
-    case PF::Kind::Integer: return m.integer();
-    case PF::Kind::Text: return m.text(c.width, QByteArray(c.name) == "Titel");
+    case PF::Kind::Integer: return m.integer(fits);
+    case PF::Kind::Text: return m.text(fits.width, QByteArray(c.name) == "Titel");
     case PF::Kind::Memo: return m.memo();
     case PF::Kind::DateTime: return m.date();
     case PF::Kind::Boolean: return m.yesNo();
@@ -201,6 +200,24 @@ void compare(const QList<PF::Column> &columns, const QList<int> &compared, const
                                 .arg(where, QLatin1String(columns[i].name), shown(made.value(i)), shown(back.value(i)));
 }
 
+// What both ends' columns hold: the narrower range and width.
+QList<Db::Column> fitBoth(QSqlDatabase source, QSqlDatabase target, const QString &table, const QList<PF::Column> &columns)
+{
+    const Db::TableInfo a = Db::tableInfo(source, table), b = Db::tableInfo(target, table);
+    QList<Db::Column> out;
+    for (const PF::Column &c : columns) {
+        const Db::Column *x = a.column(QLatin1String(c.name)), *y = b.column(QLatin1String(c.name));
+        if (!x || !y)
+            throw DbError(QStringLiteral("Spalte %1.%2 fehlt").arg(table, QLatin1String(c.name)));
+        Db::Column f = *x;
+        f.minimum = std::max(x->minimum, y->minimum);
+        f.maximum = std::min(x->maximum, y->maximum);
+        f.width = x->width > 0 && y->width > 0 ? std::min(x->width, y->width) : std::max(x->width, y->width);
+        out << f;
+    }
+    return out;
+}
+
 QString marks(int n)
 {
     return QStringList(n, QStringLiteral("?")).join(QStringLiteral(", "));
@@ -212,13 +229,11 @@ Outcome run(QSqlDatabase source, Dataset &projekt, const QString &folder, quint3
 {
     Outcome out;
     QSqlDatabase target = projekt.connection();
-    // Both ends must hold the values: the narrower engine decides.
-    const Dialect engine = Db::dialect(source) == Dialect::PostgreSQL || Db::dialect(target) == Dialect::PostgreSQL
-                               ? Dialect::PostgreSQL
-                               : Dialect::SQLite;
-    Maker m(seed, engine);
+    Maker m(seed);
     const QList<PF::Column> &pc = PF::ProjectColumns();
     const QList<PF::Column> &rc = PF::WorkRecordColumns();
+    const QList<Db::Column> pf = fitBoth(source, target, QStringLiteral("Projekt"), pc);
+    const QList<Db::Column> rf = fitBoth(source, target, QStringLiteral("Std"), rc);
     QStringList recordNames;
     for (const PF::Column &c : rc)
         recordNames << QLatin1String(c.name);
@@ -230,14 +245,14 @@ Outcome run(QSqlDatabase source, Dataset &projekt, const QString &folder, quint3
         try {
             m.setForeign(p % 2 == 1);
             QVariantList project;
-            for (const PF::Column &c : pc)
-                project << valueOf(c, m);
+            for (int i = 0; i < pc.size(); ++i)
+                project << valueOf(pc[i], pf[i], m);
             const int n = p < int(std::size(counts)) ? counts[p] : m.below(16);
             QList<QVariantList> records;
             for (int r = 0; r < n; ++r) {
                 QVariantList rec;
-                for (const PF::Column &c : rc)
-                    rec << valueOf(c, m);
+                for (int i = 0; i < rc.size(); ++i)
+                    rec << valueOf(rc[i], rf[i], m);
                 records << rec;
             }
 
@@ -268,9 +283,8 @@ Outcome run(QSqlDatabase source, Dataset &projekt, const QString &folder, quint3
                                        .arg(n)
                                        .arg(written.unreadable.join(QStringLiteral("; ")));
 
-            const Dialect into = Db::dialect(target);
-            const qint64 back = PF::StoreProjectImport(projekt, PF::ReadProjectFile(path, into),
-                                                       PF::ReadWorkRecordFile(PF::WorkRecordFileName(path), into));
+            const qint64 back = PF::StoreProjectImport(projekt, PF::ReadProjectFile(path, target),
+                                                       PF::ReadWorkRecordFile(PF::WorkRecordFileName(path), target));
             out.imported << back;
 
             // What was made, as the source stored it, against what came back.

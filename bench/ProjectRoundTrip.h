@@ -1,7 +1,7 @@
 #pragma once
 // Round trip of the project export files with generated projects of extreme but storable values: hours
-// tiny and huge, integers at the ends of what the engine's columns hold (64 bits on SQLite, 32 on
-// PostgreSQL), texts at their column's length with umlauts and characters Windows-1252 has no byte for,
+// tiny and huge, integers at the ends of what both databases' columns hold (Db::tableInfo: 64 bits on
+// SQLite, 32 on PostgreSQL), texts at their column's length with umlauts and characters Windows-1252 has no byte for,
 // empty, old and zero-day dates, memos of several paragraphs, projects of 0, 1, 11 and 23 work records.
 // Each project is made in the source database, exported, imported through the project table of the target
 // and compared column by column with what was made. Used by tst_projectfiles (a fixed seed) and

@@ -153,8 +153,8 @@ int main(int argc, char **argv)
                 ++failures;
 
             t.restart();
-            const QVariantList project = ProjectFiles::ReadProjectFile(path, Db::dialect(db));
-            const QList<QVariantList> lines = ProjectFiles::ReadWorkRecordFile(ProjectFiles::WorkRecordFileName(path), Db::dialect(db));
+            const QVariantList project = ProjectFiles::ReadProjectFile(path, db);
+            const QList<QVariantList> lines = ProjectFiles::ReadWorkRecordFile(ProjectFiles::WorkRecordFileName(path), db);
             made << ProjectFiles::StoreProjectImport(projekt, project, lines);
             importMs.add(elapsedMs(t));
             if (Db::scalar(db, QStringLiteral("SELECT COUNT(*) FROM Std WHERE ProjektID = ?"), {made.last()}).toInt() != records)

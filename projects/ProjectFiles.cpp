@@ -107,7 +107,20 @@ QString fieldName(const QString &path, int lineNo, int field, const Column &colu
 }
 
 // One line cut into the values of `columns`; DbError names file, line and field.
-QVariantList readLine(QString line, const QList<Column> &columns, const QString &path, int lineNo, Dialect engine)
+// The columns of `table` in `db` that `columns` go to, in their order (an unknown one limits nothing).
+QList<Db::Column> targetColumns(QSqlDatabase db, const QString &table, const QList<Column> &columns)
+{
+    const Db::TableInfo info = Db::tableInfo(db, table);
+    QList<Db::Column> out;
+    for (const Column &c : columns) {
+        const Db::Column *found = info.column(QLatin1String(c.name));
+        out << (found ? *found : Db::Column{});
+    }
+    return out;
+}
+
+QVariantList readLine(QString line, const QList<Column> &columns, const QList<Db::Column> &targets, const QString &path,
+                      int lineNo)
 {
     // Every field but the last is closed by its TAB.
     const qsizetype fields = line.count(QLatin1Char('\t')) + 1;
@@ -124,7 +137,7 @@ QVariantList readLine(QString line, const QList<Column> &columns, const QString 
         CutTabField(line, field);
         QVariant v;
         QString why;
-        if (!FromText(field, columns[i], &v, &why, engine))
+        if (!FromText(field, columns[i], &v, &why, targets.value(i)))
             throw DbError(QStringLiteral("%1: %2").arg(fieldName(path, lineNo, i + 1, columns[i]), why));
         values << v;
     }
@@ -138,22 +151,22 @@ qsizetype textLength(const QString &s)
 }
 
 // Why the import refuses a text or memo as written, or empty: longer than its column, or with a NUL.
-QString textRefusal(const QString &text, const Column &column)
+QString textRefusal(const QString &text, const Db::Column &target)
 {
-    if (column.width > 0 && textLength(text) > column.width)
-        return QStringLiteral("„%1“ ist länger als %2 Zeichen.").arg(text).arg(column.width);
+    if (target.width > 0 && textLength(text) > target.width)
+        return QStringLiteral("„%1“ ist länger als %2 Zeichen.").arg(text).arg(target.width);
     return NulRefusal(text);
 }
 
 // The line of `values`; the texts the import would refuse are named in `unreadable` with the import's words.
-QString writeLine(const QVariantList &values, const QList<Column> &columns, const QString &path, int lineNo,
-                  QStringList *unreadable)
+QString writeLine(const QVariantList &values, const QList<Column> &columns, const QList<Db::Column> &targets,
+                  const QString &path, int lineNo, QStringList *unreadable)
 {
     QString out;
     for (int i = 0; i < columns.size(); ++i) {
         const QString text = ToText(values.value(i), columns[i].kind);
         if (columns[i].kind == Kind::Text || columns[i].kind == Kind::Memo)
-            if (const QString why = textRefusal(text, columns[i]); !why.isEmpty())
+            if (const QString why = textRefusal(text, targets.value(i)); !why.isEmpty())
                 *unreadable << fieldName(path, lineNo, i + 1, columns[i]) + QStringLiteral(": ") + why;
         out += text;
         out += Tab;
@@ -194,10 +207,10 @@ void writeFile(QSaveFile &f, const QByteArray &bytes)
 const QList<Column> &ProjectColumns()
 {
     static const QList<Column> columns{
-        {"Nr", K::Integer},           {"adrKdnr", K::Integer},     {"Titel", K::Text, 50},
-        {"Beschreibung", K::Memo},    {"Beginn", K::DateTime},     {"Ende", K::DateTime},
-        {"Mitarbeiter", K::Integer},  {"erstellt", K::DateTime},   {"geaendert", K::DateTime},
-        {"erstelltvon", K::Text, 5},  {"geaendertvon", K::Text, 5},
+        {"Nr", K::Integer},          {"adrKdnr", K::Integer},   {"Titel", K::Text},
+        {"Beschreibung", K::Memo},   {"Beginn", K::DateTime},   {"Ende", K::DateTime},
+        {"Mitarbeiter", K::Integer}, {"erstellt", K::DateTime}, {"geaendert", K::DateTime},
+        {"erstelltvon", K::Text},    {"geaendertvon", K::Text},
     };
     return columns;
 }
@@ -205,12 +218,12 @@ const QList<Column> &ProjectColumns()
 const QList<Column> &WorkRecordColumns()
 {
     static const QList<Column> columns{
-        {"Nr", K::Integer},           {"adrkdnr", K::Integer},      {"Ansprechpartner", K::Text, 30},
-        {"Mitarbeiter", K::Integer},  {"Datum", K::DateTime},       {"DatumEnde", K::DateTime},
-        {"erstellt", K::DateTime},    {"geaendert", K::DateTime},   {"erstelltvon", K::Text, 5},
-        {"geaendertvon", K::Text, 5}, {"Abrechnen", K::Boolean},    {"Inhalt", K::Memo},
-        {"Notizen", K::Memo},         {"Typ", K::Integer},          {"DauerReal", K::Float},
-        {"DauerAbrechnung", K::Float}, {"Recnr", K::Text, 10},      {"Ort", K::Text, 50},
+        {"Nr", K::Integer},            {"adrkdnr", K::Integer},    {"Ansprechpartner", K::Text},
+        {"Mitarbeiter", K::Integer},   {"Datum", K::DateTime},     {"DatumEnde", K::DateTime},
+        {"erstellt", K::DateTime},     {"geaendert", K::DateTime}, {"erstelltvon", K::Text},
+        {"geaendertvon", K::Text},     {"Abrechnen", K::Boolean},  {"Inhalt", K::Memo},
+        {"Notizen", K::Memo},          {"Typ", K::Integer},        {"DauerReal", K::Float},
+        {"DauerAbrechnung", K::Float}, {"Recnr", K::Text},         {"Ort", K::Text},
     };
     return columns;
 }
@@ -317,14 +330,14 @@ QString ToText(const QVariant &value, Kind kind)
     return {};
 }
 
-bool FromText(const QString &text, const Column &column, QVariant *value, QString *why, Dialect engine)
+bool FromText(const QString &text, const Column &column, QVariant *value, QString *why, const Db::Column &target)
 {
     *value = QVariant();
     const QString t = text.trimmed();
     switch (column.kind) {
     case Kind::Text:
     case Kind::Memo:
-        if (const QString refused = textRefusal(text, column); !refused.isEmpty()) {
+        if (const QString refused = textRefusal(text, target); !refused.isEmpty()) {
             *why = refused;
             return false;
         }
@@ -345,8 +358,8 @@ bool FromText(const QString &text, const Column &column, QVariant *value, QStrin
             return false;
         }
         // PostgreSQL's integer columns hold 32 bits, SQLite's 64.
-        if (engine == Dialect::PostgreSQL && (n < std::numeric_limits<qint32>::min() || n > std::numeric_limits<qint32>::max())) {
-            *why = QStringLiteral("%1 liegt außerhalb des Bereichs von -2147483648 bis 2147483647.").arg(t);
+        if (n < target.minimum || n > target.maximum) {
+            *why = QStringLiteral("%1 liegt außerhalb des Bereichs von %2 bis %3.").arg(t).arg(target.minimum).arg(target.maximum);
             return false;
         }
         *value = n;
@@ -404,6 +417,7 @@ QString workRecordLines(QSqlDatabase db, qint64 projectId, const QString &path, 
     if (!Db::run(db, q, sql, QVariantList{}, &err))
         throw DbError(QStringLiteral("Die Leistungsbögen des Projekts konnten nicht gelesen werden: %1").arg(err));
     const QList<Column> &columns = WorkRecordColumns();
+    const QList<Db::Column> targets = targetColumns(db, QStringLiteral("Std"), columns);
     QString lines;
     QVariantList row;
     const RowValues values(q);
@@ -411,7 +425,7 @@ QString workRecordLines(QSqlDatabase db, qint64 projectId, const QString &path, 
         row.clear();
         for (int i = 0; i < columns.size(); ++i)
             row << values.value(i);
-        lines += writeLine(row, columns, path, result.workRecords + 1, &result.unreadable);
+        lines += writeLine(row, columns, targets, path, result.workRecords + 1, &result.unreadable);
         ++result.workRecords;
     }
     return lines;
@@ -424,7 +438,9 @@ ExportResult ExportProjectFiles(QSqlDatabase db, const QVariantList &projectValu
 {
     ExportResult result;
     const QString workFile = WorkRecordFileName(projectFile);
-    const QString projectLine = writeLine(projectValues, ProjectColumns(), projectFile, 1, &result.unreadable);
+    const QString projectLine = writeLine(projectValues, ProjectColumns(),
+                                          targetColumns(db, QStringLiteral("Projekt"), ProjectColumns()), projectFile, 1,
+                                          &result.unreadable);
     const QString records = workRecordLines(db, projectId, workFile, result);
     bool utf8 = false;
     const QByteArray projectBytes = encodeFile(projectLine, &utf8);
@@ -448,22 +464,24 @@ ExportResult ExportProjectFiles(QSqlDatabase db, const QVariantList &projectValu
     return result;
 }
 
-QVariantList ReadProjectFile(const QString &projectFile, Dialect engine)
+QVariantList ReadProjectFile(const QString &projectFile, QSqlDatabase target)
 {
     const QStringList lines = readLines(projectFile);
-    return readLine(lines.value(0), ProjectColumns(), projectFile, 1, engine);
+    return readLine(lines.value(0), ProjectColumns(), targetColumns(target, QStringLiteral("Projekt"), ProjectColumns()),
+                    projectFile, 1);
 }
 
-QList<QVariantList> ReadWorkRecordFile(const QString &workRecordFile, Dialect engine)
+QList<QVariantList> ReadWorkRecordFile(const QString &workRecordFile, QSqlDatabase target)
 {
     if (!QFileInfo(workRecordFile).isFile())
         throw DbError(QStringLiteral("Die Leistungsbogen-Datei %1 ist nicht vorhanden.").arg(nativeName(workRecordFile)));
     const QStringList lines = readLines(workRecordFile);
+    const QList<Db::Column> targets = targetColumns(target, QStringLiteral("Std"), WorkRecordColumns());
     QList<QVariantList> records;
     records.reserve(lines.size());
     for (int i = 0; i < lines.size(); ++i)
         if (!lines[i].isEmpty()) // the end of the last line, or a line left empty
-            records << readLine(lines[i], WorkRecordColumns(), workRecordFile, i + 1, engine);
+            records << readLine(lines[i], WorkRecordColumns(), targets, workRecordFile, i + 1);
     return records;
 }
 

@@ -32,7 +32,6 @@ enum class Kind { Integer, Text, Memo, DateTime, Boolean, Float };
 struct Column {
     const char *name; // column of Projekt or Std
     Kind kind;
-    int width = 0; // text: at most this many characters
 };
 
 // The project line's 11 fields and the work-record line's 18, in file order.
@@ -48,15 +47,16 @@ QString WorkRecordFileName(const QString &projectFile);
 QString ProposedFileName(const QVariant &nr);
 
 // One value in its text form, and back. FromText throws nothing: false with `why` (German) when the text is
-// no value of that kind or does not fit its column in a database of `engine` (integers: 32 bits on
-// PostgreSQL, 64 on SQLite; texts: `width` characters). An empty field is no value (an integer of no value
-// is written as 0); a date written as 30.12.1899 by older exports is no value too.
+// no value of that kind or does not fit `target`, the column it goes to (Db::tableInfo: a text's width, an
+// integer's range, 32 bits on PostgreSQL and 64 on SQLite), or is a text with a NUL. An empty field is no
+// value (an integer of no value is written as 0); a date written as 30.12.1899 by older exports is no
+// value too.
 // Numbers are written in full, without exponent and with as many digits as it takes to read the same
 // double back (0,000001; 1000000000000000; 0,30000000000000004); the exponent forms older exports wrote
 // ("1E-6", "1,5E+20") are read as well. Dates as 31.12.2015, or 31.12.2015 14:30:00 with a time of day;
 // midnight of 30.12.1899 as "30.12.1899 00:00:00", since the bare date stands for no date.
 QString ToText(const QVariant &value, Kind kind);
-bool FromText(const QString &text, const Column &column, QVariant *value, QString *why, Dialect engine);
+bool FromText(const QString &text, const Column &column, QVariant *value, QString *why, const Db::Column &target = {});
 
 struct ExportResult {
     int workRecords = 0;
@@ -72,10 +72,10 @@ ExportResult ExportProjectFiles(QSqlDatabase db, const QVariantList &projectValu
 
 // Reads the first line of the project file (later lines are ignored): the 11 values of ProjectColumns.
 // Throws DbError naming file, line and field when a field is no value of its kind or does not fit its
-// column in a database of `engine`.
-QVariantList ReadProjectFile(const QString &projectFile, Dialect engine);
+// column in `target`, the database the import goes to.
+QVariantList ReadProjectFile(const QString &projectFile, QSqlDatabase target);
 // Reads every line of the work-record file: 18 values of WorkRecordColumns each. A missing file is named.
-QList<QVariantList> ReadWorkRecordFile(const QString &workRecordFile, Dialect engine);
+QList<QVariantList> ReadWorkRecordFile(const QString &workRecordFile, QSqlDatabase target);
 
 // Adds the project to `projekt` (table Projekt, project rules bound: the insert stamp comes before the
 // file's values, the save rule after) and its work records, all in one write transaction. Leaves the new

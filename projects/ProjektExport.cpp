@@ -78,7 +78,7 @@ void TFprojekt::Importieren1Click()
     QVariantList project;
     QList<QVariantList> records;
     try {
-        project = ProjectFiles::ReadProjectFile(path, Db::dialect(Projekt->connection()));
+        project = ProjectFiles::ReadProjectFile(path, Projekt->connection());
     } catch (const DbError &e) {
         prompter().error(e.message() + NothingImported);
         return;
@@ -86,7 +86,7 @@ void TFprojekt::Importieren1Click()
     const QString workRecordFile = ProjectFiles::WorkRecordFileName(path);
     prompter().plain(QDir::toNativeSeparators(workRecordFile));
     try {
-        records = ProjectFiles::ReadWorkRecordFile(workRecordFile, Db::dialect(Projekt->connection()));
+        records = ProjectFiles::ReadWorkRecordFile(workRecordFile, Projekt->connection());
     } catch (const DbError &e) {
         prompter().error(e.message() + NothingImported);
         return;

@@ -113,8 +113,8 @@ private:
     // Reads both files and stores them; the new project's id.
     qint64 importPair(const QString &path)
     {
-        const QVariantList project = PF::ReadProjectFile(path, m_dialect);
-        const QList<QVariantList> records = PF::ReadWorkRecordFile(PF::WorkRecordFileName(path), m_dialect);
+        const QVariantList project = PF::ReadProjectFile(path, db);
+        const QList<QVariantList> records = PF::ReadWorkRecordFile(PF::WorkRecordFileName(path), db);
         return PF::StoreProjectImport(*projekt, project, records);
     }
 
@@ -228,9 +228,8 @@ private slots:
         QTest::newRow("1E15") << k(PF::Kind::Float) << "1E15" << QVariant(1e15);
         QTest::newRow("-2,5E+20") << k(PF::Kind::Float) << "-2,5E+20" << QVariant(-2.5e20);
         QTest::newRow("INF") << k(PF::Kind::Float) << "INF" << QVariant(std::numeric_limits<double>::infinity());
-        if (m_dialect == Dialect::SQLite) // PostgreSQL's integer columns hold 32 bits
-            QTest::newRow("64 Bit") << k(PF::Kind::Integer) << "9223372036854775807"
-                                    << QVariant(std::numeric_limits<qint64>::max());
+        QTest::newRow("64 Bit") << k(PF::Kind::Integer) << "9223372036854775807"
+                                << QVariant(std::numeric_limits<qint64>::max());
         QTest::newRow("32 Bit") << k(PF::Kind::Integer) << "-2147483648" << QVariant(Q_INT64_C(-2147483648));
         QTest::newRow("30.12.1899") << k(PF::Kind::DateTime) << "30.12.1899" << QVariant();
         QTest::newRow("Mitternacht") << k(PF::Kind::DateTime) << "31.12.2015"
@@ -253,7 +252,7 @@ private slots:
         QFETCH(QVariant, value);
         QVariant v;
         QString why;
-        QVERIFY2(PF::FromText(text, PF::Column{"x", PF::Kind(kind)}, &v, &why, m_dialect), qPrintable(why));
+        QVERIFY2(PF::FromText(text, PF::Column{"x", PF::Kind(kind)}, &v, &why), qPrintable(why));
         QCOMPARE(v.isNull(), value.isNull());
         if (!value.isNull())
             QCOMPARE(v, value);
@@ -277,12 +276,13 @@ private slots:
         for (const auto &[text, want] : {std::pair{"1,25", 1.25}, {"1.234,5", 1234.5}, {"12.5", 12.5}, {"-2,5E+20", -2.5e20}}) {
             QVariant v;
             QString why;
-            QVERIFY2(PF::FromText(QLatin1String(text), hours, &v, &why, m_dialect), qPrintable(why));
+            QVERIFY2(PF::FromText(QLatin1String(text), hours, &v, &why), qPrintable(why));
             QCOMPARE(v.toDouble(), want);
         }
     }
 
-    // Texts no value of their kind, or too big for the engine's column: refused with the text.
+    // Texts no value of their kind, or too big for their column (here one of 5 characters and 32 bits, as
+    // PostgreSQL's): refused with the text.
     void refusedForms_data()
     {
         QTest::addColumn<int>("kind");
@@ -294,9 +294,13 @@ private slots:
         QTest::newRow("Komma in ganzer Zahl") << k(PF::Kind::Integer) << "1,5" << "„1,5“ ist keine ganze Zahl.";
         QTest::newRow("über 64 Bit") << k(PF::Kind::Integer) << "9223372036854775808"
                                      << "„9223372036854775808“ ist keine ganze Zahl.";
-        if (m_dialect == Dialect::PostgreSQL)
-            QTest::newRow("über 32 Bit") << k(PF::Kind::Integer) << "2147483648"
-                                         << "2147483648 liegt außerhalb des Bereichs von -2147483648 bis 2147483647.";
+        QTest::newRow("über 32 Bit") << k(PF::Kind::Integer) << "2147483648"
+                                     << "2147483648 liegt außerhalb des Bereichs von -2147483648 bis 2147483647.";
+        QTest::newRow("unter 32 Bit") << k(PF::Kind::Integer) << "-2147483649"
+                                      << "-2147483649 liegt außerhalb des Bereichs von -2147483648 bis 2147483647.";
+        QTest::newRow("6 Zeichen") << k(PF::Kind::Text) << "Ä😀xxyZ" << "„Ä😀xxyZ“ ist länger als 5 Zeichen.";
+        QTest::newRow("Nullzeichen") << k(PF::Kind::Memo) << QStringLiteral("a\0b")
+                                     << "Der Wert enthält ein Nullzeichen (Byte 0); solche Werte werden nicht gespeichert.";
         const QString dateWhy = QStringLiteral("„%1“ ist kein Datum (TT.MM.JJJJ oder TT.MM.JJJJ hh:mm:ss).");
         for (const char *date : {"31.02.2024", "3.2.", "00.00.0000", "2015-12-31", "12:30", "31.12.15", "31.12.2015 24:00"})
             QTest::newRow(date) << k(PF::Kind::DateTime) << date << dateWhy.arg(QLatin1String(date));
@@ -307,7 +311,11 @@ private slots:
         QFETCH(QString, text);
         QVariant v;
         QString why;
-        QVERIFY(!PF::FromText(text, PF::Column{"x", PF::Kind(kind)}, &v, &why, m_dialect));
+        Db::Column narrow;
+        narrow.width = 5;
+        narrow.minimum = std::numeric_limits<qint32>::min();
+        narrow.maximum = std::numeric_limits<qint32>::max();
+        QVERIFY(!PF::FromText(text, PF::Column{"x", PF::Kind(kind)}, &v, &why, narrow));
         QTEST(why, "why");
     }
 
