@@ -32,12 +32,6 @@ void execOrThrow(QSqlDatabase db, const QString &sql, const QVariantList &params
         throw DbError(QStringLiteral("%1: %2").arg(what, err));
 }
 
-// Text of a file as the program keeps it: Windows-1252, or UTF-8 after a byte-order mark.
-QString decodeText(const QByteArray &data)
-{
-    return data.startsWith("\xEF\xBB\xBF") ? QString::fromUtf8(data.mid(3)) : FromWin1252(data);
-}
-
 QString timeText(const QTime &t)
 {
     return t.toString(QStringLiteral("HH:mm"));
@@ -346,7 +340,7 @@ bool ReadItemFile(const QString &path, QStringList *items, QString *error)
         break;
     }
     QStringList result;
-    for (const QString &line : SplitLines(decodeText(data))) {
+    for (const QString &line : SplitLines(DecodeText(data))) {
         const QString item = line.trimmed();
         if (!item.isEmpty())
             result << item;
@@ -370,7 +364,7 @@ bool ReadTextFile(const QString &path, QString *text, bool *exists, QString *err
     *exists = read != FileRead::Missing;
     if (read != FileRead::Read)
         return read == FileRead::Missing;
-    QStringList lines = SplitLines(decodeText(data));
+    QStringList lines = SplitLines(DecodeText(data));
     // Every line ends with its line end: the last one leaves an empty piece that is no line.
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();

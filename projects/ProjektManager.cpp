@@ -638,7 +638,9 @@ void TFProjektManager::CloseListedProject(const Listed &row, bool withPdf, bool 
         return;
     RememberedProjectId = row.id;
     if (withPdf) {
-        // The PDFs show the project as it is before the closing.
+        // The PDFs show the project as it is before the closing; the statement of a project titled
+        // "Hardware-Liste" does not replace the hardware list.
+        const PdfBatch batch;
         if (bthardware->isEnabled())
             HardwarelistePDF(row.id, QStringLiteral("Hardware-Liste"), row.kunde,
                              QString::number(row.nr) + QLatin1Char(' ') + row.titel);
@@ -848,6 +850,8 @@ void TFProjektManager::PrintAll(int mode)
     const QList<Listed> rows = ListedRows();
     if (rows.isEmpty())
         return;
+    // Customers of the same name with projects of the same title would write one file name.
+    const PdfBatch batch;
     for (const Listed &row : rows) {
         moveTo(row.id);
         RememberedProjectId = row.id;
@@ -855,6 +859,9 @@ void TFProjektManager::PrintAll(int mode)
         ProjektabrechnungAusgeben(row.id, row.titel, mode, false, pdf);
     }
     projektliste->First();
+    if (mode == 2)
+        prompter().information(batch.written() > 0 ? batch.summary()
+                                                   : QStringLiteral("Es wurde keine PDF-Datei geschrieben."));
 }
 
 void TFProjektManager::AlleDruckenClick()

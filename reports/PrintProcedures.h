@@ -18,6 +18,12 @@ QString EnsurePdfFolder();
 // there is no folder or the name would leave it (the user was told).
 QString PdfPath(const QString &customer, const QString &title);
 
+class PrintableReport;
+
+// Writes `report` as the PDF "<customer>-<title>.pdf" (PdfPath), while a PdfBatch (core/app/Globals.h)
+// runs under a name that batch has not written yet. The path written; empty when nothing was written (the user was told why).
+QString WriteReportPdf(PrintableReport &report, const QString &customer, const QString &title);
+
 // The main window's hours report: the new-record dialog as "Stunden-Bericht drucken", then the project
 // statement of the chosen project or the customer's hours without project.
 void Stundenbericht(QWidget *owner = nullptr);

@@ -25,12 +25,9 @@ void AufschlagsabrechnungAusgeben(int ProjektId, const QString &Titel, const QSt
     case 1:
         Sammelreport.Print();
         break;
-    case 2: {
-        const QString path = PdfPath(KundeText, Titel);
-        if (!path.isEmpty() && Sammelreport.ExportPdf(path))
-            PdfDatei = path;
+    case 2:
+        PdfDatei = WriteReportPdf(Sammelreport, KundeText, Titel);
         break;
-    }
     default:
         break;
     }

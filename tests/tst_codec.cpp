@@ -13,6 +13,10 @@ private slots:
     void allBytesRoundTrip();
     void unrepresentable_data();
     void unrepresentable();
+    void textFileEncoding_data();
+    void textFileEncoding();
+    void textOrBinary_data();
+    void textOrBinary();
 };
 
 void TstCodec::bothWays_data()
@@ -76,6 +80,74 @@ void TstCodec::unrepresentable()
     QFETCH(QString, text);
     QFETCH(QByteArray, bytes);
     QCOMPARE(ToWin1252(text), bytes);
+}
+
+Q_DECLARE_METATYPE(lb::TextEncoding)
+
+// Text files: Windows-1252 as Windows programs write them, UTF-8 as Linux editors do; a multi-byte UTF-8
+// sequence decides for UTF-8, anything that is no valid UTF-8 stays Windows-1252.
+void TstCodec::textFileEncoding_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<TextEncoding>("encoding");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("ascii") << QByteArray("/home/otto\r\n") << TextEncoding::Win1252 << "/home/otto\r\n";
+    QTest::newRow("empty") << QByteArray() << TextEncoding::Win1252 << "";
+    QTest::newRow("windows-1252 umlauts") << QByteArray("/home/m\xFCller \x80") << TextEncoding::Win1252
+                                          << QString::fromUtf8("/home/müller €");
+    QTest::newRow("utf-8 without bom") << QByteArray("/home/m\xC3\xBCller \xE2\x82\xAC") << TextEncoding::Utf8
+                                       << QString::fromUtf8("/home/müller €");
+    QTest::newRow("utf-8 four bytes") << QByteArray("a\xF0\x9F\x98\x80") << TextEncoding::Utf8
+                                      << QString::fromUtf8("a😀");
+    QTest::newRow("bom") << QByteArray("\xEF\xBB\xBFK\xC3\xB6ln") << TextEncoding::Utf8WithBom
+                         << QString::fromUtf8("Köln");
+    QTest::newRow("bom, ascii") << QByteArray("\xEF\xBB\xBF[A]") << TextEncoding::Utf8WithBom << "[A]";
+    // UTF-8 and then a Windows-1252 byte: the file is no UTF-8 at all.
+    QTest::newRow("mixed") << QByteArray("\xC3\xA4 \xE4") << TextEncoding::Win1252 << QString::fromUtf8("Ã¤ ä");
+    QTest::newRow("lead byte at the end") << QByteArray("Gr\xC3") << TextEncoding::Win1252 << QString::fromUtf8("GrÃ");
+    QTest::newRow("overlong slash") << QByteArray("\xC0\xAF") << TextEncoding::Win1252 << QString::fromUtf8("À¯");
+    QTest::newRow("overlong three bytes") << QByteArray("\xE0\x80\xAF") << TextEncoding::Win1252
+                                          << QString::fromUtf8("à€¯");
+    QTest::newRow("surrogate") << QByteArray("\xED\xA0\x80") << TextEncoding::Win1252
+                               << QString::fromUtf8("í\u00A0€");
+    QTest::newRow("beyond U+10FFFF") << QByteArray("\xF4\x90\x80\x80") << TextEncoding::Win1252
+                                     << QString::fromUtf8("ô\u0090€€");
+    QTest::newRow("continuation byte alone") << QByteArray("a\x80" "b") << TextEncoding::Win1252 << QString::fromUtf8("a€b");
+}
+
+void TstCodec::textFileEncoding()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(TextEncoding, encoding);
+    QFETCH(QString, text);
+    QCOMPARE(DetectTextEncoding(bytes), encoding);
+    TextEncoding found = TextEncoding::Utf8WithBom;
+    QCOMPARE(DecodeText(bytes, &found), text);
+    QCOMPARE(found, encoding);
+    // Written back in the encoding it was read in, the bytes are the same (the mark is the file's).
+    const QByteArray body = encoding == TextEncoding::Utf8WithBom ? bytes.mid(3) : bytes;
+    QCOMPARE(EncodeText(text, encoding), body);
+}
+
+void TstCodec::textOrBinary_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("text");
+    QTest::newRow("lines, tabs, form feed") << QByteArray("a\tb\r\nc\nd\re\f") << true;
+    QTest::newRow("high bytes") << QByteArray("\xE4\xC3\xBC\x80\xFF") << true;
+    QTest::newRow("DOS end-of-file mark") << QByteArray("Text\r\n\x1A") << true;
+    QTest::newRow("empty") << QByteArray() << true;
+    QTest::newRow("NUL") << QByteArray("Text\0", 5) << false;
+    QTest::newRow("ZIP archive (DOCX)") << QByteArray("PK\x03\x04\x14\x00", 6) << false;
+    QTest::newRow("end-of-file mark inside") << QByteArray("a\x1A b") << false;
+    QTest::newRow("escape") << QByteArray("\x1B[31m") << false;
+}
+
+void TstCodec::textOrBinary()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, text);
+    QCOMPARE(IsTextData(bytes), text);
 }
 
 QTEST_APPLESS_MAIN(TstCodec)

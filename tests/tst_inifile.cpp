@@ -44,7 +44,8 @@ private slots:
     void programIniProblemsReachUser_data();
     void programIniProblemsReachUser();
     void keepsUnknownLinesAndComments();
-    void utf8FileStaysUtf8();
+    void encodingKeptOnWrite_data();
+    void encodingKeptOnWrite();
     void missingFile();
     void unreadableFileIsNeverOverwritten_data();
     void unreadableFileIsNeverOverwritten();
@@ -336,6 +337,10 @@ void TstIniFile::programIniProblemsReachUser_data()
     for (int i = 0; i < 25; ++i)
         many += "kaputt\n";
     QTest::newRow("many unreadable lines") << many << QStringList{"Zeile 12 ", "… und 15 weitere."} << "/x.db";
+    // As a Linux editor saves it: UTF-8 without byte-order mark.
+    QTest::newRow("utf-8 from a Linux editor")
+        << readBytes(QStringLiteral(LB_SOURCE_DIR_DEFAULT "/tests/files/hostile-rtf/programm-utf8.ini")) << QStringList{}
+        << QString::fromUtf8("/home/müller/Leistungsbogen/lb.db");
     QTest::newRow("over 1 MB") << QByteArray("[db]\nmain=/x.db\n;") + QByteArray(1024 * 1024, 'x')
                                << QStringList{"kann nicht gelesen werden", "über 1 MB"} << "*";
 }
@@ -416,15 +421,38 @@ void TstIniFile::keepsUnknownLinesAndComments()
     QCOMPARE(readBytes(path), saved);
 }
 
-void TstIniFile::utf8FileStaysUtf8()
+// A file is read in its encoding, and a changed line is written in it: a UTF-8 file from a Linux editor
+// stays UTF-8 (without a mark when it had none), a Windows file stays Windows-1252.
+void TstIniFile::encodingKeptOnWrite_data()
 {
-    const QString path = m_dir.filePath("utf8.ini");
-    QVERIFY(writeBytes(path, "\xEF\xBB\xBF[A]\nk=\xC3\xA4\n"));
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("read");   // [A] k
+    QTest::addColumn<QByteArray>("saved"); // after [A] k := "Köln/Łódź", [A] n := "ö"
+    QTest::newRow("utf-8 with mark") << QByteArray("\xEF\xBB\xBF[A]\nk=\xC3\xA4\n") << QString::fromUtf8("ä")
+                                     << QByteArray("\xEF\xBB\xBF[A]\nk=K\xC3\xB6ln/\xC5\x81\xC3\xB3" "d\xC5\xBA\nn=\xC3\xB6\n");
+    QTest::newRow("utf-8 without mark") << QByteArray("; f\xC3\xBCr Linux\n[A]\nk=/home/m\xC3\xBCller\n")
+                                        << QString::fromUtf8("/home/müller")
+                                        << QByteArray("; f\xC3\xBCr Linux\n[A]\nk=K\xC3\xB6ln/\xC5\x81\xC3\xB3" "d\xC5\xBA\nn=\xC3\xB6\n");
+    QTest::newRow("windows-1252") << QByteArray("; f\xFCr Windows\r\n[A]\r\nk=/home/m\xFCller\r\n")
+                                  << QString::fromUtf8("/home/müller")
+                                  << QByteArray("; f\xFCr Windows\r\n[A]\r\nk=K\xF6ln/?\xF3" "d?\r\nn=\xF6\r\n");
+    // Only ASCII: nothing tells UTF-8, so new text goes in as Windows-1252 as ever.
+    QTest::newRow("ascii") << QByteArray("[A]\nk=x\n") << "x" << QByteArray("[A]\nk=K\xF6ln/?\xF3" "d?\nn=\xF6\n");
+}
+
+void TstIniFile::encodingKeptOnWrite()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, read);
+    QFETCH(QByteArray, saved);
+    const QString path = m_dir.filePath("encoding.ini");
+    QVERIFY(writeBytes(path, file));
     IniFile ini(path);
-    QCOMPARE(ini.ReadString("A", "k"), QString::fromUtf8("ä"));
+    QCOMPARE(ini.ReadString("a", "K"), read);
+    ini.WriteString("A", "k", QString::fromUtf8("Köln/Łódź"));
     ini.WriteString("A", "n", QString::fromUtf8("ö"));
     QVERIFY(ini.Save());
-    QCOMPARE(readBytes(path), QByteArray("\xEF\xBB\xBF[A]\nk=\xC3\xA4\nn=\xC3\xB6\n"));
+    QCOMPARE(readBytes(path), saved);
 }
 
 void TstIniFile::missingFile()

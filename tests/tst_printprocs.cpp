@@ -53,6 +53,8 @@ void seed(QSqlDatabase db)
         QVERIFY2(Db::exec(db, s), qPrintable(s));
 }
 
+const QString HostileFiles = QStringLiteral(LB_SOURCE_DIR_DEFAULT "/tests/files/hostile-rtf/");
+
 } // namespace
 
 class TstPrintProcs : public QObject {
@@ -66,6 +68,7 @@ private slots:
     void statementPdfPath();
     void statementPdfNameStaysInFolder();
     void emptyPdfFolderAsks();
+    void pdfBatchNames();
     void noRowsNoOutput_data();
     void noRowsNoOutput();
     void directPrintWithoutDialog();
@@ -81,6 +84,8 @@ private slots:
     void hoursReportDispatch();
     void hoursReportChoice();
     void noCustomerWindowNoPreset();
+    void letterheadFiles_data();
+    void letterheadFiles();
 
 private:
     // Sends printing into `file`; counts the dialogs shown and answers them with `accept`.
@@ -195,6 +200,45 @@ void TstPrintProcs::emptyPdfFolderAsks()
     QVERIFY(!QFile::exists(QStringLiteral("/_versteckt-U.pdf")));
 }
 
+// Within a batch no PDF replaces one the batch wrote; outside, a file is replaced as ever.
+void TstPrintProcs::pdfBatchNames()
+{
+    const auto statement = [](const QString &title) {
+        QString pdf;
+        ProjektabrechnungAusgeben(9, title, 2, false, pdf);
+        return QFileInfo(pdf).fileName();
+    };
+    {
+        const PdfBatch batch;
+        QCOMPARE(statement(QStringLiteral("T")), QStringLiteral("_versteckt-T.pdf"));
+        QCOMPARE(statement(QStringLiteral("T")), QStringLiteral("_versteckt-T (2).pdf"));
+        // Letter case does not tell files apart on a Windows share.
+        QCOMPARE(statement(QStringLiteral("t")), QStringLiteral("_versteckt-t (3).pdf"));
+        QCOMPARE(statement(QStringLiteral("T (2)")), QStringLiteral("_versteckt-T (2) (2).pdf"));
+        // The hardware list and the surcharge statement take part as well.
+        HardwarelistePDF(7, QStringLiteral("T"), QStringLiteral("_versteckt"), QStringLiteral("501 Netz"));
+        QVERIFY(QFile::exists(PdfFolder + QStringLiteral("/_versteckt-T (4).pdf")));
+        QString surcharge;
+        AufschlagsabrechnungAusgeben(9, QStringLiteral("T"), QStringLiteral("_versteckt"), 2, surcharge);
+        QCOMPARE(QFileInfo(surcharge).fileName(), QStringLiteral("_versteckt-T (5).pdf"));
+        {
+            const PdfBatch inner; // leaves the naming to the outer batch
+            QCOMPARE(statement(QStringLiteral("T")), QStringLiteral("_versteckt-T (6).pdf"));
+            QCOMPARE(inner.written(), 0);
+        }
+        QCOMPARE(batch.written(), 7);
+        QCOMPARE(batch.renamed(), 6);
+        QVERIFY(batch.summary().startsWith(
+            QStringLiteral("7 PDF-Dateien wurden in %1 geschrieben.\n6 davon tragen einen Zusatz wie \" (2)\"")
+                .arg(QDir::toNativeSeparators(QDir(PdfFolder).absolutePath()))));
+    }
+    QCOMPARE(statement(QStringLiteral("T")), QStringLiteral("_versteckt-T.pdf"));
+    QCOMPARE(QDir(PdfFolder).entryList(QDir::Files).size(), 7);
+    QVERIFY(env->prompter.shown.isEmpty());
+    const PdfBatch none;
+    QVERIFY(none.summary().isEmpty());
+}
+
 void TstPrintProcs::noRowsNoOutput_data()
 {
     QTest::addColumn<int>("modus");
@@ -303,6 +347,7 @@ void TstPrintProcs::hoursWithoutProjectPrint()
     redirectPrinting(out, true);
     StundenOhneProjektDrucken(10003, QStringLiteral("Stunden ohne Projekt"), false, mitText);
     QCOMPARE(printed, 1);
+    QCOMPARE(pdfPages(out), 1);
     const QString text = folded(pdfText(out));
     QVERIFY(text.contains("Stunden ohne Projekt"));
     QVERIFY(text.contains("0,10 h (6 Min)"));
@@ -415,6 +460,82 @@ void TstPrintProcs::noCustomerWindowNoPreset()
     QVERIFY(OpenRegisteredWindow(QLatin1String(WindowName::HoursReport)));
     QCOMPARE(preset, -1);
     QCOMPARE(dialogs + printed, 0);
+}
+
+// Letterhead and footer files as they come from outside, printed on the work-record sheet: what is read
+// prints, what is no text is left out with one message naming the file, font sizes stay 1 to 1638 pt.
+// Letterhead and footer files as they come from outside, printed on the work-record sheet: what is read
+// prints, what is no text is left out with one message naming the file. (Font sizes: tst_rtf.)
+void TstPrintProcs::letterheadFiles_data()
+{
+    QTest::addColumn<QStringList>("files"); // "<name in the design folder>=<file of hostile-rtf>"
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<QStringList>("absent");
+    QTest::addColumn<QString>("message"); // part of the one warning; empty: none
+    QTest::newRow("RTF after byte-order mark") << QStringList{"Kopf.rtf=bom-kopf.rtf"}
+                                               << QStringList{"Müller Haustechnik GmbH", "Hauptstraße 5"}
+                                               << QStringList{"rtf1", "fonttbl", "ï»¿"} << "";
+    QTest::newRow("renamed DOCX as letterhead")
+        << QStringList{"Kopf.rtf=kopf-docx-umbenannt.rtf"} << QStringList{"Server", "Kolma Systemtechnik"}
+        << QStringList{"PK", "Kopf aus Word", "Content_Types"}
+        << "Kopf.rtf: weder RTF noch Text, sondern Binärdaten (etwa ein umbenanntes Word-Dokument im DOCX-Format)";
+    QTest::newRow("fs0") << QStringList{"Kopf.rtf=fs0.rtf"} << QStringList{"Normal", "Nullgroesse", "Ende"} << QStringList()
+                         << "";
+    QTest::newRow("fs-20") << QStringList{"Kopf.rtf=fs-minus20.rtf"} << QStringList{"Normal", "Negativgroesse", "Ende"}
+                           << QStringList() << "";
+    // At 1638 pt the word's glyphs begin below the letterhead's box: nothing of it shows, the sheet stays as it is.
+    QTest::newRow("fs99999") << QStringList{"Kopf.rtf=fs99999.rtf"} << QStringList{"Normal", "Kolma Systemtechnik"}
+                             << QStringList{"Riesengroesse"} << "";
+    QTest::newRow("footer in UTF-8") << QStringList{"Fuss1.txt=fuss-utf8.txt"}
+                                     << QStringList{"Müller & Söhne GmbH", "Straße der Einheit 5"}
+                                     << QStringList{"MÃ¼ller", "StraÃŸe"} << "";
+    QTest::newRow("footer in Windows-1252") << QStringList{"Fuss2.txt=fuss-1252.txt"}
+                                            << QStringList{"Grüße aus Köln", "Tel. 0221 – 12 34 €"} << QStringList()
+                                            << "";
+    QTest::newRow("renamed DOCX as footer")
+        << QStringList{"Fuss3.txt=kopf-docx-umbenannt.rtf"} << QStringList{"Server", "Kolma Systemtechnik"}
+        << QStringList{"PK", "Content_Types"} << "Fuss3.txt: keine Textdatei, sondern Binärdaten";
+    // A std.sys from a Linux editor names a header whose name has umlauts.
+    QTest::newRow("std.sys in UTF-8") << QStringList{"std.sys=std-utf8.sys", "Köpfe-Müller.rtf=bom-kopf.rtf"}
+                                      << QStringList{"Müller Haustechnik GmbH"} << QStringList() << "";
+}
+
+void TstPrintProcs::letterheadFiles()
+{
+    QFETCH(QStringList, files);
+    QFETCH(QStringList, expected);
+    QFETCH(QStringList, absent);
+    QFETCH(QString, message);
+    // The design "Probe": Kolma's files, some replaced by the row's.
+    const QString design = TxtFolder + QStringLiteral("Probe/");
+    QDir().mkpath(design);
+    for (const QString &f : QDir(TxtFolder + QStringLiteral("Kolma")).entryList(QDir::Files))
+        QVERIFY(QFile::copy(TxtFolder + QStringLiteral("Kolma/") + f, design + f));
+    for (const QString &f : files) {
+        const QStringList pair = f.split(QLatin1Char('='));
+        QFile::remove(design + pair[0]);
+        QVERIFY2(QFile::copy(HostileFiles + pair[1], design + pair[0]), qPrintable(f));
+    }
+    QVERIFY(Db::exec(env->db(), QStringLiteral("UPDATE Adr SET design = 'Probe' WHERE KDNR = 10001")));
+    SLogon->AdminFlag = true;
+    const QString out = env->folder.file(QStringLiteral("bogen.pdf"));
+    redirectPrinting(out, true);
+
+    ArbeitsnachweisDrucken(11, 4711, false, false);
+
+    QCOMPARE(printed, 1);
+    QCOMPARE(pdfPages(out), 1);
+    const QString text = folded(pdfText(out));
+    QVERIFY2(text.contains(QStringLiteral("Server")), qPrintable(text)); // the record itself
+    for (const QString &p : expected)
+        QVERIFY2(text.contains(p), qPrintable(p + QStringLiteral(" fehlt in:\n") + text));
+    for (const QString &a : absent)
+        QVERIFY2(!text.contains(a), qPrintable(a + QStringLiteral(" steht in:\n") + text));
+    QCOMPARE(env->prompter.shown.size(), message.isEmpty() ? 0 : 1);
+    if (!message.isEmpty()) {
+        QCOMPARE(env->prompter.shown.first().kind, MsgKind::Warning);
+        QVERIFY2(env->prompter.shown.first().text.contains(message), qPrintable(env->prompter.shown.first().text));
+    }
 }
 
 QTEST_MAIN(TstPrintProcs)

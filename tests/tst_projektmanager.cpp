@@ -184,6 +184,7 @@ private slots:
     void printAllOnEmptyList();
     void emptyListIsNoProject_data();
     void emptyListIsNoProject();
+    void allPdfsKeepSameNamedProjects();
     void overviewTitle();
     void unreadList_data();
     void unreadList();
@@ -901,6 +902,45 @@ void TstProjektManager::emptyListIsNoProject()
     QVERIFY(hardwareWindows().isEmpty());
     QVERIFY2(env.prompter.shown.isEmpty(), qPrintable(env.prompter.messages().join('|')));
     QCOMPARE(env.count("SELECT count(*) FROM Std WHERE Abgerechnet = 0"), open);
+}
+
+// Two customers named "Eins", each with a project "Läuft": both statements are written, the second under
+// " (2)", and the batch says how many files went where. A second run replaces its own files.
+void TstProjektManager::allPdfsKeepSameNamedProjects()
+{
+    Env env([](QSqlDatabase db) {
+        seed(db);
+        QVERIFY(Db::exec(db, "INSERT INTO Adr (KDNR, NAME1) VALUES (10030, 'Eins')"));
+        QVERIFY(Db::exec(db, "INSERT INTO Projekt (id, Nr, adrKdnr, Titel, Beginn, Ende, Mitarbeiter, abgerechnet, freigabe, "
+                             "Archiviert) VALUES (50, 510, 10030, 'Läuft', '2024-03-01 00:00:00', '2024-05-31 00:00:00', 1, 0, 0, 0)"));
+        QVERIFY(Db::exec(db, "INSERT INTO Std (id, Nr, adrkdnr, ProjektID, Mitarbeiter, Typ, Datum, DatumEnde, DauerReal, "
+                             "DauerAbrechnung, Abrechnen, Inhalt) VALUES (300, 2300, 10030, 50, 1, 2, '2024-03-04 08:00:00', "
+                             "'2024-03-04 10:00:00', 2, 2, 1, 'Zweiter Kunde Eins')"));
+    });
+    env.grant({19});
+    TFProjektManager *w = env.open();
+    const QDir folder(PdfFolder);
+    for (int run = 1; run <= 2; ++run) {
+        env.prompter.shown.clear();
+        w->AllePDF1->trigger();
+        const QStringList files = folder.entryList(QDir::Files, QDir::Name);
+        QVERIFY2(files.contains(QStringLiteral("Eins-Läuft.pdf")) && files.contains(QStringLiteral("Eins-Läuft (2).pdf")),
+                 qPrintable(files.join(", ")));
+        QVERIFY(!files.contains(QStringLiteral("Eins-Läuft (3).pdf")));
+        const bool firstIsSecondCustomer =
+            lbtest::pdfText(folder.filePath(QStringLiteral("Eins-Läuft.pdf"))).contains(QStringLiteral("Zweiter Kunde Eins"));
+        const bool secondIsSecondCustomer =
+            lbtest::pdfText(folder.filePath(QStringLiteral("Eins-Läuft (2).pdf"))).contains(QStringLiteral("Zweiter Kunde Eins"));
+        QVERIFY(firstIsSecondCustomer != secondIsSecondCustomer);
+        QVERIFY(!env.prompter.shown.isEmpty());
+        const auto &last = env.prompter.shown.last();
+        QCOMPARE(last.kind, MsgKind::Information);
+        QCOMPARE(last.text, QStringLiteral("%1 PDF-Dateien wurden in %2 geschrieben.\n1 davon trägt einen Zusatz wie "
+                                           "\" (2)\" vor \".pdf\", weil eine andere Datei dieses Laufs schon so hieß "
+                                           "(gleicher Kunde und Titel).")
+                                .arg(files.size())
+                                .arg(QDir::toNativeSeparators(folder.absolutePath())));
+    }
 }
 
 void TstProjektManager::overviewTitle()

@@ -200,6 +200,8 @@ private slots:
     void designBlocksLoadedOnce();
     void pictureErrors_data();
     void pictureErrors();
+    void hostileLetterheads_data();
+    void hostileLetterheads();
 };
 
 void TstRtf::wordProcessorHeader()
@@ -814,6 +816,52 @@ void TstRtf::pictureErrors()
     QCOMPARE(bool(d.logo), shown);
     // One German line for the logo, also when it is shown in part.
     QCOMPARE(d.problems, problem.isEmpty() ? QStringList() : QStringList{name + ": " + problem});
+}
+
+// Letterheads as they come from outside, read as the work-record sheet reads its design: a mark before the
+// RTF is skipped, font sizes stay between 1 and 1638 pt, a file that is no text is refused with its name.
+void TstRtf::hostileLetterheads_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QStringList>("lines"); // empty: no header
+    QTest::addColumn<QString>("word");      // and its size in points
+    QTest::addColumn<qreal>("points");
+    QTest::addColumn<QStringList>("problems");
+    QTest::newRow("byte-order mark") << "bom-kopf.rtf" << QStringList{"Müller Haustechnik GmbH", "Hauptstraße 5"}
+                                     << "Müller" << 14.0 << QStringList();
+    QTest::newRow("fs0") << "fs0.rtf" << QStringList{"Normal Nullgroesse Ende"} << "Nullgroesse" << 1.0 << QStringList();
+    QTest::newRow("fs-20") << "fs-minus20.rtf" << QStringList{"Normal Negativgroesse Ende"} << "Negativgroesse" << 1.0
+                           << QStringList();
+    QTest::newRow("fs99999") << "fs99999.rtf" << QStringList{"Normal Riesengroesse Ende"} << "Riesengroesse" << 1638.0
+                             << QStringList();
+    QTest::newRow("plain text in UTF-8") << "fuss-utf8.txt"
+                                         << QStringList{"Müller & Söhne GmbH", "Straße der Einheit 5", "01234 Großstadt", ""}
+                                         << "Müller" << 12.0 << QStringList();
+    QTest::newRow("renamed DOCX") << "kopf-docx-umbenannt.rtf" << QStringList() << "" << 0.0
+                                  << QStringList{"Kopf.rtf: weder RTF noch Text, sondern Binärdaten (etwa ein umbenanntes "
+                                                 "Word-Dokument im DOCX-Format); bitte im Textprogramm als RTF speichern"};
+}
+
+void TstRtf::hostileLetterheads()
+{
+    QFETCH(QString, file);
+    QFETCH(QStringList, lines);
+    QFETCH(QString, word);
+    QFETCH(qreal, points);
+    QFETCH(QStringList, problems);
+    TestFolder folder(false);
+    const FirmDesign d = loadProbe(fileData(QStringLiteral("hostile-rtf/") + file));
+    QCOMPARE(d.problems, problems);
+    QCOMPARE(bool(d.header), !lines.isEmpty());
+    if (!d.header)
+        return;
+    QCOMPARE(d.header->toPlainText().split('\n'), lines);
+    const QTextFragment f = fragmentWith(*d.header, word);
+    QVERIFY(f.isValid());
+    const QTextCharFormat format = f.charFormat();
+    QCOMPARE(format.hasProperty(QTextFormat::FontPointSize) ? format.fontPointSize()
+                                                             : d.header->defaultFont().pointSizeF(),
+             points);
 }
 
 QTEST_MAIN(TstRtf)

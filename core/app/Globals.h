@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QString>
 #include <functional>
+#include <memory>
 
 class QPainter;
 class QRect;
@@ -204,6 +205,29 @@ void HardwarelistePDF(int ProjektId, const QString &Titel, const QString &KundeT
 void ProjektabrechnungAusgeben(int ProjektId, const QString &Titel, int Modus, bool Druckdialog, QString &PdfDatei);
 // A customer's work records without project: preview or print dialog; MitText adds the descriptions.
 void StundenOhneProjektDrucken(int KdNr, const QString &Titel, bool Vorschau, bool MitText);
+
+// The PDFs one command writes in a row ("Alle Projekte als PDF ausgeben", a closing with PDFs). While a
+// batch lives, each PDF the procedures above write is named so that it overwrites no file of the batch: a
+// name the batch has written already (letter case ignored, as on Windows shares) gets " (2)", " (3)", ...
+// before ".pdf". Files from before the batch are overwritten as ever, so a repeated run replaces its own
+// files. A batch started while another one runs leaves the naming to that one.
+class PdfBatch {
+public:
+    PdfBatch();
+    ~PdfBatch();
+    PdfBatch(const PdfBatch &) = delete;
+    PdfBatch &operator=(const PdfBatch &) = delete;
+
+    int written() const;
+    int renamed() const; // of those, how many got a suffix
+    // How many PDFs went into which folder, and how many got a suffix; empty when none was written.
+    QString summary() const;
+
+    struct State;
+
+private:
+    std::unique_ptr<State> d;
+};
 
 // --- employee time, customer statistics, hours archive (records; their printing in reports) -------
 

@@ -40,6 +40,51 @@ std::optional<char> win1252Byte(char16_t u)
     return *it;
 }
 
+constexpr char kUtf8Bom[] = "\xEF\xBB\xBF";
+
+// RFC 3629 UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF; true when it holds a
+// multi-byte sequence.
+bool isMultibyteUtf8(const QByteArray &bytes)
+{
+    bool multibyte = false;
+    const qsizetype size = bytes.size();
+    for (qsizetype i = 0; i < size;) {
+        const auto lead = static_cast<unsigned char>(bytes[i]);
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        int follow = 0;
+        char32_t cp = 0;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            follow = 1;
+            cp = lead & 0x1F;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            follow = 2;
+            cp = lead & 0x0F;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            follow = 3;
+            cp = lead & 0x07;
+        } else {
+            return false;
+        }
+        if (i + follow >= size)
+            return false;
+        for (int k = 1; k <= follow; ++k) {
+            const auto c = static_cast<unsigned char>(bytes[i + k]);
+            if ((c & 0xC0) != 0x80)
+                return false;
+            cp = (cp << 6) | (c & 0x3F);
+        }
+        if ((follow == 2 && cp < 0x800) || (follow == 3 && (cp < 0x10000 || cp > 0x10FFFF)) ||
+            (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        multibyte = true;
+        i += follow + 1;
+    }
+    return multibyte;
+}
+
 } // namespace
 
 QString FromWin1252(const QByteArray &bytes)
@@ -73,6 +118,47 @@ QByteArray ToWin1252(const QString &text)
 bool FitsWin1252(const QString &text)
 {
     return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return win1252Byte(c.unicode()).has_value(); });
+}
+
+TextEncoding DetectTextEncoding(const QByteArray &bytes)
+{
+    if (bytes.startsWith(kUtf8Bom))
+        return TextEncoding::Utf8WithBom;
+    return isMultibyteUtf8(bytes) ? TextEncoding::Utf8 : TextEncoding::Win1252;
+}
+
+QString DecodeText(const QByteArray &bytes, TextEncoding *encoding)
+{
+    const TextEncoding found = DetectTextEncoding(bytes);
+    if (encoding)
+        *encoding = found;
+    switch (found) {
+    case TextEncoding::Utf8WithBom:
+        return QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3);
+    case TextEncoding::Utf8:
+        return QString::fromUtf8(bytes);
+    case TextEncoding::Win1252:
+        break;
+    }
+    return FromWin1252(bytes);
+}
+
+QByteArray EncodeText(const QString &text, TextEncoding encoding)
+{
+    return encoding == TextEncoding::Win1252 ? ToWin1252(text) : text.toUtf8();
+}
+
+bool IsTextData(const QByteArray &bytes)
+{
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        if (b >= 0x20 || b == '\t' || b == '\n' || b == '\f' || b == '\r')
+            continue;
+        if (b == 0x1A && i == bytes.size() - 1)
+            continue;
+        return false;
+    }
+    return true;
 }
 
 } // namespace lb

@@ -146,7 +146,9 @@ struct IniFile::Impl {
     Lines lines;
     bool exists = false;
     bool failed = false;
-    bool utf8 = false;                // the file began with a UTF-8 byte order mark
+    // UTF-8 when the file was (with or without byte-order mark): a changed line is written in it too.
+    TextEncoding encoding = TextEncoding::Win1252;
+    bool utf8() const { return encoding != TextEncoding::Win1252; }
     QByteArray newline = QByteArrayLiteral("\n"); // the file's own line end, for added lines
     QString loadError;
     QStringList warnings;
@@ -172,14 +174,14 @@ struct IniFile::Impl {
 
     QByteArray fold(QByteArray name) const
     {
-        if (utf8)
+        if (utf8())
             return QString::fromUtf8(name).toCaseFolded().toUtf8();
         for (char &c : name)
             c = static_cast<char>(kFold[static_cast<unsigned char>(c)]);
         return name;
     }
-    QString decode(const QByteArray &bytes) const { return utf8 ? QString::fromUtf8(bytes) : FromWin1252(bytes); }
-    QByteArray bytes(const QString &text) const { return utf8 ? text.toUtf8() : ToWin1252(text); }
+    QString decode(const QByteArray &bytes) const { return utf8() ? QString::fromUtf8(bytes) : FromWin1252(bytes); }
+    QByteArray bytes(const QString &text) const { return EncodeText(text, encoding); }
     QByteArray encode(const QString &name) const { return oneLine(bytes(name)); }
     QByteArray slot(const QByteArray &foldedSection, const QByteArray &foldedKey) const
     {
@@ -229,10 +231,9 @@ void IniFile::Impl::load()
         return;
     }
 
-    if (data.startsWith(kUtf8Bom)) {
-        utf8 = true;
+    encoding = DetectTextEncoding(data);
+    if (encoding == TextEncoding::Utf8WithBom)
         data.remove(0, 3);
-    }
     if (data.contains('\0')) {
         // Not an ini as we write it (damaged, or UTF-16): read what is there, never overwrite it.
         failed = true;
@@ -355,7 +356,7 @@ void IniFile::Impl::set(const QByteArray &section, const QByteArray &key, const 
 QByteArray IniFile::Impl::render() const
 {
     QByteArray out;
-    if (utf8)
+    if (encoding == TextEncoding::Utf8WithBom)
         out += kUtf8Bom;
     for (const Line &line : lines) {
         out += line.text;

@@ -1,7 +1,8 @@
 #pragma once
 // Ini files as Windows' profile functions read and write them: sections and keys case-insensitive,
-// bytes in Windows-1252, one pair of outer quotes dropped from a value; a write changes the one line it
-// writes (or adds one), every other byte of the file stays; saved atomically.
+// bytes in Windows-1252 (or UTF-8 where the file is UTF-8, DetectTextEncoding), one pair of outer quotes
+// dropped from a value; a write changes the one line it writes (or adds one) in the file's own encoding,
+// every other byte of the file stays; saved atomically.
 #include <QByteArray>
 #include <QString>
 #include <QStringList>

@@ -19,7 +19,7 @@ QString ReadTemplate(const QString &fileName)
     const QByteArray bytes = f.readAll();
     if (f.error() != QFile::NoError)
         throw DbError(QStringLiteral("Die Datei %1 kann nicht gelesen werden: %2").arg(f.fileName(), f.errorString()));
-    return FromWin1252(bytes);
+    return DecodeText(bytes);
 }
 
 QStringList TemplateLines(const QString &fileName, const QStringList &lines)

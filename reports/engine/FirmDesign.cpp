@@ -99,11 +99,13 @@ bool ReadTextBlock(const QString &path, QString *text, QString *error)
     QByteArray data;
     if (!ReadFileBytes(path, &data, error))
         return false;
-    QString t;
-    if (data.startsWith("\xEF\xBB\xBF"))
-        t = QString::fromUtf8(data.mid(3));
-    else
-        t = FromWin1252(data);
+    if (!IsTextData(data)) {
+        if (error)
+            *error = QStringLiteral("keine Textdatei, sondern Binärdaten (etwa ein umbenanntes Word-Dokument); "
+                                    "bitte als reinen Text speichern");
+        return false;
+    }
+    QString t = DecodeText(data);
     t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     while (t.endsWith(QLatin1Char('\n')))
         t.chop(1);

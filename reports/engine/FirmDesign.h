@@ -38,7 +38,8 @@ bool IsPlainFolderName(const QString &name);
 // The folder and file names are matched without regard to letter case, as on Windows file systems.
 FirmDesign LoadFirmDesign(const QString &key, const QString &txtFolder);
 
-// A text block file: UTF-8 with byte-order mark, or Windows-1252 as Windows programs write them.
+// A text block file: Windows-1252 as Windows programs write them, or UTF-8 (DecodeText). A file that is
+// no text (IsTextData) is refused.
 bool ReadTextBlock(const QString &path, QString *text, QString *error = nullptr);
 
 // `name` inside `folder`, matched without regard to letter case; empty when there is none.

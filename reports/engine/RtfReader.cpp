@@ -26,6 +26,10 @@ namespace {
 constexpr qreal TwipsPerPx = 15.0; // 1440 twips per inch, 96 px per inch
 constexpr int DefaultCodepage = 1252;
 constexpr int SymbolCodepage = -2;
+// Font sizes in half points as word processors accept them: 1 to 1638 pt. Beyond that a size is a
+// damaged or hostile file (\fs0 would be invisible, \fs99999 a black block over the page).
+constexpr int MinHalfPoints = 2;
+constexpr int MaxHalfPoints = 3276;
 
 struct CharState {
     int font = -1;
@@ -514,7 +518,7 @@ QTextCharFormat Reader::charFormat(const CharState &c) const
                      : QStringLiteral("Arial");
     }
     f.setFontFamilies(QStringList{family});
-    f.setFontPointSize(qMax(1, c.halfPoints) / 2.0);
+    f.setFontPointSize(c.halfPoints / 2.0);
     f.setFontWeight(c.bold ? QFont::Bold : QFont::Normal);
     f.setFontItalic(c.italic);
     f.setFontUnderline(c.underline);
@@ -933,7 +937,7 @@ void Reader::controlWord(const QByteArray &word, bool hasParam, int param)
         flushBytes();
         grp.chr.font = param;
     } else if (word == "fs") {
-        grp.chr.halfPoints = hasParam ? param : 24;
+        grp.chr.halfPoints = hasParam ? std::clamp(param, MinHalfPoints, MaxHalfPoints) : 24;
     } else if (word == "b") {
         grp.chr.bold = !hasParam || param != 0;
     } else if (word == "i") {
@@ -1029,8 +1033,10 @@ void resetDocument(QTextDocument *doc)
 
 } // namespace
 
-bool ReadRtf(const QByteArray &rtf, QTextDocument *doc, QString *error, QString *omitted)
+bool ReadRtf(const QByteArray &data, QTextDocument *doc, QString *error, QString *omitted)
 {
+    // Editors that save in UTF-8 may put a byte-order mark before "{\rtf".
+    const QByteArray rtf = data.startsWith("\xEF\xBB\xBF") ? data.mid(3) : data;
     const QByteArray head = rtf.left(16).trimmed();
     if (!head.startsWith("{\\rtf")) {
         if (error)
@@ -1054,8 +1060,14 @@ bool LoadRichTextFile(const QString &path, QTextDocument *doc, QString *error, Q
         omitted->clear();
     if (ReadRtf(data, doc, nullptr, omitted))
         return true;
+    if (!IsTextData(data)) {
+        if (error)
+            *error = QStringLiteral("weder RTF noch Text, sondern Binärdaten (etwa ein umbenanntes Word-Dokument im "
+                                    "DOCX-Format); bitte im Textprogramm als RTF speichern");
+        return false;
+    }
     resetDocument(doc);
-    doc->setPlainText(FromWin1252(data));
+    doc->setPlainText(DecodeText(data));
     return true;
 }
 

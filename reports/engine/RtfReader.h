@@ -14,13 +14,14 @@ class QTextDocument;
 
 namespace lb {
 
-// Replaces the document's content. False (and `error`) when the data is not RTF. `omitted` tells in one German
+// Replaces the document's content. False (and `error`) when the data is not RTF (a UTF-8 byte-order mark
+// before "{\rtf" is skipped). `omitted` tells in one German
 // line what the document has that the text cannot show (drawings, objects without result, unreadable or
 // incomplete pictures); empty when nothing.
 bool ReadRtf(const QByteArray &rtf, QTextDocument *doc, QString *error = nullptr, QString *omitted = nullptr);
 
-// A header text file: RTF, or plain Windows-1252 text when it is no RTF. False (and a German `error`) when
-// it cannot be read.
+// A header text file: RTF, or plain text (DecodeText) when it is no RTF. False (and a German `error`) when
+// it cannot be read or is neither RTF nor text (binary data such as a renamed DOCX).
 bool LoadRichTextFile(const QString &path, QTextDocument *doc, QString *error = nullptr,
                       QString *omitted = nullptr);
 
