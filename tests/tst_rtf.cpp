@@ -20,7 +20,10 @@
 #include <QTextDocument>
 #include <QTextFragment>
 #include <QTemporaryDir>
+#include <QElapsedTimer>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 using namespace lb;
 using namespace lbtest;
@@ -202,6 +205,8 @@ private slots:
     void pictureErrors();
     void hostileLetterheads_data();
     void hostileLetterheads();
+    void designFilesThatAreNoFiles_data();
+    void designFilesThatAreNoFiles();
 };
 
 void TstRtf::wordProcessorHeader()
@@ -862,6 +867,39 @@ void TstRtf::hostileLetterheads()
     QCOMPARE(format.hasProperty(QTextFormat::FontPointSize) ? format.fontPointSize()
                                                              : d.header->defaultFont().pointSizeF(),
              points);
+}
+
+// A pipe or a link to a device under a design file's name is refused at once, with the file's name.
+void TstRtf::designFilesThatAreNoFiles_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("fifo"); // else a link to /dev/zero
+    QTest::newRow("letterhead as pipe") << "Kopf.rtf" << true;
+    QTest::newRow("letterhead as link to /dev/zero") << "Kopf.rtf" << false;
+    QTest::newRow("footer as pipe") << "Fuss1.txt" << true;
+    QTest::newRow("logo as link to /dev/zero") << "logo.wmf" << false;
+}
+
+void TstRtf::designFilesThatAreNoFiles()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, fifo);
+    TestFolder folder(false);
+    loadProbe(fileData(QStringLiteral("kopf-wordpad.rtf")));
+    const QString path = TxtFolder + QStringLiteral("Probe/") + name;
+    QVERIFY(QFile::remove(path));
+    if (fifo)
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    else
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+    QElapsedTimer clock;
+    clock.start();
+    const FirmDesign d = LoadFirmDesign(QStringLiteral("Probe"), TxtFolder);
+    QVERIFY(clock.elapsed() < 5000);
+    QCOMPARE(d.problems.size(), 1);
+    QVERIFY2(d.problems.first().startsWith(name + QStringLiteral(": ")) &&
+                 d.problems.first().contains(QStringLiteral("keine gewöhnliche Datei")),
+             qPrintable(d.problems.first()));
 }
 
 QTEST_MAIN(TstRtf)

@@ -1,5 +1,7 @@
 #include "reports/engine/ReportPicture.h"
 
+#include "core/data/FileInput.h"
+
 #include "reports/engine/TextMeasure.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -580,21 +582,21 @@ ReportPicture::~ReportPicture() = default;
 
 bool ReadFileBytes(const QString &path, QByteArray *data, QString *error)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        const QFileInfo info(path);
-        setError(error, !info.exists()  ? QStringLiteral("Datei nicht gefunden")
-                        : info.isDir()  ? QStringLiteral("ist ein Ordner, keine Datei")
-                        : !info.isReadable() ? QStringLiteral("keine Berechtigung zum Lesen der Datei")
-                                             : QStringLiteral("Datei kann nicht geöffnet werden"));
+    // Letterheads with embedded pictures and logos are a few megabytes at most; a link to a device or a
+    // pipe under a design file's name must not hang or flood the printing.
+    constexpr qint64 DesignFileLimit = 64 * 1024 * 1024;
+    QString reason;
+    switch (ReadLimitedFile(path, DesignFileLimit, data, &reason)) {
+    case FileRead::Read:
+        return true;
+    case FileRead::Missing:
+        setError(error, QStringLiteral("Datei nicht gefunden"));
         return false;
+    case FileRead::Refused:
+        break;
     }
-    *data = f.readAll();
-    if (f.error() != QFileDevice::NoError) {
-        setError(error, QStringLiteral("Datei kann nicht gelesen werden"));
-        return false;
-    }
-    return true;
+    setError(error, reason);
+    return false;
 }
 
 bool IsEmf(const QByteArray &data)

@@ -70,7 +70,7 @@ bool IsWmf(const QByteArray &data);
 // filled when the data is no metafile or has no size.
 QByteArray WmfToEmf(const QByteArray &wmf, const QSizeF &frame = {}, QString *error = nullptr);
 
-// The whole content of a file; false with a German `error` when it cannot be read.
+// The whole content of a regular file of at most 64 MB; false with a German `error` when it cannot be read.
 bool ReadFileBytes(const QString &path, QByteArray *data, QString *error = nullptr);
 
 // Vector pictures inside a text document: an object that draws through the picture whenever the
