@@ -13,7 +13,6 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
-#include <QStringDecoder>
 
 #include <algorithm>
 #include <charconv>
@@ -52,29 +51,12 @@ QString nativeName(const QString &path)
 
 const QByteArray Utf8Mark = QByteArrayLiteral("\xEF\xBB\xBF");
 
-// Valid UTF-8 with at least one byte above 127.
-bool isUtf8Text(const QByteArray &bytes)
-{
-    if (std::all_of(bytes.cbegin(), bytes.cend(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
-        return false;
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = utf8.decode(bytes); // decodes only when converted
-    return !utf8.hasError();
-}
-
-QString decodeFile(const QByteArray &bytes)
-{
-    if (bytes.startsWith(Utf8Mark))
-        return QString::fromUtf8(bytes.constData() + Utf8Mark.size(), bytes.size() - Utf8Mark.size());
-    return isUtf8Text(bytes) ? QString::fromUtf8(bytes) : FromWin1252(bytes);
-}
-
 // Windows-1252 when every character has its byte and the bytes do not read as UTF-8; else UTF-8 with its mark.
 QByteArray encodeFile(const QString &text, bool *utf8)
 {
     if (FitsWin1252(text)) {
         QByteArray bytes = ToWin1252(text);
-        if (!isUtf8Text(bytes)) {
+        if (DetectTextEncoding(bytes) == TextEncoding::Win1252) {
             *utf8 = false;
             return bytes;
         }
@@ -94,7 +76,7 @@ QStringList readLines(const QString &path)
     const QByteArray bytes = f.readAll();
     if (f.error() != QFileDevice::NoError)
         throw DbError(QStringLiteral("Die Datei %1 kann nicht gelesen werden: %2").arg(nativeName(path), f.errorString()));
-    return SplitLines(decodeFile(bytes));
+    return SplitLines(DecodeText(bytes));
 }
 
 QString fieldName(const QString &path, int lineNo, int field, const Column &column)
