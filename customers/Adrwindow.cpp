@@ -15,6 +15,7 @@
 #include "core/data/Registry.h"
 #include "core/data/Rights.h"
 #include "core/data/Session.h"
+#include "core/data/TextWidth.h"
 #include "customers/Adraufschlaege.h"
 #include "customers/CustomerRules.h"
 #include "customers/DbRadioGroup.h"
@@ -665,6 +666,7 @@ void TFAdr::DBText1DblClick()
     QString initials = adr->value(QStringLiteral("MA")).toString();
     if (!prompter().askText(QStringLiteral("verantwortlicher Mitarbeiter ändern"), QStringLiteral("Kürzel:"), initials))
         return;
+    CheckTextWidth(adr->connection(), QStringLiteral("Adr"), QStringLiteral("MA"), initials, QStringLiteral("Kürzel"));
     adr->Edit();
     adr->FieldByName(QStringLiteral("MA")).SetAsString(initials);
     adr->Post();

@@ -5,6 +5,7 @@
 #include "core/data/Db.h"
 #include "core/data/DbError.h"
 #include "core/data/Session.h"
+#include "core/data/TextWidth.h"
 
 namespace lb {
 
@@ -45,6 +46,8 @@ QString DrawToDoNumber(QSqlDatabase db, const QDate &today)
 
 void AppendNewToDo(Dataset &todo, const NewToDo &item, int responsibleId, const QDate &today)
 {
+    // Refused before the new row exists: nothing is left for a later save.
+    CheckTextWidth(todo.connection(), QStringLiteral("ToDo"), QStringLiteral("Titel"), item.title, QStringLiteral("ToDo-Titel"));
     todo.Insert();
     todo[QStringLiteral("Zugewiesen")].SetAsInteger(item.employeeId);
     todo[QStringLiteral("ID_Kunde")].SetAsInteger(item.kdNr);

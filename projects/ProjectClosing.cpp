@@ -2,6 +2,7 @@
 
 #include "core/data/Db.h"
 #include "core/data/DbError.h"
+#include "core/data/TextWidth.h"
 
 namespace lb {
 
@@ -11,6 +12,7 @@ namespace {
 int closeRecords(QSqlDatabase db, int projectId, const QList<int> &ids, const ClosingStamp &stamp)
 {
     constexpr qsizetype Block = 500;
+    CheckTextWidth(db, QStringLiteral("Std"), QStringLiteral("Recnr"), stamp.recnr, QStringLiteral("Rec-Nr"));
     const bool withRecnr = !stamp.recnr.isEmpty();
     const QString set = withRecnr ? QStringLiteral(", Recnr = ?") : QString();
     int closed = 0;

@@ -17,8 +17,8 @@ struct ClosingStamp {
 
 // Closes those of the work records `ids` (Std.id) of project `projectId` that are still open: Abgerechnet,
 // the date, the initials and, when given, the Rec-Nr. Records closed already, or of another project by
-// now, are not touched. One write transaction: all of them or, on an error (DbError), none. Returns how
-// many were closed.
+// now, are not touched. One write transaction: all of them or, on an error (DbError), none; a Rec-Nr
+// longer than Std.Recnr holds is refused first. Returns how many were closed.
 int CloseWorkRecords(QSqlDatabase db, int projectId, const QList<int> &ids, const ClosingStamp &stamp);
 
 // How the project itself is closed.

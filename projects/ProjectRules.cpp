@@ -5,6 +5,7 @@
 #include "core/data/Db.h"
 #include "core/data/Rights.h"
 #include "core/data/Session.h"
+#include "core/data/TextWidth.h"
 #include "records/WorkRecordNumbering.h"
 
 #include <algorithm>
@@ -127,6 +128,9 @@ void AppendNewProject(Dataset &projekt, const NewProject &p)
     // Refused before anything is drawn or inserted.
     if (ProjectTitleMissing(p.title))
         throw ProjectRefused(ProjectText::TitleMissing, MsgKind::Information);
+    if (const QString tooLong = TextWidthError(p.title, projekt.fieldWidth(QStringLiteral("Titel")), QStringLiteral("Projekt-Titel"));
+        !tooLong.isEmpty())
+        throw ProjectRefused(tooLong, MsgKind::Plain);
 
     QSqlDatabase db = projekt.connection();
     // Whatever may refuse the project (its title, its leader's range) is decided under the lock before the
@@ -135,10 +139,8 @@ void AppendNewProject(Dataset &projekt, const NewProject &p)
     WriteTransaction tx(db, QStringLiteral("Projekt"));
     if (!tx.ok())
         throw DbError(QStringLiteral("Die Projektnummer kann nicht vergeben werden: %1").arg(tx.error()));
-    // The title as it is stored (cut to the column's width); tested under the lock, so a title taken a
-    // moment ago by another program is seen.
-    const int width = projekt.fieldWidth(QStringLiteral("Titel"));
-    if (ProjectTitleUsed(db, p.kdNr, width > 0 ? p.title.left(width) : p.title))
+    // Tested under the lock, so a title taken a moment ago by another program is seen.
+    if (ProjectTitleUsed(db, p.kdNr, p.title))
         throw ProjectRefused(ProjectText::TitleUsed(p.title), MsgKind::Plain);
     const qint64 nr = DrawProjectNumber(db, p.leaderId);
     const double rate = CustomerHourlyRate(db, p.kdNr);

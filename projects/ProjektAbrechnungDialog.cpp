@@ -8,6 +8,7 @@
 #include "core/data/Db.h"
 #include "core/data/Prompter.h"
 #include "core/data/Session.h"
+#include "core/data/TextWidth.h"
 #include "projects/ProjectClosing.h"
 
 #include <QApplication>
@@ -160,6 +161,8 @@ void TFProjektabrechnung::closeRecords(const QList<int> &ids)
 
 void TFProjektabrechnung::btSTDClick()
 {
+    // One Rec-Nr for the records and the project: refused before anything is asked or written.
+    CheckTextWidth(m_projekt->connection(), QStringLiteral("Std"), QStringLiteral("Recnr"), edrecnr->text(), QStringLiteral("Rec-Nr"));
     const QList<int> ids = recordsToClose();
     if (abschluss->isChecked())
         closeProjectWith(ids);
@@ -169,6 +172,8 @@ void TFProjektabrechnung::btSTDClick()
 
 void TFProjektabrechnung::BTPRClick()
 {
+    // One Rec-Nr for the records and the project: refused before anything is asked or written.
+    CheckTextWidth(m_projekt->connection(), QStringLiteral("Std"), QStringLiteral("Recnr"), edrecnr->text(), QStringLiteral("Rec-Nr"));
     closeProjectWith(recordsToClose());
 }
 

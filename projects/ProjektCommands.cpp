@@ -13,6 +13,7 @@
 #include "core/data/Ptools.h"
 #include "core/data/Rights.h"
 #include "core/data/Session.h"
+#include "core/data/TextWidth.h"
 #include "projects/ProjectRules.h"
 
 #include <QAction>
@@ -28,9 +29,6 @@
 namespace lb {
 
 namespace {
-
-constexpr int RecNrWidth = 10; // Std.Recnr (the project's takes 20)
-constexpr int AbWidth = 10;    // Std.AB
 
 // The last day of the month that follows `ref`'s month.
 QDate followingMonthEnd(const QDate &ref)
@@ -140,7 +138,9 @@ void TFprojekt::Recnr1Click()
     QString text;
     if (!prompter().askText(QStringLiteral("Rec-Nr eingeben"), QStringLiteral("RecNr"), text))
         return;
-    setWithRecords(QStringLiteral("Recnr"), text.left(RecNrWidth), QStringLiteral("Recnr"));
+    // The records take fewer characters than the project: a longer number is refused, never cut.
+    CheckTextWidth(Projekt->connection(), QStringLiteral("Std"), QStringLiteral("Recnr"), text, QStringLiteral("RecNr"));
+    setWithRecords(QStringLiteral("Recnr"), text, QStringLiteral("Recnr"));
 }
 
 void TFprojekt::Kundewechseln1Click()
@@ -178,10 +178,7 @@ void TFprojekt::RecNreintragen1Click()
     if (!prompter().askText(QStringLiteral("AB eintragen"), QStringLiteral("AB"), text))
         return;
     LastAbText = text;
-    if (text.size() > AbWidth) {
-        prompter().warning(QStringLiteral("Der AB-Text \"%1\" ist zu lang: höchstens %2 Zeichen.").arg(text).arg(AbWidth));
-        return;
-    }
+    CheckTextWidth(Projekt->connection(), QStringLiteral("Std"), QStringLiteral("AB"), text, QStringLiteral("AB"));
     setWorkRecordAb(text.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(text));
 }
 

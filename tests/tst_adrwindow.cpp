@@ -672,11 +672,16 @@ void TstAdrwindow::mailWebAndEmployee()
     setShellOpener(nullptr);
     QCOMPARE(opener.opened, (QStringList{"mailto:info@eins.de", "www.eins.de"}));
 
-    // The responsible employee: a double click in edit mode only, cut to five characters.
-    env.prompter.texts = {QStringLiteral("ABCDEFG")};
+    // The responsible employee: a double click in edit mode only; initials longer than the five characters
+    // the column holds are refused, never cut.
+    env.prompter.texts = {QStringLiteral("ABCDEFG"), QStringLiteral("ABCDE")};
     QTest::mouseDClick(w->DBText1, Qt::LeftButton);
-    QCOMPARE(env.prompter.texts.size(), 1);
+    QCOMPARE(env.prompter.texts.size(), 2);
     w->edit1->click();
+    QTest::mouseDClick(w->DBText1, Qt::LeftButton);
+    QCOMPARE(env.prompter.messages().last(), QStringLiteral("Das Feld „Kürzel“ ist zu lang: höchstens 5 Zeichen, der Text hat 7."));
+    QCOMPARE(Data->Adr->state(), Dataset::State::Browse);
+    QVERIFY(env.scalar("SELECT MA FROM Adr WHERE KDNR = 10002").isNull());
     QTest::mouseDClick(w->DBText1, Qt::LeftButton);
     QVERIFY(env.prompter.texts.isEmpty());
     QCOMPARE(env.scalar("SELECT MA FROM Adr WHERE KDNR = 10002").toString(), QStringLiteral("ABCDE"));

@@ -54,7 +54,7 @@ private slots:
     void insertPostAtOnceBackToEdit();
     void wrongTypeKeepsState_data();
     void wrongTypeKeepsState();
-    void textCutToWidth();
+    void textBeyondWidthRefused();
     void filterSetButOff();
     void filterThatDoesNotParse();
     void masterDetail();
@@ -217,14 +217,21 @@ void TstDataset::wrongTypeKeepsState()
     QCOMPARE(Db::scalar(db, QString("SELECT %1 FROM Adr WHERE KDNR = 10001").arg(field)), before);
 }
 
-void TstDataset::textCutToWidth()
+// A text longer than its column is refused, never cut, and the field keeps its value.
+void TstDataset::textBeyondWidthRefused()
 {
     Dataset ds(db);
     ds.setTableName("Adr");
     ds.Open();
     QCOMPARE(ds.fieldWidth("PLZ"), 8);
     ds.Edit();
-    ds["PLZ"].SetAsString("1234567890");
+    ds["PLZ"].SetAsString("12345678");
+    try {
+        ds["PLZ"].SetAsString("123456789");
+        QFAIL("not refused");
+    } catch (const DbError &e) {
+        QCOMPARE(e.message(), QString("Das Feld „PLZ“ ist zu lang: höchstens 8 Zeichen, der Text hat 9."));
+    }
     ds["kmpreis"].SetAsString("0,45");
     ds.Post();
     QCOMPARE(ds["PLZ"].AsString(), QString("12345678"));

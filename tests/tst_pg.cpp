@@ -132,7 +132,9 @@ private slots:
         QCOMPARE(adr.fieldWidth("BEMERKUNG"), 0);
         adr.Append();
         adr["KDNR"].SetAsInteger(10001);
-        adr["PLZ"].SetAsString("1234567890"); // cut to the width, not refused by the CHECK
+        // Refused before the server's CHECK could refuse it; the width itself is taken.
+        QVERIFY_THROWS_EXCEPTION(DbError, adr["PLZ"].SetAsString("123456789"));
+        adr["PLZ"].SetAsString("12345678");
         adr["ANGELEGT"].SetAsString("");      // empty: NULL, which a TIMESTAMP takes
         adr["kunde"].SetAsBoolean(true);      // 0/1 for the SMALLINT
         adr.Post();

@@ -231,16 +231,23 @@ void TstProjektCommands::recNr()
     QVERIFY(Db::exec(env.db(), "UPDATE Projekt SET abgerechnet = 1 WHERE id = 30"));
     TFprojekt *w = env.show(Netzwerk);
     QVERIFY(w->Recnr1->isEnabled());
-    env.input.texts = {QStringLiteral("RE-2024-00017X")}; // 14 characters
+    // 14 characters are more than the records' Rec-Nr holds: refused, never cut, and nothing changes.
+    env.input.texts = {QStringLiteral("RE-2024-00017X"), QStringLiteral("RE-2024-17")};
     w->Recnr1->trigger();
-    QCOMPARE(env.input.offered, QStringList{QString()});
-    QCOMPARE(env.project("Recnr", Netzwerk).toString(), QStringLiteral("RE-2024-00"));
+    QCOMPARE(env.input.messages(),
+             QStringList{QStringLiteral("Das Feld „RecNr“ ist zu lang: höchstens 10 Zeichen, der Text hat 14.")});
+    QVERIFY(env.project("Recnr", Netzwerk).isNull());
+    QCOMPARE(env.records("RecNr"), (QStringList{"", "ALT", "", "X"}));
+    QCOMPARE(w->Projekt->state(), Dataset::State::Browse);
+    w->Recnr1->trigger();
+    QCOMPARE(env.input.offered, (QStringList{QString(), QString()}));
+    QCOMPARE(env.project("Recnr", Netzwerk).toString(), QStringLiteral("RE-2024-17"));
     // Every record of the project, the closed one too; not another project's.
-    QCOMPARE(env.records("RecNr"), (QStringList{"RE-2024-00", "RE-2024-00", "RE-2024-00", "X"}));
+    QCOMPARE(env.records("RecNr"), (QStringList{"RE-2024-17", "RE-2024-17", "RE-2024-17", "X"}));
     // Cancel changes nothing.
     w->Recnr1->trigger();
-    QCOMPARE(env.project("Recnr", Netzwerk).toString(), QStringLiteral("RE-2024-00"));
-    QVERIFY(env.input.shown.isEmpty());
+    QCOMPARE(env.project("Recnr", Netzwerk).toString(), QStringLiteral("RE-2024-17"));
+    QCOMPARE(env.input.shown.size(), 1);
 }
 
 void TstProjektCommands::recNrAllOrNothing()
@@ -302,7 +309,8 @@ void TstProjektCommands::abRefusedAndEmpty()
     env.input.texts = {QStringLiteral("12345678901"), QString()};
     w->ABeintragen1->trigger();
     QCOMPARE(env.input.shown.size(), 1);
-    QCOMPARE(int(env.input.shown[0].kind), int(MsgKind::Warning));
+    QCOMPARE(int(env.input.shown[0].kind), int(MsgKind::Error));
+    QCOMPARE(env.input.shown[0].text, QStringLiteral("Das Feld „AB“ ist zu lang: höchstens 10 Zeichen, der Text hat 11."));
     QCOMPARE(env.records("AB")[1], QStringLiteral("alt"));
     // The refused text is offered again to be shortened; an empty one stores null.
     w->ABeintragen1->trigger();
@@ -520,10 +528,12 @@ void TstProjektCommands::onPostgreSQL()
     QVERIFY(ShowProjectById(Netzwerk));
     TFprojekt *w = Fprojekt;
 
-    prompter.texts = {QStringLiteral("RE-2024-00017X"), QStringLiteral("AB-17"), QString()};
+    prompter.texts = {QStringLiteral("RE-2024-00017X"), QStringLiteral("RE-2024-17"), QStringLiteral("AB-17"), QString()};
+    w->Recnr1->trigger(); // refused as on SQLite, not by the server's CHECK
+    QVERIFY(Db::scalar(db, "SELECT Recnr FROM Projekt WHERE id = 30").isNull());
     w->Recnr1->trigger();
-    QCOMPARE(Db::scalar(db, "SELECT Recnr FROM Projekt WHERE id = 30").toString(), QStringLiteral("RE-2024-00"));
-    QCOMPARE(Db::scalar(db, "SELECT count(*) FROM Std WHERE Recnr = 'RE-2024-00'").toInt(), 3);
+    QCOMPARE(Db::scalar(db, "SELECT Recnr FROM Projekt WHERE id = 30").toString(), QStringLiteral("RE-2024-17"));
+    QCOMPARE(Db::scalar(db, "SELECT count(*) FROM Std WHERE Recnr = 'RE-2024-17'").toInt(), 3);
     QVERIFY(w->PrStundenSQL->Locate(QStringLiteral("id"), 2));
     w->ABeintragen1->trigger();
     QCOMPARE(Db::scalar(db, "SELECT AB FROM Std WHERE id = 2").toString(), QStringLiteral("AB-17"));
@@ -536,7 +546,8 @@ void TstProjektCommands::onPostgreSQL()
     }
     QCOMPARE(Db::scalar(db, "SELECT count(*) FROM Std WHERE adrkdnr = 10001").toInt(), 4);
     w->Projektnettoeintragen1->trigger();
-    QCOMPARE(prompter.messages(), QStringList{QStringLiteral("Fertig")});
+    QCOMPARE(prompter.messages(), (QStringList{QStringLiteral("Das Feld „RecNr“ ist zu lang: höchstens 10 Zeichen, der Text hat 14."),
+                                               QStringLiteral("Fertig")}));
     QCOMPARE(Db::scalar(db, "SELECT Stdnetto FROM Projekt WHERE id = 31").toDouble(), 95.0);
     QCOMPARE(Db::scalar(db, "SELECT Stdnetto FROM Projekt WHERE id = 30").toDouble(), 0.0);
     QFile file(ProgramFolder + QStringLiteral("projektnetto.txt"));

@@ -201,11 +201,9 @@ private slots:
         QTest::newRow("same title without case and umlauts")
             << 10001 << "MÜLLER"
             << "Der Projekttitel \"MÜLLER\" wurde schon vergeben! \n\rProjekt kann nicht angelegt werden.";
-        // The title is stored with 50 characters: what follows them does not make it another one.
-        QTest::newRow("equal in the stored 50 characters")
-            << 10001 << QString(50, QLatin1Char('x')) + "yz"
-            << "Der Projekttitel \"" + QString(50, QLatin1Char('x')) + "yz\" wurde schon vergeben! \n\rProjekt kann nicht "
-                                                                       "angelegt werden.";
+        // The title column holds 50 characters: a longer title is refused, never cut.
+        QTest::newRow("longer than the column") << 10001 << QString(50, QLatin1Char('y')) + "yz"
+                                                << "Das Feld „Projekt-Titel“ ist zu lang: höchstens 50 Zeichen, der Text hat 52.";
         QTest::newRow("empty title") << 10001 << "" << "Geben Sie einen Titel ein, bevor Sie das Projekt speichern!";
         QTest::newRow("blank title") << 10001 << "   " << "Geben Sie einen Titel ein, bevor Sie das Projekt speichern!";
     }

@@ -724,6 +724,10 @@ void DBComboBox::refresh()
     const QString t = hasRow() ? fieldValue().toString() : QString();
     setCurrentIndex(findText(t));
     if (isEditable()) {
+        const FieldDef *d = fieldDef();
+        if (const int length = d && isTextKind(d->kind) && d->width > 0 ? d->width : 32767;
+            length != lineEdit()->maxLength())
+            lineEdit()->setMaxLength(length);
         lineEdit()->setReadOnly(!canModify());
         if (currentText() != t)
             setEditText(t);

@@ -1,6 +1,7 @@
 #include "core/controls/DbGrid.h"
 
 #include "core/data/Prompter.h"
+#include "core/data/TextWidth.h"
 
 #include <QColor>
 #include <QHeaderView>
@@ -328,6 +329,12 @@ bool DatasetModel::setData(const QModelIndex &index, const QVariant &value, int 
     } else if (role == Qt::EditRole) {
         QString error;
         if (!ParseFieldText(def, value.toString(), &v, &error)) {
+            m_writeFailed = true;
+            ShowError(DbError(error));
+            return false;
+        }
+        // Too long for the field: said with the column's caption, the name the user sees.
+        if (error = TextWidthError(v.toString(), def.width, column(index.column()).caption); !error.isEmpty()) {
             m_writeFailed = true;
             ShowError(DbError(error));
             return false;

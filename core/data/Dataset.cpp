@@ -2,6 +2,7 @@
 
 #include "core/data/Db.h"
 #include "core/data/SchemaCheck.h"
+#include "core/data/TextWidth.h"
 
 #include <QLocale>
 #include <QMutex>
@@ -1675,8 +1676,10 @@ QVariant Dataset::convert(int index, const QVariant &v) const
     case FieldKind::String:
     case FieldKind::Memo: {
         QString t = v.toString();
-        if (d.width > 0 && t.size() > d.width)
-            t.truncate(d.width); // text(n) holds at most n characters
+        // text(n) holds at most n characters: a longer text is refused, never cut.
+        if (const QString error = TextWidthError(t, d.width, d.displayLabel.isEmpty() ? d.name : d.displayLabel);
+            !error.isEmpty())
+            throw DbError(error);
         return QVariant(t);
     }
     case FieldKind::Other:

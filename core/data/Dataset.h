@@ -95,7 +95,8 @@ public:
     double AsFloat() const;     // null -> 0
     bool AsBoolean() const;     // null -> false; any non-zero number is true
     QDateTime AsDateTime() const; // null -> invalid
-    // Assigning needs state edit or insert; a value that does not fit the field's kind throws.
+    // Assigning needs state edit or insert; a value that does not fit the field's kind, or a text longer
+    // than its width, throws and leaves the field as it was.
     void SetValue(const QVariant &v);
     void SetAsString(const QString &s) { SetValue(s); }
     void SetAsInteger(int v) { SetValue(v); }

@@ -4,7 +4,7 @@
 -- * Text columns compare and sort without regard to letter case (COLLATE NOCASE, as the old
 --   database did). NOCASE folds ASCII letters only: 'MÜLLER' and 'müller' stay different.
 -- * VARCHAR(n) keeps the width in the declared type so the data layer can read it back; SQLite does
---   not enforce it, the data layer cuts values to n.
+--   not enforce it: the data layer refuses longer values, alike on both engines.
 -- * Yes/no columns are declared BOOLEAN (so the data layer knows them), hold 0 or 1 (never -1),
 --   are never NULL and default to 0.
 -- * Date-times are declared DATETIME (so the data layer knows them) and hold text
