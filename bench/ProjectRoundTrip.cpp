@@ -3,6 +3,7 @@
 #include "core/data/Dataset.h"
 #include "core/data/Db.h"
 #include "core/data/DbError.h"
+#include "core/data/TextWidth.h"
 #include "projects/ProjectFiles.h"
 
 #include <QDir>
@@ -52,8 +53,7 @@ public:
         }
         }
     }
-    // `length` UTF-16 units, so also at most `length` characters, with no blank at either end. (The project
-    // table's dataset cuts a text at its width in UTF-16 units; the columns themselves count characters.)
+    // `length` characters (one beyond 16 bits counts one, as the columns count) with no blank at either end.
     QString text(int length)
     {
         QString s;
@@ -61,7 +61,7 @@ public:
             const int pool = below(m_foreign ? 3 : 2);
             const QStringList &from = pool == 0 ? Plain : pool == 1 ? Win1252 : Foreign;
             QString piece = from.at(below(int(from.size())));
-            int n = int(piece.size());
+            int n = TextLength(piece);
             if (used + n > length || ((used == 0 || used == length - 1) && piece == QStringLiteral(" "))) {
                 piece = QStringLiteral("x");
                 n = 1;

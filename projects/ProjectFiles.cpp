@@ -7,6 +7,7 @@
 #include "core/data/FileInput.h"
 #include "core/data/Ptools.h"
 #include "core/data/QueryTemplate.h"
+#include "core/data/TextWidth.h"
 
 #include <QFile>
 #include <QDir>
@@ -126,16 +127,10 @@ QVariantList readLine(QString line, const QList<Column> &columns, const QList<Db
     return values;
 }
 
-// Characters, as the databases count them: a character beyond the 16-bit range is one, not two.
-qsizetype textLength(const QString &s)
-{
-    return s.size() - std::count_if(s.cbegin(), s.cend(), [](QChar c) { return c.isLowSurrogate(); });
-}
-
 // Why the import refuses a text or memo as written, or empty: longer than its column, or with a NUL.
 QString textRefusal(const QString &text, const Db::Column &target)
 {
-    if (target.width > 0 && textLength(text) > target.width)
+    if (target.width > 0 && TextLength(text) > target.width)
         return QStringLiteral("„%1“ ist länger als %2 Zeichen.").arg(text).arg(target.width);
     return NulRefusal(text);
 }

@@ -343,10 +343,7 @@ private slots:
         QFETCH(int, width);
         const QString path = file(QStringLiteral("w.txt"));
         for (const int length : {width, width + 1}) {
-            // A character beyond 16 bits only in the text that is too long: the project table's dataset counts
-            // UTF-16 units where the columns count characters.
-            const QString text = (length > width ? QStringLiteral("Ä😀") : QStringLiteral("Äő")) +
-                                 QString(length - 3, QLatin1Char('x')) + QStringLiteral("Z");
+            const QString text = QStringLiteral("Ä😀") + QString(length - 3, QLatin1Char('x')) + QStringLiteral("Z");
             QStringList project = QString::fromLatin1(ProjectLine).split(QLatin1Char('\t'));
             QStringList record = goodRecord(QStringLiteral("7"));
             (projectFile ? project : record)[field - 1] = text;
