@@ -142,6 +142,7 @@ void TFAdr::Ansprechpartneranlegen1Click()
         return;
     // The insert rule stores the new contact at once and puts it back into edit.
     Data->AdrPersonen->Insert();
+    FocusNewRow(Data->AdrPersonen, this);
 }
 
 void TFAdr::Ansprechpartnerlschen1Click()

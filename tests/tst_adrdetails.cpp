@@ -22,6 +22,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QStackedWidget>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QThread>
@@ -122,6 +123,14 @@ int runChild(const QString &folder, const QString &dbPath, const QString &name, 
         printf("message=%s\n", m.toUtf8().constData());
     Data = nullptr;
     return 0;
+}
+
+// Brings every page that holds `w` to the front.
+void reveal(QWidget *w)
+{
+    for (QWidget *child = w, *p = w->parentWidget(); p; child = p, p = p->parentWidget())
+        if (auto *pages = qobject_cast<QStackedWidget *>(p))
+            pages->setCurrentWidget(child);
 }
 
 } // namespace
@@ -367,6 +376,63 @@ private slots:
         QCOMPARE(env.count("SELECT count(*) FROM U_Adr_Personen WHERE ADR_KDNr = 10001 AND NAME IS NULL"), 1);
         QVERIFY(w->TabPartner->isReadOnly());
         QVERIFY(env.prompter.messages().isEmpty());
+    }
+
+    // A new row takes the focus in its first field, so typing goes there and not into "Suche" (which would jump
+    // to another customer).
+    void focusInNewRow_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("edit");
+        QTest::addColumn<QString>("grid");
+        QTest::addColumn<int>("column");
+        QTest::newRow("contact, tool button") << "ToolButton4" << true << "TabPartner" << 0;
+        QTest::newRow("contact, menu, view mode") << "Ansprechpartneranlegen1" << false << "TabPartner" << 0;
+        QTest::newRow("discount tier +") << "DBNavigator7" << true << "DBGrid6" << 0;
+        QTest::newRow("surcharge window +") << "DBNavigator6" << true << "DBGrid5" << 0;
+        QTest::newRow("contingent +") << "DBNavigator5" << true << "DBGrid4" << 0;
+    }
+    void focusInNewRow()
+    {
+        QFETCH(QString, command);
+        QFETCH(bool, edit);
+        QFETCH(QString, grid);
+        QFETCH(int, column);
+        WindowEnv env;
+        TFAdr *w = env.open(10001);
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        if (edit) {
+            env.grant({11});
+            w->edit1->click();
+            QVERIFY(editMode(w));
+        }
+        auto *g = w->findChild<DBGrid *>(grid);
+        QVERIFY(g);
+        reveal(g);
+        w->fastfind->setFocus();
+        QCOMPARE(QApplication::focusWidget(), w->fastfind);
+        QObject *o = w->findChild<QObject *>(command);
+        if (auto *nav = qobject_cast<DBNavigator *>(o))
+            nav->button(DBNavigator::Insert)->click();
+        else if (auto *b = qobject_cast<QToolButton *>(o))
+            b->click();
+        else
+            qobject_cast<QAction *>(o)->trigger();
+        QCOMPARE(QApplication::focusWidget(), g);
+        const int row = g->datasetModel()->currentRow();
+        QVERIFY(row >= 0);
+        QCOMPARE(g->currentIndex(), g->model()->index(row, column));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("7"));
+        QCOMPARE(w->fastfind->text(), QString());
+        QCOMPARE(w->CurrentKdNr(), 10001);
+        if (g->isReadOnly())
+            return;
+        // The typing opened the new row's first cell.
+        QWidget *editor = QApplication::focusWidget();
+        QVERIFY(editor && g->isAncestorOf(editor));
+        QCOMPARE(g->currentIndex(), g->model()->index(row, column));
+        if (auto *line = qobject_cast<QLineEdit *>(editor))
+            QCOMPARE(line->text(), QStringLiteral("7"));
     }
 
     void deleteContactKeepsEntries()

@@ -1,5 +1,6 @@
 #include "core/app/Feiertage.h"
 #include "core/app/Finfo.h"
+#include "core/app/Globals.h"
 #include "core/data/DbError.h"
 #include "core/data/Rights.h"
 #include "tst_main/MainFixture.h"
@@ -85,6 +86,9 @@ private slots:
     void otherCopyRunning();
     void logonFailedEndsQuietly();
     void childWindows();
+    void besideMaximisedWindow_data();
+    void besideMaximisedWindow();
+    void closingReturnsToPreviousWindow();
     void aboutBox();
     void menuCaptions();
     void failedCommandStopsAtItsMessage_data();
@@ -440,6 +444,96 @@ void TstMain::childWindows()
     QVERIFY(w->isVisible());
     stubborn->mayClose = true;
     QVERIFY(w->close());
+}
+
+// The frame's title bar is above the window it holds; a maximised child shows its buttons in the menu bar.
+bool framed(const QMdiSubWindow *sub)
+{
+    return sub->widget() && sub->widget()->geometry().top() > 0;
+}
+
+void TstMain::besideMaximisedWindow_data()
+{
+    QTest::addColumn<QString>("item");
+    QTest::newRow("ToDo") << "toDo1";
+    QTest::newRow("Meine Leistungsbogen") << "MeineLeistungsbogen1";
+    QTest::newRow("Leistungsbogen-Typen") << "LeistungsbogenTypen1";
+    QTest::newRow("Feiertage") << "Feiertage1";
+    QTest::newRow("Projekt") << "";
+}
+
+// The project manager opens maximised; a window opened beside it opens maximised as well, the manager
+// stays so, and once restored each lies with its frame inside the work area of a 1280 x 800 screen.
+void TstMain::besideMaximisedWindow()
+{
+    QFETCH(QString, item);
+    Env env;
+    env.addUser(QStringLiteral("AD"), true);
+    RegisterProjectManagerWindows();
+    RegisterCustomerWindows();
+    RegisterRecordWindows();
+    RegisterProjectWindows();
+    TFmain *w = env.start();
+    w->setWindowState(Qt::WindowNoState);
+    w->resize(1280, 800);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    w->Projekte1->trigger();
+    QMdiSubWindow *manager = w->mdiArea->activeSubWindow();
+    QVERIFY(manager && manager->isMaximized());
+
+    if (item.isEmpty())
+        OpenRegisteredWindow(QLatin1String(WindowName::Project));
+    else
+        QVERIFY(activate(w, item));
+    QCoreApplication::processEvents();
+    QMdiSubWindow *opened = w->mdiArea->activeSubWindow();
+    QVERIFY(opened && opened != manager);
+    const QRect area = w->mdiArea->viewport()->rect();
+    QVERIFY(opened->isMaximized());
+    QCOMPARE(opened->geometry(), area);
+    QVERIFY(manager->isMaximized());
+
+    // Restored: with its frame, whole inside the work area.
+    opened->showNormal();
+    QCoreApplication::processEvents();
+    QVERIFY(!opened->isMaximized());
+    QVERIFY(framed(opened));
+    QVERIFY2(area.contains(opened->geometry()), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                              .arg(opened->x()).arg(opened->y())
+                                                              .arg(opened->width()).arg(opened->height())));
+    // Going back to the manager shows it as it was left.
+    w->mdiArea->setActiveSubWindow(manager);
+    QVERIFY(manager->isMaximized());
+    QCOMPARE(manager->geometry(), area);
+}
+
+// The customer window opened first, then the manager, from it a project: closing the project goes back to the
+// manager, closing that to the customer window.
+void TstMain::closingReturnsToPreviousWindow()
+{
+    Env env;
+    env.addUser(QStringLiteral("AD"), true);
+    TFmain *w = env.start();
+    w->show();
+    QWidget *windows[3];
+    for (int i = 0; i < 3; ++i) {
+        windows[i] = new QWidget;
+        windows[i]->setWindowTitle(QStringLiteral("Fenster %1").arg(i));
+        windows[i]->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    auto frame = [](QWidget *window) { return qobject_cast<QMdiSubWindow *>(window->parentWidget()); };
+    ShowChildWindow(windows[0]);
+    ShowChildWindow(windows[1]);
+    w->mdiArea->setActiveSubWindow(frame(windows[0]));
+    ShowChildWindow(windows[1]);
+    ShowChildWindow(windows[2]);
+    QCOMPARE(w->mdiArea->activeSubWindow(), frame(windows[2]));
+    QMdiSubWindow *previous = frame(windows[1]);
+    CloseChildWindow(windows[2]);
+    QCOMPARE(w->mdiArea->activeSubWindow(), previous);
+    CloseChildWindow(windows[1]);
+    QCOMPARE(w->mdiArea->activeSubWindow(), frame(windows[0]));
 }
 
 void TstMain::aboutBox()

@@ -30,6 +30,7 @@
 #include <QStyle>
 #include <QToolButton>
 
+#include <algorithm>
 #include <cmath>
 
 namespace lb {
@@ -125,6 +126,8 @@ void TFmain::bindForm()
     SBarPanels[1] = ui.SBarPanel1;
     SBarPanels[2] = ui.SBarPanel2;
     mdiArea = ui.MDIClient;
+    // Closing a child window brings back the one the user came from.
+    mdiArea->setActivationOrder(QMdiArea::ActivationHistoryOrder);
 
     // A form cannot place widgets in a status bar; the last panel takes the rest of the bar.
     for (int i = 0; i < 3; ++i)
@@ -380,26 +383,62 @@ QMdiSubWindow *TFmain::ShowChild(QWidget *window, bool centred)
 {
     auto *sub = qobject_cast<QMdiSubWindow *>(window->parentWidget());
     const bool added = !sub || sub->mdiArea() != mdiArea;
-    if (added) {
-        sub = mdiArea->addSubWindow(window);
-        sub->setAttribute(Qt::WA_DeleteOnClose);
-        sub->setWindowIcon(window->windowIcon());
-        connect(sub, &QObject::destroyed, this, &TFmain::Updatemenuitems);
+    if (!added) {
+        window->show();
+        if (sub->isMinimized())
+            sub->showNormal();
+        else
+            sub->show();
+        // Beside a maximised window the work area maximises it as well.
+        mdiArea->setActiveSubWindow(sub);
+        Updatemenuitems();
+        return sub;
     }
+    const QList<QMdiSubWindow *> others = mdiArea->subWindowList();
+    const bool besideMaximised = std::any_of(others.cbegin(), others.cend(), [](const QMdiSubWindow *other) {
+        return other->isVisible() && other->isMaximized();
+    });
+    sub = mdiArea->addSubWindow(window);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->setWindowIcon(window->windowIcon());
+    connect(sub, &QObject::destroyed, this, &TFmain::Updatemenuitems);
+    // First shown and sized in its own size with its frame: the area would maximise it on showing it beside a
+    // maximised window, and a maximised frame that is sized afterwards loses its frame and its place.
+    const bool keepSize = mdiArea->testOption(QMdiArea::DontMaximizeSubWindowOnActivation);
+    mdiArea->setOption(QMdiArea::DontMaximizeSubWindowOnActivation, true);
     window->show();
-    if (sub->isMinimized())
+    sub->show();
+    // A window that maximises itself on its first show comes back inside the area when restored.
+    const bool maximisedItself = sub->isMaximized();
+    if (maximisedItself)
         sub->showNormal();
-    else
-        sub->show();
-    if (added && centred) {
+    if (centred) {
         // Sized once shown: before, the frame would take a size of its own on its first show.
         sub->adjustSize();
         const QSize area = mdiArea->viewport()->size();
-        sub->move(qMax(0, (area.width() - sub->width()) / 2), qMax(0, (area.height() - sub->height()) / 2));
+        sub->move((area.width() - sub->width()) / 2, (area.height() - sub->height()) / 2);
     }
+    keepInside(sub);
+    mdiArea->setOption(QMdiArea::DontMaximizeSubWindowOnActivation, keepSize);
     mdiArea->setActiveSubWindow(sub);
+    // Restored later, it comes back in the size and place it has now.
+    if ((besideMaximised || maximisedItself) && !sub->isMaximized())
+        sub->showMaximized();
     Updatemenuitems();
     return sub;
+}
+
+void TFmain::keepInside(QMdiSubWindow *sub) const
+{
+    if (sub->isMaximized() || sub->isMinimized())
+        return;
+    const QSize area = mdiArea->viewport()->size();
+    QRect g = sub->geometry();
+    g.setSize(g.size().boundedTo(area).expandedTo(sub->minimumSize()));
+    // The title bar stays on the area when the window cannot be smaller.
+    g.moveLeft(qMax(0, qMin(g.left(), area.width() - g.width())));
+    g.moveTop(qMax(0, qMin(g.top(), area.height() - g.height())));
+    sub->setGeometry(g);
 }
 
 bool TFmain::CloseChildren()

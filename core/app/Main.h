@@ -109,6 +109,8 @@ private:
     void readPdfFolder();
     void updateOpeners();
     void fillWindowMenu();
+    // Fits a child window that is neither maximised nor minimised into the visible work area.
+    void keepInside(QMdiSubWindow *sub) const;
 };
 
 } // namespace lb

@@ -1,5 +1,7 @@
 #include "core/controls/DbControls.h"
 
+#include "core/controls/DbGrid.h"
+
 #include "core/data/Db.h"
 #include "core/data/DisplayFormat.h"
 #include "core/data/EntryParser.h"
@@ -254,6 +256,67 @@ bool CommitControls(Dataset *ds)
         if (registry().contains(p) && p->boundDataset() == ds && !p->commit())
             return false;
     return true;
+}
+
+namespace {
+// The form `w` belongs to: its child-window frame in the main window, else its own window.
+QWidget *formOf(const QWidget *w)
+{
+    QWidget *form = w->window();
+    for (QWidget *p = w->parentWidget(); p; p = p->parentWidget())
+        if (p->inherits("QMdiSubWindow"))
+            return p;
+    return form;
+}
+
+bool takesInput(const QWidget *w)
+{
+    if (!w->isVisible() || !w->isEnabled() || !(w->focusPolicy() & Qt::TabFocus))
+        return false;
+    if (const auto *e = qobject_cast<const QLineEdit *>(w))
+        return !e->isReadOnly();
+    if (const auto *m = qobject_cast<const QPlainTextEdit *>(w))
+        return !m->isReadOnly();
+    return true;
+}
+} // namespace
+
+void FocusNewRow(Dataset *ds, const QWidget *from)
+{
+    if (!ds || !from)
+        return;
+    QWidget *form = formOf(from);
+    DBGrid *shownGrid = nullptr;
+    QList<QWidget *> fields;
+    for (PendingInput *p : registry()) {
+        auto *w = dynamic_cast<QWidget *>(p);
+        if (!w || p->boundDataset() != ds || !form->isAncestorOf(w) || !w->isVisible())
+            continue;
+        if (auto *grid = qobject_cast<DBGrid *>(w)) {
+            if (grid->isEnabled() && !grid->isReadOnly()) {
+                grid->focusCurrentRow();
+                return;
+            }
+            if (!shownGrid)
+                shownGrid = grid;
+        } else if (takesInput(w)) {
+            fields << w;
+        }
+    }
+    if (!fields.isEmpty()) {
+        // The first of them in the tab order.
+        QWidget *w = form;
+        do {
+            w = w->nextInFocusChain();
+            if (fields.contains(w)) {
+                w->setFocus(Qt::TabFocusReason);
+                return;
+            }
+        } while (w != form);
+        fields.first()->setFocus(Qt::TabFocusReason);
+    } else if (shownGrid) {
+        shownGrid->focusCurrentRow();
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1080,6 +1143,8 @@ void DBNavigator::trigger(Button b)
     }
     // Next at the last row sets Eof without moving, so no signal tells us.
     updateButtons();
+    if (done && b == Insert)
+        FocusNewRow(ds, this);
     if (done)
         emit clicked(b);
 }

@@ -69,6 +69,10 @@ protected:
 // Commits the pending input of every control bound to `ds`; false when one refused its input.
 // Call before posting from a button of your own (the navigator does).
 bool CommitControls(Dataset *ds);
+// Puts the focus into the first field of the row just inserted into `ds`, in the window that holds `from`:
+// an editable grid on `ds`, else the first control on it in the tab order that takes input, else a grid
+// showing it. Typing then goes into the new row, not into whatever had the focus.
+void FocusNewRow(Dataset *ds, const QWidget *from);
 
 // Common part of the field-bound controls.
 class DbControl : public PendingInput {

@@ -551,6 +551,20 @@ void DBGrid::commitData(QWidget *editor)
     m_committing = false;
 }
 
+void DBGrid::focusCurrentRow()
+{
+    setFocus(Qt::OtherFocusReason);
+    const int row = m_model->currentRow();
+    if (row < 0 || row >= m_model->rowCount())
+        return;
+    int column = -1;
+    for (int c = 0; c < m_model->columnCount() && column < 0; ++c)
+        if (!isColumnHidden(c) && (m_model->flags(m_model->index(row, c)) & Qt::ItemIsEditable))
+            column = c;
+    // The same row: the dataset does not move.
+    setCurrentIndex(m_model->index(row, std::max(column, 0)));
+}
+
 bool DBGrid::commit()
 {
     if (state() != QAbstractItemView::EditingState)

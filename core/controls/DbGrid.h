@@ -103,6 +103,8 @@ public:
     bool isReadOnly() const { return m_readOnly; }
     // Writes the text of an open cell editor.
     bool commit() override;
+    // Takes the focus on the current row's first cell that takes input (the first cell when none does).
+    void focusCurrentRow();
 
     // The view's own accessors, each attaching the model first (see above). Calls through a QTableView or
     // QAbstractItemView pointer see the view as it is: without a model until it attaches.
