@@ -10,6 +10,7 @@
 #include "core/data/Data.h"
 #include "core/data/Dataset.h"
 #include "core/data/Db.h"
+#include "core/data/Progress.h"
 #include "core/data/Prompter.h"
 #include "core/data/Ptools.h"
 #include "core/data/QueryTemplate.h"
@@ -21,6 +22,7 @@
 
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMdiSubWindow>
@@ -48,6 +50,41 @@ const QString LeaderOrder =
 QString hoursText(double hours)
 {
     return QString::number(hours, 'f', 2).replace(QLatin1Char('.'), QLatin1Char(',')) + QStringLiteral(" h");
+}
+
+// A batch over listed rows, shown with its progress: `act` runs on each row until the user cancels between
+// two rows; what it did stays done. Counts the rows for which `act` says it did its work.
+struct BatchRun {
+    int done = 0;
+    int total = 0;
+    bool cancelled = false;
+};
+
+BatchRun RunOverRows(const QString &title, const QList<TFProjektManager::Listed> &rows,
+                     const std::function<bool(const TFProjektManager::Listed &)> &act)
+{
+    BatchRun run;
+    run.total = int(rows.size());
+    const std::unique_ptr<Progress> progress = startProgress(title);
+    for (int i = 0; i < run.total; ++i) {
+        const TFProjektManager::Listed &row = rows.at(i);
+        if (!progress->step(i, run.total,
+                            QStringLiteral("Projekt %1 von %2: %3 (%4)").arg(i + 1).arg(run.total).arg(row.titel, row.kunde))) {
+            run.cancelled = true;
+            break;
+        }
+        if (act(row))
+            ++run.done;
+    }
+    return run;
+}
+
+// The project's flag as stored now: what a command did to it, whatever the command asked or was refused.
+bool ProjectFlag(int id, const char *field)
+{
+    return Db::scalar(Data->LBconnection(), QStringLiteral("SELECT %1 FROM Projekt WHERE id = ?").arg(QLatin1String(field)),
+                      {id})
+               .toInt() != 0;
 }
 
 QDate firstOfMonth(const QDate &d)
@@ -673,12 +710,21 @@ void TFProjektManager::CloseAllListed(bool archived)
     CommandScope running(this);
     // The rows as listed now: closing one changes neither the list nor the order meanwhile.
     const QList<Listed> rows = ListedRows();
+    BatchRun run;
     {
         const ControlsHeld frozen(*projektliste);
-        for (const Listed &row : rows)
-            CloseListedProject(row, false, false, archived);
+        run = RunOverRows(archived ? QStringLiteral("Alle Projekte archivieren")
+                                   : QStringLiteral("Freigegebene Projekte abschließen"),
+                          rows, [&](const Listed &row) {
+                              CloseListedProject(row, false, false, archived);
+                              return ProjectFlag(row.id, "abgerechnet") && (!archived || ProjectFlag(row.id, "Archiviert"));
+                          });
     }
     RefreshProjectList();
+    prompter().information(progressSummary(run.done, run.total,
+                                           archived ? QStringLiteral("Projekten abgerechnet und archiviert")
+                                                    : QStringLiteral("freigegebenen Projekten abgeschlossen"),
+                                           run.cancelled));
 }
 
 void TFProjektManager::freigegebeneabschliessenClick()
@@ -737,14 +783,17 @@ void TFProjektManager::alleProjektstundenarchivierenClick()
         return;
     // The list's display follows the rows; one project window serves them all and closes after the last.
     QPointer<TFprojekt> used;
-    for (const Listed &row : ListedRows()) {
+    const BatchRun run = RunOverRows(QStringLiteral("Alle Projektstunden archivieren"), ListedRows(), [&](const Listed &row) {
         moveTo(row.id);
         if (TFprojekt *w = ReachProject(row.id)) {
             used = w;
             w->ProjektStundenarchivieren1Click();
         }
-    }
+        return ProjectFlag(row.id, "Stundenarchiv");
+    });
     closeProjectWindow(used);
+    prompter().information(progressSummary(run.done, run.total, QStringLiteral("Projekten mit archivierten Stunden"),
+                                           run.cancelled));
 }
 
 void TFProjektManager::verlaengernClick()
@@ -852,16 +901,24 @@ void TFProjektManager::PrintAll(int mode)
         return;
     // Customers of the same name with projects of the same title would write one file name.
     const PdfBatch batch;
-    for (const Listed &row : rows) {
-        moveTo(row.id);
-        RememberedProjectId = row.id;
-        QString pdf;
-        ProjektabrechnungAusgeben(row.id, row.titel, mode, false, pdf);
-    }
+    const BatchRun run = RunOverRows(mode == 2 ? QStringLiteral("Alle Projekte als PDF ausgeben")
+                                               : QStringLiteral("Alle Projekte drucken"),
+                                     rows, [&](const Listed &row) {
+                                         moveTo(row.id);
+                                         RememberedProjectId = row.id;
+                                         QString pdf;
+                                         ProjektabrechnungAusgeben(row.id, row.titel, mode, false, pdf);
+                                         return mode != 2 || !pdf.isEmpty();
+                                     });
     projektliste->First();
     if (mode == 2)
-        prompter().information(batch.written() > 0 ? batch.summary()
-                                                   : QStringLiteral("Es wurde keine PDF-Datei geschrieben."));
+        prompter().information(progressSummary(run.done, run.total, QStringLiteral("Projekten als PDF ausgegeben"),
+                                               run.cancelled) +
+                               QLatin1Char('\n') +
+                               (batch.written() > 0 ? batch.summary()
+                                                    : QStringLiteral("Es wurde keine PDF-Datei geschrieben.")));
+    else
+        prompter().information(progressSummary(run.done, run.total, QStringLiteral("Projekten gedruckt"), run.cancelled));
 }
 
 void TFProjektManager::AlleDruckenClick()

@@ -4,12 +4,15 @@
 #include "core/app/Main.h"
 #include "core/app/WindowRegistry.h"
 #include "core/controls/DbGrid.h"
+#include "core/controls/ProgressDialog.h"
 #include "core/controls/Shell.h"
+#include "core/data/Progress.h"
 #include "core/data/Ptools.h"
 #include "core/data/QueryTemplate.h"
 #include "projects/Projekt.h"
 #include "projects/ProjektManager.h"
 #include "projects/Projekthardware.h"
+#include "reports/PrintProcedures.h"
 #include "reports/PrintSetup.h"
 #include "support/EngineTest.h"
 #include "support/WorkRecordFixture.h"
@@ -22,6 +25,8 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QPrinter>
 #include <QToolButton>
 #include <QtTest>
@@ -174,6 +179,10 @@ private slots:
     void closeWithPdfs();
     void closeReleased();
     void archiveAll();
+    void batchCancelled_data();
+    void batchCancelled();
+    void pdfBatchCancelled();
+    void progressDialogCancel();
     void hoursArchive();
     void hardwareWindow();
     void hardwarePdfPerWindow();
@@ -685,7 +694,8 @@ void TstProjektManager::closeReleased()
     QCOMPARE(env.count("SELECT SUM(abgerechnet) FROM Projekt"), 2);
     env.prompter.shown.clear();
     w->freigegebeneabschliessen1->trigger();
-    QCOMPARE(env.prompter.shown.size(), 1);
+    QCOMPARE(env.prompter.shown.size(), 2);
+    QCOMPARE(env.prompter.last(), QStringLiteral("4 von 4 freigegebenen Projekten abgeschlossen."));
     QCOMPARE(w->Abox->currentIndex(), int(TFProjektManager::ReleasedProjects));
     QCOMPARE(Registry(QLatin1String(ProgramRegistryKey)).ReadInteger(QStringLiteral("PM-Abox"), -1), 0);
     // 43 and 45 were closed before; the released open ones now; 41 was not released.
@@ -701,14 +711,145 @@ void TstProjektManager::archiveAll()
     env.grant({20, 88});
     TFProjektManager *w = env.open();
     w->alleProjektearchivieren1->trigger();
-    QCOMPARE(env.prompter.shown.size(), 1);
+    QCOMPARE(env.prompter.shown.size(), 2);
     QCOMPARE(env.prompter.shown.first().kind, MsgKind::Warning);
+    QCOMPARE(env.prompter.last(), QStringLiteral("7 von 7 Projekten abgerechnet und archiviert."));
     QCOMPARE(env.scalar("SELECT group_concat(id) FROM (SELECT id FROM Projekt WHERE abgerechnet = 1 AND Archiviert = 1 "
                         "ORDER BY id)").toString(),
              QStringLiteral("41,42,43,44,45,46,47"));
     QCOMPARE(env.count("SELECT COUNT(*) FROM StdArchiv"), 0);
     QCOMPARE(env.count("SELECT COUNT(*) FROM Std WHERE Abgerechnet = 0 AND ProjektID BETWEEN 41 AND 47"), 0);
     QCOMPARE(w->projektliste->RecordCount(), 7);
+}
+
+void TstProjektManager::batchCancelled_data()
+{
+    QTest::addColumn<Dialect>("dialect");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("flag");
+    QTest::addColumn<QString>("summary");
+    for (Dialect d : {Dialect::SQLite, Dialect::PostgreSQL}) {
+        const QByteArray engine = lbtest::engineName(d);
+        QTest::newRow(engine + " alle Projekte archivieren")
+            << d << "alleProjektearchivieren1" << "abgerechnet = 1 AND Archiviert = 1"
+            << "Projekten abgerechnet und archiviert";
+        QTest::newRow(engine + " freigegebene abschließen")
+            << d << "freigegebeneabschliessen1" << "abgerechnet = 1" << "freigegebenen Projekten abgeschlossen";
+        QTest::newRow(engine + " alle Projektstunden archivieren")
+            << d << "alleProjektstundenarchivieren1" << "Stundenarchiv = 1" << "Projekten mit archivierten Stunden";
+    }
+}
+
+// "Abbrechen" during a batch: the projects before it stay done, those after it are untouched, and the
+// closing message says how many of how many were done.
+void TstProjektManager::batchCancelled()
+{
+    QFETCH(Dialect, dialect);
+    QFETCH(QString, command);
+    QFETCH(QString, flag);
+    QFETCH(QString, summary);
+    LBTEST_NEED_SERVER(dialect);
+    Env env(seed, dialect);
+    env.grant({20, 88});
+    // Open projects only: every one of them changes, none was done before.
+    QVERIFY(Db::exec(env.db(), "UPDATE Projekt SET freigabe = 1 WHERE abgerechnet = 0"));
+    TFProjektManager *w = env.open(TFProjektManager::ReleasedProjects);
+    const QList<int> listed = listedIds(w, false);
+    QCOMPARE(listed.size(), 5);
+    const QString done = QStringLiteral("SELECT COUNT(*) FROM Projekt WHERE id = %2 AND %1").arg(flag);
+    ScriptedProgress progress(2);
+    w->findChild<QAction *>(command)->trigger();
+    QVERIFY(progress.cancelled);
+    QCOMPARE(progress.whats.size(), 3);
+    QVERIFY2(progress.whats.first().startsWith(QStringLiteral("Projekt 1 von 5: ")), qPrintable(progress.whats.first()));
+    for (int i = 0; i < listed.size(); ++i)
+        QVERIFY2(env.count(done.arg(listed.at(i))) == (i < 2 ? 1 : 0), qPrintable(QString::number(listed.at(i))));
+    QCOMPARE(env.prompter.last(), QStringLiteral("2 von 5 %1; abgebrochen.").arg(summary));
+
+    // Run to its end, the batch says so without "abgebrochen".
+    ScriptedProgress whole;
+    w->Abox->setCurrentIndex(TFProjektManager::OpenProjects);
+    w->findChild<QAction *>(command)->trigger();
+    QVERIFY(!whole.cancelled);
+    QVERIFY2(env.prompter.last().endsWith(summary + QLatin1Char('.')), qPrintable(env.prompter.last()));
+    QVERIFY(!Fprojekt || Fprojekt->isClosing());
+}
+
+// "Alle Projekte als PDF ausgeben" cancelled after two projects: their PDFs are written, no other, and the
+// message names the count and the folder.
+void TstProjektManager::pdfBatchCancelled()
+{
+    Env env;
+    env.grant({19});
+    TFProjektManager *w = env.open(TFProjektManager::OpenProjects);
+    const int total = w->projektliste->RecordCount();
+    QVERIFY(total > 3);
+    ScriptedProgress progress(2);
+    w->AllePDF1->trigger();
+    QVERIFY(progress.cancelled);
+    QCOMPARE(progress.titles, QStringList{QStringLiteral("Alle Projekte als PDF ausgeben")});
+    const QList<TFProjektManager::Listed> rows = w->ListedRows();
+    QStringList expected{PdfFileName(rows.at(0).kunde, rows.at(0).titel), PdfFileName(rows.at(1).kunde, rows.at(1).titel)};
+    expected.sort();
+    QCOMPARE(QDir(PdfFolder).entryList(QDir::Files, QDir::Name), expected);
+    QCOMPARE(env.prompter.last(), QStringLiteral("2 von %1 Projekten als PDF ausgegeben; abgebrochen.\n"
+                                                 "2 PDF-Dateien wurden in %2 geschrieben.")
+                                      .arg(total)
+                                      .arg(QDir::toNativeSeparators(QDir(PdfFolder).absolutePath())));
+    QCOMPARE(w->projektliste->RecNo(), 1);
+}
+
+// The real dialog: shown after half a second over the batch, its "Abbrechen" stops the batch before the
+// next project.
+void TstProjektManager::progressDialogCancel()
+{
+    Env env;
+    env.grant({19});
+    TFProjektManager *w = env.open(TFProjektManager::OpenProjects);
+    w->resize(1000, 600);
+    w->show();
+    const int total = w->projektliste->RecordCount();
+    // Slows the batch down and presses "Abbrechen" once the dialog shows; notes what the dialog showed.
+    struct Seen {
+        bool shown = false, modal = false;
+        QString title, label, step, button;
+    } seen;
+    struct Slow : Progress {
+        ProgressDialog inner;
+        Seen &seen;
+        Slow(const QString &title, Seen &s) : inner(title), seen(s) {}
+        bool step(int done, int total, const QString &what) override
+        {
+            if (done == 1)
+                QTest::qWait(600);
+            const bool goOn = inner.step(done, total, what);
+            QProgressDialog *d = inner.dialog();
+            if (done == 2 && d && d->isVisible()) {
+                seen = {true, d->isModal(), d->windowTitle(), d->labelText(), what, {}};
+                if (!qEnvironmentVariableIsEmpty("LB_PROGRESS_SHOT"))
+                    d->window()->grab().save(qEnvironmentVariable("LB_PROGRESS_SHOT"));
+                if (auto *cancel = d->findChild<QPushButton *>()) {
+                    seen.button = cancel->text();
+                    cancel->click();
+                }
+            }
+            return goOn;
+        }
+    };
+    setDefaultProgressFactory([&](const QString &title) { return std::make_unique<Slow>(title, seen); });
+    w->AllePDF1->trigger();
+    setDefaultProgressFactory(nullptr);
+    QVERIFY(seen.shown);
+    QVERIFY(seen.modal);
+    QCOMPARE(seen.title, QStringLiteral("Alle Projekte als PDF ausgeben"));
+    QCOMPARE(seen.label, seen.step);
+    QCOMPARE(seen.button, QStringLiteral("Abbrechen"));
+    const QStringList files = QDir(PdfFolder).entryList(QDir::Files);
+    QCOMPARE(files.size(), 3);
+    QCOMPARE(env.prompter.last(), QStringLiteral("3 von %1 Projekten als PDF ausgegeben; abgebrochen.\n"
+                                                 "3 PDF-Dateien wurden in %2 geschrieben.")
+                                      .arg(total)
+                                      .arg(QDir::toNativeSeparators(QDir(PdfFolder).absolutePath())));
 }
 
 void TstProjektManager::hoursArchive()
@@ -935,7 +1076,10 @@ void TstProjektManager::allPdfsKeepSameNamedProjects()
         QVERIFY(!env.prompter.shown.isEmpty());
         const auto &last = env.prompter.shown.last();
         QCOMPARE(last.kind, MsgKind::Information);
-        QCOMPARE(last.text, QStringLiteral("%1 PDF-Dateien wurden in %2 geschrieben.\n1 davon trägt einen Zusatz wie "
+        QCOMPARE(last.text.section(QLatin1Char('\n'), 0, 0), QStringLiteral("%1 von %2 Projekten als PDF ausgegeben.")
+                                                                 .arg(files.size())
+                                                                 .arg(w->projektliste->RecordCount()));
+        QCOMPARE(last.text.section(QLatin1Char('\n'), 1), QStringLiteral("%1 PDF-Dateien wurden in %2 geschrieben.\n1 davon trägt einen Zusatz wie "
                                            "\" (2)\" vor \".pdf\", weil eine andere Datei dieses Laufs schon so hieß "
                                            "(gleicher Kunde und Titel).")
                                 .arg(files.size())

@@ -1,5 +1,6 @@
 #include "core/controls/QtPrompter.h"
 
+#include "core/controls/ProgressDialog.h"
 #include "core/data/Prompter.h"
 
 #include <QApplication>
@@ -173,6 +174,12 @@ void installQtPrompter()
 {
     static QtPrompter dialogs;
     setDefaultPrompter(&dialogs);
+    installProgressDialog();
+}
+
+QWidget *promptOwner()
+{
+    return owner();
 }
 
 void setPrompterParent(QWidget *parent)

@@ -10,5 +10,7 @@ void installQtPrompter();
 // Parent of its dialogs when no window of the program is active. While one is, the dialogs belong to the
 // active modal dialog, else the active window, so they never raise another window above it.
 void setPrompterParent(QWidget *parent);
+// The owner those dialogs take now (may be null).
+QWidget *promptOwner();
 
 } // namespace lb
