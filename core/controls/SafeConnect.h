@@ -42,11 +42,26 @@ auto Guarded(F fn)
     };
 }
 
+// True while `context` is still of the class `whole` it had when a handler was connected. A window's
+// children (its datasets, edits, grids) are deleted by the QWidget and QObject destructors, after the
+// window's own destructor has run and its members are gone; what they signal then (a dataset's end
+// refreshes an edit, the edit reports its changed text) reaches an object that is no longer whole.
+inline bool StillWhole(const QObject *context, const QMetaObject *whole)
+{
+    return context->metaObject()->inherits(whole);
+}
+
 // connect() with a guarded handler: SafeConnect(button, &QPushButton::clicked, this, [this] { ... }).
+// The handler does not run once `context`'s destructor has begun (see StillWhole).
 template <typename Sender, typename Signal, typename F>
 QMetaObject::Connection SafeConnect(const Sender *sender, Signal signal, const QObject *context, F fn)
 {
-    return QObject::connect(sender, signal, context, Guarded(std::move(fn)));
+    return QObject::connect(sender, signal, context,
+                            [context, whole = context->metaObject(), handler = Guarded(std::move(fn))](
+                                auto &&...args) mutable {
+                                if (StillWhole(context, whole))
+                                    handler(std::forward<decltype(args)>(args)...);
+                            });
 }
 
 } // namespace lb
