@@ -39,6 +39,7 @@ struct Modules {
 
 int main(int argc, char **argv)
 {
+    lb::Application::UseGermanSystemLocale();
     lb::Application app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Leistungsbogen"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/lb/icons/program.svg")));

@@ -2,6 +2,7 @@
 
 #include "bench/Vocabulary.h"
 #include "core/data/Db.h"
+#include "core/data/Ptools.h"
 #include "records/WorkRecordRules.h"
 
 #include <QHash>
@@ -447,6 +448,9 @@ void Builder::planHolidays()
 void Builder::planEmployees()
 {
     QSet<QString> taken;
+    const bool own = !m_o.ownInitials.isEmpty();
+    if (own)
+        taken.insert(m_o.ownInitials);
     m_employees.resize(size_t(m_o.employees));
     for (int i = 0; i < m_o.employees; ++i) {
         Employee &e = m_employees[size_t(i)];
@@ -459,6 +463,11 @@ void Builder::planEmployees()
                   (extra < e.name.size() ? e.name.mid(extra, 1).toUpper() : QString::number(extra));
         taken.insert(ini);
         e.initials = ini.left(5);
+        if (i == 0 && own) {
+            e.initials = m_o.ownInitials;
+            e.name = m_o.ownName.left(20);
+            e.first.clear();
+        }
         // The first one runs the office; about a third lead projects.
         e.manager = i == 0 || i % 3 == 1;
         e.weight = 0.6 + 0.8 * m_rng.unit();
@@ -1207,6 +1216,12 @@ bool Builder::run(QString *error)
 
 bool generate(QSqlDatabase db, const GenOptions &options, QString *error, std::function<void(int percent)> progress)
 {
+    QString why;
+    if (!options.ownInitials.isEmpty() && !ValidInitials(options.ownInitials, &why)) {
+        if (error)
+            *error = why;
+        return false;
+    }
     Builder b(std::move(db), options, std::move(progress));
     return b.run(error);
 }

@@ -19,6 +19,10 @@ struct GenOptions {
     quint32 seed = 42;
     // Last day of the generated period; invalid means today. Fix it to get the same data on every day.
     QDate until;
+    // The user who installed the program folder (lbinstall's first administrator): the first employee, who runs
+    // the office and records work like the others, takes these initials and this name, so the program finds the
+    // user's employee row and the user's own lists are filled. Empty: a drawn employee.
+    QString ownInitials, ownName;
 };
 
 struct Holiday {

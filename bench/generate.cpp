@@ -1,7 +1,9 @@
 // Creates a work-record database filled with realistic test data, for benchmarks: a new SQLite file
 // (--out FILE) or the tables of an empty PostgreSQL database (--database postgresql://...).
 #include "bench/Generator.h"
+#include "core/data/Account.h"
 #include "core/data/Db.h"
+#include "core/data/Ptools.h"
 #include "core/data/Schema.h"
 
 #include <QCommandLineParser>
@@ -66,7 +68,13 @@ int main(int argc, char **argv)
                                                QStringLiteral("n")));
     QCommandLineOption seed(QStringLiteral("seed"), QStringLiteral("Startwert des Zufallsgenerators (%1).").arg(o.seed),
                             QStringLiteral("s"));
+    QCommandLineOption initialsOpt(
+        QStringLiteral("initials"),
+        QStringLiteral("Kürzel des Benutzers, der den Programmordner eingerichtet hat; er wird der erste Mitarbeiter "
+                       "(wie bei lbinstall: aus dem Benutzerkonto)."),
+        QStringLiteral("kürzel"));
     p.addOption(outOpt);
+    p.addOption(initialsOpt);
     p.addOption(dbOpt);
     p.addOptions(countOptions);
     p.addOption(seed);
@@ -100,6 +108,16 @@ int main(int argc, char **argv)
             err() << "--seed: keine gültige Zahl: " << p.value(seed) << '\n';
             return 2;
         }
+    }
+
+    // The installing user gets an employee row, as lbinstall gives one, so "Meine Leistungsbogen" is filled.
+    const QString account = lb::WindowsUserName();
+    o.ownInitials = p.isSet(initialsOpt) ? p.value(initialsOpt) : lb::InitialsForAccount(account);
+    o.ownName = account.isEmpty() ? o.ownInitials : account;
+    QString why;
+    if (!lb::ValidInitials(o.ownInitials, &why)) {
+        err() << "--initials: " << why << '\n';
+        return 2;
     }
 
     const QString file = server.isEmpty() ? QFileInfo(p.value(outOpt)).absoluteFilePath() : QString();
@@ -148,6 +166,7 @@ int main(int argc, char **argv)
     out() << (file.isEmpty() ? server : file) << ": " << o.employees << " Mitarbeiter, " << o.customers << " Kunden, " << o.projects
           << " Projekte, " << o.workRecords << " Leistungsbögen über " << o.years << " Jahre (Startwert " << o.seed
           << ")\n"
+          << (o.employees > 0 ? QStringLiteral("Erster Mitarbeiter: %1 (%2)\n").arg(o.ownName, o.ownInitials) : QString())
           << QStringLiteral("Dauer %1 s").arg(seconds, 0, 'f', 1)
           << (file.isEmpty() ? QStringLiteral("\n") : QStringLiteral(", Dateigröße %1 MB\n").arg(mb, 0, 'f', 1));
     return 0;

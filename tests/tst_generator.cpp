@@ -92,6 +92,7 @@ private slots:
     void textWidths();
     void sameSeedSameData();
     void refusesFilledDatabase();
+    void installingUser();
     void postgresSameData();
 
 private:
@@ -368,6 +369,35 @@ void TstGenerator::refusesFilledDatabase()
     QVERIFY(error.contains("nicht leer"));
     QCOMPARE(count(m_db, "SELECT count(*) FROM Std"), 2000);
     QCOMPARE(Db::scalar(m_db, "PRAGMA journal_mode").toString(), QStringLiteral("wal"));
+}
+
+// The installing user's initials make the first employee, who records work like the others; initials the program
+// would refuse are refused before anything is written.
+void TstGenerator::installingUser()
+{
+    lbtest::TestFolder folder;
+    QVERIFY2(folder.ok(), qPrintable(folder.error()));
+    QSqlDatabase db = folder.openWork(QStringLiteral("gen-own"));
+    GenOptions o = smallOptions();
+    o.ownInitials = QStringLiteral("A/B");
+    QString error;
+    QVERIFY(!bench::generate(db, o, &error));
+    QVERIFY2(error.contains(QStringLiteral("Kürzel")), qPrintable(error));
+    QCOMPARE(count(db, "SELECT count(*) FROM System_MA"), 0);
+    o.ownInitials = QStringLiteral("ADMIN");
+    o.ownName = QStringLiteral("verwalter");
+    QVERIFY2(bench::generate(db, o, &error), qPrintable(error));
+    QCOMPARE(count(db, "SELECT count(*) FROM System_MA"), 3);
+    QSqlQuery q(db);
+    QVERIFY(q.exec("SELECT id, Name, Aktiv, PManager FROM System_MA WHERE Kuerzel = 'ADMIN'"));
+    QVERIFY(q.next());
+    const qint64 id = q.value(0).toLongLong();
+    QCOMPARE(q.value(1).toString(), QStringLiteral("verwalter"));
+    QVERIFY(q.value(2).toBool() && q.value(3).toBool());
+    QVERIFY(!q.next());
+    QVERIFY(count(db, QStringLiteral("SELECT count(*) FROM Std WHERE Mitarbeiter = %1").arg(id)) > 0);
+    QVERIFY(count(db, QStringLiteral("SELECT count(*) FROM Std WHERE Mitarbeiter = %1 AND Datum >= '2026-12-01'").arg(id)) > 0);
+    db.close();
 }
 
 // The same options fill a PostgreSQL database with the same rows, ids and references included.

@@ -133,15 +133,6 @@ bool fitsProgramIni(const QString &path)
     return false;
 }
 
-QString initialsFor(const QString &account)
-{
-    QString s;
-    for (QChar c : account)
-        if (c.isLetterOrNumber())
-            s += c.toUpper();
-    return s.left(lb::UserAdmin::MaxInitials);
-}
-
 // The default action: a new program folder.
 // Without given initials they come from the account name.
 int setUpFolder(const QString &dir, const QString &dbFile, const std::optional<QString> &givenInitials)
@@ -152,7 +143,7 @@ int setUpFolder(const QString &dir, const QString &dbFile, const std::optional<Q
         err() << "Das Benutzerkonto dieses Prozesses ist nicht bekannt.\n";
         return 1;
     }
-    const QString kuerzel = givenInitials.value_or(initialsFor(account));
+    const QString kuerzel = givenInitials.value_or(lb::InitialsForAccount(account));
     if (!givenInitials && !lb::ValidInitials(kuerzel)) {
         err() << "Bitte ein Kürzel mit --initials angeben.\n";
         return 1;

@@ -10,6 +10,10 @@ class Application : public QApplication {
 public:
     Application(int &argc, char **argv);
     bool notify(QObject *receiver, QEvent *event) override;
+
+    // Makes Qt's system locale German whatever the desktop's, so Qt's own dialogs (the file dialog's dates
+    // and sizes) speak as the program does. Call before the application object exists.
+    static void UseGermanSystemLocale();
 };
 
 } // namespace lb

@@ -109,6 +109,15 @@ QString UserIni(const QString &initials)
     return ProgramFolder + initials + QStringLiteral(".ini");
 }
 
+QString InitialsForAccount(const QString &account)
+{
+    QString s;
+    for (QChar c : account)
+        if (c.isLetterOrNumber())
+            s += c.toUpper();
+    return s.left(UserAdmin::MaxInitials);
+}
+
 bool ValidInitials(const QString &initials, QString *why)
 {
     auto fail = [why](const QString &text) {

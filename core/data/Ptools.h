@@ -29,6 +29,9 @@ QString UserIni(const QString &initials);
 // UserAdmin::MaxInitials characters, no outer blanks, no control characters, no "..", none of
 // / \ : * ? " < > |. `why` gets the reason in German.
 bool ValidInitials(const QString &initials, QString *why = nullptr);
+// The initials an installation gives the account's user unless told others: its letters and digits in upper
+// case, at most UserAdmin::MaxInitials of them.
+QString InitialsForAccount(const QString &account);
 extern const char *const ProgramRegistryKey;   // "Software\\Pemberlo\\Leistungsbogen"
 
 // Text conversions. Byte strings are Windows-1252.
