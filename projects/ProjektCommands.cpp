@@ -9,6 +9,7 @@
 #include "core/data/Data.h"
 #include "core/data/Db.h"
 #include "core/data/DisplayFormat.h"
+#include "core/data/Progress.h"
 #include "core/data/Prompter.h"
 #include "core/data/Ptools.h"
 #include "core/data/Rights.h"
@@ -252,7 +253,13 @@ void TFprojekt::Projektnettoeintragen1Click()
     QElapsedTimer sinceRedraw;
     sinceRedraw.start();
     QByteArray report;
+    // A cancel keeps the rates entered so far, and the file lists their projects.
+    const std::unique_ptr<Progress> progress = startProgress(QStringLiteral("Projektnetto eintragen"));
+    const int total = int(rows.size());
+    int done = 0;
     for (const Row &r : std::as_const(rows)) {
+        if (!progress->step(done, total, QStringLiteral("Projekt %1 von %2: %3").arg(done + 1).arg(total).arg(r.name)))
+            break;
         if (r.rate == 0)
             report += ToWin1252(QStringLiteral("Kein Netto-Stundensatz bei ") + r.name) + "\r\n";
         QString err;
@@ -265,6 +272,7 @@ void TFprojekt::Projektnettoeintragen1Click()
             Status->repaint();
             sinceRedraw.restart();
         }
+        ++done;
     }
     // The file first: a list that cannot be written leaves every project as it was.
     if (file.write(report) != report.size() || !file.commit())
@@ -273,7 +281,8 @@ void TFprojekt::Projektnettoeintragen1Click()
         throw DbError(QStringLiteral("Die Stundensätze können nicht eingetragen werden: %1").arg(tx.error()));
     if (!Projekt->IsEmpty() && Projekt->state() == Dataset::State::Browse)
         Projekt->RefreshRecord();
-    prompter().plain(QStringLiteral("Fertig"));
+    const QString summary = progressSummary(done, total, QStringLiteral("Projekten eingetragen"), done < total);
+    prompter().plain(done < total ? summary : QStringLiteral("Fertig\n") + summary);
 }
 
 } // namespace lb

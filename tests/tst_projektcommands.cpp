@@ -1,6 +1,7 @@
 // Commands of the project window on single fields: the following month, today's end, the invoice number for
 // the project and its work records, the AB text, the list's order, the customer change and the net rates.
 #include "core/data/Codec.h"
+#include "core/data/Progress.h"
 #include "core/data/Ptools.h"
 #include "core/data/SData.h"
 #include "customers/Adressliste.h"
@@ -152,6 +153,7 @@ private slots:
     void netRates();
     void netRatesAllOrNothing_data();
     void netRatesAllOrNothing();
+    void netRatesCancelled();
     void onPostgreSQL();
 };
 
@@ -460,7 +462,7 @@ void TstProjektCommands::netRates()
     WindowEnv env;
     TFprojekt *w = env.show(Netzwerk);
     w->Projektnettoeintragen1->trigger();
-    QCOMPARE(env.input.messages(), QStringList{QStringLiteral("Fertig")});
+    QCOMPARE(env.input.messages(), QStringList{QStringLiteral("Fertig\n4 von 4 Projekten eingetragen.")});
     QCOMPARE(int(env.input.shown[0].kind), int(MsgKind::Plain));
     QCOMPARE(env.project("Stdnetto", Netzwerk).toDouble(), 95.0);
     QCOMPARE(env.project("Stdnetto", Leer).toDouble(), 95.0);
@@ -514,6 +516,26 @@ void TstProjektCommands::netRatesAllOrNothing()
     }
 }
 
+// "Abbrechen" after two projects: their rates stay entered and listed, the others keep theirs.
+void TstProjektCommands::netRatesCancelled()
+{
+    WindowEnv env;
+    TFprojekt *w = env.show(Netzwerk);
+    const double before = env.project("Stdnetto", Zweiter).toDouble();
+    ScriptedProgress progress(2);
+    w->Projektnettoeintragen1->trigger();
+    QVERIFY(progress.cancelled);
+    QCOMPARE(progress.titles, QStringList{QStringLiteral("Projektnetto eintragen")});
+    QCOMPARE(env.input.messages(), QStringList{QStringLiteral("2 von 4 Projekten eingetragen; abgebrochen.")});
+    QCOMPARE(env.project("Stdnetto", Netzwerk).toDouble(), 95.0);
+    QCOMPARE(env.project("Stdnetto", Leer).toDouble(), 95.0);
+    QCOMPARE(env.project("Stdnetto", Zweiter).toDouble(), before);
+    QVERIFY(before != 0.0);
+    QFile file(ProgramFolder + QStringLiteral("projektnetto.txt"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray());
+}
+
 // The commands' statements and transactions on the shared server.
 void TstProjektCommands::onPostgreSQL()
 {
@@ -547,7 +569,7 @@ void TstProjektCommands::onPostgreSQL()
     QCOMPARE(Db::scalar(db, "SELECT count(*) FROM Std WHERE adrkdnr = 10001").toInt(), 4);
     w->Projektnettoeintragen1->trigger();
     QCOMPARE(prompter.messages(), (QStringList{QStringLiteral("Das Feld „RecNr“ ist zu lang: höchstens 10 Zeichen, der Text hat 14."),
-                                               QStringLiteral("Fertig")}));
+                                               QStringLiteral("Fertig\n4 von 4 Projekten eingetragen.")}));
     QCOMPARE(Db::scalar(db, "SELECT Stdnetto FROM Projekt WHERE id = 31").toDouble(), 95.0);
     QCOMPARE(Db::scalar(db, "SELECT Stdnetto FROM Projekt WHERE id = 30").toDouble(), 0.0);
     QFile file(ProgramFolder + QStringLiteral("projektnetto.txt"));
