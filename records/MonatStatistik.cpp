@@ -1,6 +1,6 @@
 #include "records/MonatStatistik.h"
 
-#include "records/ChartPrint.h"
+#include "core/app/Globals.h"
 #include "core/app/Pickers.h"
 #include "core/app/WindowRegistry.h"
 #include "core/controls/SafeConnect.h"
@@ -12,14 +12,22 @@
 #include "records/TextExport.h"
 #include "ui_MonatStatistik.h"
 
-#include <QAreaSeries>
-#include <QCategoryAxis>
+#include <Q3DBars>
+#include <QBar3DSeries>
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
 #include <QChart>
 #include <QChartView>
 #include <QGroupBox>
+#include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
-#include <QLineSeries>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
 #include <QPainter>
+#include <QSplitter>
+#include <QVBoxLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -30,6 +38,10 @@
 namespace lb {
 
 QPointer<TFMonatStatistik> FMonatStatistik;
+
+namespace {
+const QColor Worked(0xFF, 0, 0), Billed(0, 0x80, 0);
+} // namespace
 
 TFMonatStatistik::TFMonatStatistik(QWidget *parent) : QWidget(parent)
 {
@@ -51,35 +63,68 @@ TFMonatStatistik::TFMonatStatistik(QWidget *parent) : QWidget(parent)
     m_chart->legend()->hide();
     m_chart->setBackgroundBrush(Qt::white);
     m_chart->setTitle(QStringLiteral("Kundenstatistik Monatlich"));
-    m_real = new QLineSeries(m_chart);
-    m_billed = new QLineSeries(m_chart);
-    // Billed hours behind, worked hours in front.
-    Series2 = new QAreaSeries(m_billed);
-    Series2->setObjectName(QStringLiteral("Series2"));
-    Series2->setColor(QColor(0, 0x80, 0));
-    Series2->setBorderColor(QColor(0, 0x80, 0));
-    Series1 = new QAreaSeries(m_real);
+    Series1 = new QBarSet(QStringLiteral("Real"), m_chart);
     Series1->setObjectName(QStringLiteral("Series1"));
-    Series1->setColor(QColor(0xFF, 0, 0));
-    Series1->setBorderColor(QColor(0xFF, 0, 0));
-    m_chart->addSeries(Series2);
-    m_chart->addSeries(Series1);
-    auto *months = new QCategoryAxis(m_chart);
-    months->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    Series1->setColor(Worked);
+    Series2 = new QBarSet(QStringLiteral("Abrechnung"), m_chart);
+    Series2->setObjectName(QStringLiteral("Series2"));
+    Series2->setColor(Billed);
+    auto *bars = new QBarSeries(m_chart);
+    bars->append(Series1);
+    bars->append(Series2);
+    m_chart->addSeries(bars);
+    auto *months = new QBarCategoryAxis(m_chart);
     for (int m = 1; m <= 12; ++m)
-        months->append(ShortMonthName(m), m - 1);
-    months->setRange(0, 11);
+        months->append(ShortMonthName(m));
     auto *hours = new QValueAxis(m_chart);
     hours->setLabelFormat(QStringLiteral("%.0f"));
     m_chart->addAxis(months, Qt::AlignBottom);
     m_chart->addAxis(hours, Qt::AlignLeft);
-    for (QAreaSeries *s : {Series2, Series1}) {
-        s->attachAxis(months);
-        s->attachAxis(hours);
-    }
-    FitValueAxis(hours, 0); // before the first evaluation too
+    bars->attachAxis(months);
+    bars->attachAxis(hours);
     Chart1->setChart(m_chart);
     Chart1->setRenderHint(QPainter::Antialiasing);
+
+    Series3D = new QBar3DSeries(this);
+    Series3D->setObjectName(QStringLiteral("Series3D"));
+    Series3D->setMesh(QAbstract3DSeries::MeshBar);
+    Series3D->setRowColors({Worked, Billed});
+    Series3D->setItemLabelFormat(QStringLiteral("@rowLabel @colLabel: @valueLabel h"));
+    if (Can3D()) {
+        // A straight front view at 45 degrees from above, without perspective, hides a lower bar of the row
+        // behind wholly behind the bar in front; turned by 20 degrees, the billed hours show beside the worked.
+        Chart3D = new Q3DBars;
+        Chart3D->setObjectName(QStringLiteral("Chart3D"));
+        Chart3D->setShadowQuality(QAbstract3DGraph::ShadowQualityNone);
+        Chart3D->setOrthoProjection(true);
+        Chart3D->scene()->activeCamera()->setCameraPosition(20, 45);
+        Chart3D->setBarThickness(1.5);
+        Chart3D->setBarSpacing(QSizeF(0.6, 1.0));
+        Q3DTheme *theme = Chart3D->activeTheme();
+        theme->setBackgroundColor(Qt::white);
+        theme->setWindowColor(Qt::white);
+        Chart3D->valueAxis()->setLabelFormat(QStringLiteral("%.0f"));
+        Chart3D->addSeries(Series3D);
+        auto *pane = new QWidget;
+        auto *layout = new QVBoxLayout(pane);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        m_title3D = new QLabel(m_chart->title(), pane);
+        m_title3D->setAlignment(Qt::AlignCenter);
+        m_title3D->setFont(m_chart->titleFont());
+        m_title3D->setAutoFillBackground(true);
+        QPalette pal = m_title3D->palette();
+        pal.setColor(QPalette::Window, Qt::white);
+        m_title3D->setPalette(pal);
+        layout->addWidget(m_title3D);
+        layout->addWidget(QWidget::createWindowContainer(Chart3D, pane), 1);
+        ui.Splitter1->replaceWidget(1, pane);
+        Chart1->setParent(pane); // keeps the title and the axis fit
+        Chart1->hide();
+    }
+    ShowSums({}, {});
+    FitValueAxis(hours, 0); // before the first evaluation too
+    fit3D();
 
     sjahr->setValue(Data->Today().year());
 
@@ -134,22 +179,99 @@ void TFMonatStatistik::Button1Click()
     Dauerreal = real;
     Dauerabrechnung = billed;
 
-    m_real->clear();
-    m_billed->clear();
     m_chart->setTitle(QStringLiteral("%1 %2").arg(sKunde->text()).arg(year));
+    if (m_title3D)
+        m_title3D->setText(m_chart->title());
+    ShowSums(real, billed);
     QStringList lines{QStringLiteral("Monat;Real;Abrechnung")};
     double top = 0;
     for (int m = 0; m < 12; ++m) {
         lines << QStringLiteral("%1; %2; %3")
                      .arg(LongMonthName(m + 1), FormatFloat(real[size_t(m)], QStringLiteral("#,##0.00 h")),
                           FormatFloat(billed[size_t(m)], QStringLiteral("#,##0.00 h")));
-        m_real->append(m, real[size_t(m)]);
-        m_billed->append(m, billed[size_t(m)]);
         top = std::max({top, real[size_t(m)], billed[size_t(m)]});
     }
     if (auto *axis = qobject_cast<QValueAxis *>(m_chart->axes(Qt::Vertical).value(0)))
         FitValueAxis(axis, top);
+    fit3D();
     Memo->setPlainText(lines.join(QLatin1Char('\n')));
+}
+
+void TFMonatStatistik::ShowSums(const std::array<double, 12> &real, const std::array<double, 12> &billed)
+{
+    QList<qreal> flatReal, flatBilled;
+    auto *rows = new QBarDataArray;
+    for (const std::array<double, 12> *sums : {&real, &billed}) {
+        auto *row = new QBarDataRow;
+        for (double v : *sums)
+            row->append(QBarDataItem(float(v)));
+        rows->append(row);
+    }
+    for (int m = 0; m < 12; ++m) {
+        flatReal << real[size_t(m)];
+        flatBilled << billed[size_t(m)];
+    }
+    Series1->remove(0, Series1->count());
+    Series1->append(flatReal);
+    Series2->remove(0, Series2->count());
+    Series2->append(flatBilled);
+    QStringList months;
+    for (int m = 1; m <= 12; ++m)
+        months << ShortMonthName(m);
+    Series3D->dataProxy()->resetArray(rows, {QStringLiteral("Real"), QStringLiteral("Abrechnung")}, months);
+}
+
+void TFMonatStatistik::fit3D()
+{
+    // The 3-D scale follows the flat chart's round steps.
+    const auto *axis = qobject_cast<QValueAxis *>(m_chart->axes(Qt::Vertical).value(0));
+    if (!Chart3D || !axis)
+        return;
+    Chart3D->valueAxis()->setRange(float(axis->min()), float(axis->max()));
+    Chart3D->valueAxis()->setSegmentCount(axis->tickCount() - 1);
+}
+
+bool TFMonatStatistik::Can3D()
+{
+    static const bool can = [] {
+        // The 3-D view needs OpenGL; without a context (a headless session) it would not even start.
+        const QString platform = QGuiApplication::platformName();
+        if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
+            return false;
+        QOpenGLContext context;
+        if (!context.create())
+            return false;
+        QOffscreenSurface surface;
+        surface.setFormat(context.format());
+        surface.create();
+        if (!surface.isValid() || !context.makeCurrent(&surface))
+            return false;
+        context.doneCurrent();
+        return true;
+    }();
+    return can;
+}
+
+void TFMonatStatistik::DrawChart(QPainter &painter, const QRect &area)
+{
+    if (!Chart3D) {
+        Chart1->render(&painter, QRectF(area), Chart1->viewport()->rect());
+        return;
+    }
+    painter.save();
+    painter.fillRect(area, Qt::white);
+    painter.setFont(m_chart->titleFont());
+    const int titleHeight = painter.fontMetrics().height() * 2;
+    painter.setPen(Qt::black);
+    painter.drawText(QRect(area.left(), area.top(), area.width(), titleHeight), Qt::AlignCenter, m_chart->title());
+    const QRect rest = area.adjusted(0, titleHeight, 0, 0);
+    // Rendered at about screen resolution and scaled to the page: a printer's pixels would make a huge image.
+    QSize pixels = rest.size();
+    if (pixels.width() > 1600 || pixels.height() > 1600)
+        pixels.scale(1600, 1600, Qt::KeepAspectRatio);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(rest, Chart3D->renderToImage(4, pixels));
+    painter.restore();
 }
 
 void FitValueAxis(QValueAxis *axis, double top)
@@ -182,7 +304,7 @@ void TFMonatStatistik::SpeedButton1Click()
 void TFMonatStatistik::SpeedButton2Click()
 {
     // On the printer and in the orientation chosen in the dialog.
-    PrintChartView(Chart1, false, this);
+    PrintPicture([this](QPainter &painter, const QRect &page) { DrawChart(painter, page); }, false, this);
 }
 
 } // namespace lb

@@ -1,17 +1,23 @@
 #pragma once
 // "Monatliche Kundenauswertung": the worked and billed hours of one customer's work records per month
-// of one year, as text lines (exported as a file) and as two area series (printed alone).
+// of one year, as text lines (exported as a file) and as a chart (printed alone): a 3-D bar view with the
+// billed hours in the row behind the worked hours, or, where no OpenGL context can be made, flat bars
+// side by side.
 #include <QPointer>
 #include <QWidget>
 
 #include <array>
 
-class QAreaSeries;
+class Q3DBars;
+class QBar3DSeries;
+class QBarSet;
 class QChart;
 class QChartView;
 class QGroupBox;
+class QLabel;
 class QLineEdit;
-class QLineSeries;
+class QPainter;
+class QRect;
 class QPlainTextEdit;
 class QPushButton;
 class QSpinBox;
@@ -34,8 +40,12 @@ public:
     QPushButton *BKunde, *Button1, *SpeedButton1, *SpeedButton2; // "wählen", "Auswertung", "Export", "Drucken"
     QSpinBox *sjahr; // the year, with its up-down
     QPlainTextEdit *Memo;
-    QChartView *Chart1;
-    QAreaSeries *Series1, *Series2; // worked hours (red, in front), billed hours (green, behind)
+    QChartView *Chart1; // the flat chart; its title is the chart's title in either view
+    QBarSet *Series1, *Series2; // flat: worked hours (red), billed hours (green), side by side
+    // The 3-D view, null where no OpenGL context can be made. Its series holds the sums in either case:
+    // row 0 the worked hours (red, in front), row 1 the billed hours (green, behind).
+    Q3DBars *Chart3D = nullptr;
+    QBar3DSeries *Series3D;
 
     void BKundeClick();
     void Button1Click();
@@ -44,10 +54,17 @@ public:
 
     // The memo's lines as the export writes them: each, the last one too, ended by CR LF.
     static QString ExportText(const QString &memo);
+    // Paints the chart as shown, title included, into `area`: what printing puts on the page.
+    void DrawChart(QPainter &painter, const QRect &area);
+    // Whether this session can draw the 3-D view (an OpenGL context can be made).
+    static bool Can3D();
 
 private:
     QChart *m_chart;
-    QLineSeries *m_real, *m_billed;
+    QLabel *m_title3D = nullptr;
+    // Puts the month sums into both views.
+    void ShowSums(const std::array<double, 12> &real, const std::array<double, 12> &billed);
+    void fit3D();
 };
 
 // The statistics window while it exists.

@@ -65,6 +65,16 @@ QColor TfStundenarchiv::EmployeeColour(int i)
     return QColor(colours[(i - 1) % 20]);
 }
 
+bool TfStundenarchiv::IsPale(const QColor &c)
+{
+    return 0.2126 * c.redF() + 0.7152 * c.greenF() + 0.0722 * c.blueF() > 0.7;
+}
+
+QPen TfStundenarchiv::BarOutline()
+{
+    return QPen(QColor(0x40, 0x40, 0x40), 1);
+}
+
 QString TfStundenarchiv::EmployeeName()
 {
     return QStringLiteral("TRIM(COALESCE(System_MA.Name, '') || ', ' || COALESCE(System_MA.Vorname, ''))");
@@ -332,6 +342,12 @@ void TfStundenarchiv::BuildArchiveChart()
         label->setObjectName(QStringLiteral("Legende%1").arg(i));
         QPalette pal = label->palette();
         pal.setColor(QPalette::WindowText, EmployeeColour(i));
+        // The pale colours (cream, white, yellow, cyan, silver) vanish on the window's light grey: such a
+        // name stands on the bars' outline colour.
+        if (IsPale(EmployeeColour(i))) {
+            pal.setColor(QPalette::Window, BarOutline().color());
+            label->setAutoFillBackground(true);
+        }
         label->setPalette(pal);
         label->move(340, (i - 1) * 15 + 5);
         label->adjustSize();
@@ -341,6 +357,7 @@ void TfStundenarchiv::BuildArchiveChart()
 
         auto *set = new QBarSet(e.name);
         set->setColor(EmployeeColour(i));
+        set->setPen(BarOutline());
         for (double a : e.amounts) {
             set->append(a);
             top = std::max(top, a);

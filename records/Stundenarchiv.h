@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QDate>
 #include <QList>
+#include <QPen>
 #include <QPointer>
 #include <QWidget>
 
@@ -66,6 +67,10 @@ public:
 
     // Colour of the i-th employee (from 1) in chart and legend; after the twentieth they repeat.
     static QColor EmployeeColour(int i);
+    // The thin dark outline of every bar, so that a colour as pale as the chart's white still shows.
+    static QPen BarOutline();
+    // A colour too light to read on the window's background.
+    static bool IsPale(const QColor &c);
     // "surname, first name" of System_MA, trimmed, also without a first name: the list items, the
     // list's condition and the summary's groups all use it.
     static QString EmployeeName();

@@ -10,17 +10,24 @@
 #include "customers/Adressliste.h"
 #include "records/MonatStatistik.h"
 #include "records/Stundenarchiv.h"
+#include "reports/PrintSetup.h"
 #include "support/EngineTest.h"
 #include "support/ModalRunner.h"
 #include "support/StatisticsEnv.h"
 
 #include <QApplication>
+#include <QBar3DSeries>
+#include <Q3DBars>
+#include <QBarSeries>
+#include <QBarSet>
 #include <QButtonGroup>
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
 #include <QLabel>
+#include <QPainter>
 #include <QPlainTextEdit>
+#include <QPrinter>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -251,6 +258,7 @@ private slots:
         QCOMPARE(lines[12], QStringLiteral("Dezember; 1.234,50 h; 2,00 h"));
         QCOMPARE(w->Dauerreal[11], 1234.5);
         QCOMPARE(w->Chart1->chart()->title(), QStringLiteral("Eins 2024"));
+        chartShowsBoth(w, {1, 1234.5}, {1.5, 2});
 
         // The export writes the thirteen lines, each ended by CR LF; an edited memo as edited.
         const QString file = env->folder.file(QStringLiteral("monat"));
@@ -273,7 +281,70 @@ private slots:
         lines = w->Memo->toPlainText().split(QLatin1Char('\n'));
         QCOMPARE(lines[1], QStringLiteral("Januar; 5,00 h; 5,00 h"));
         QCOMPARE(lines[12], QStringLiteral("Dezember; 0,00 h; 0,00 h"));
+        chartShowsBoth(w, {5, 0}, {5, 0});
+        pictureShowsBoth(w);
         QVERIFY(env->prompter.shown.isEmpty());
+    }
+
+    // Both series in the chart, both visible. `real` and `billed` hold the January and December sums.
+    void chartShowsBoth(TFMonatStatistik *w, QPair<double, double> real, QPair<double, double> billed)
+    {
+        // The 3-D rows: worked hours in front (row 0, red), billed hours behind (row 1, green).
+        const QBarDataProxy *proxy = w->Series3D->dataProxy();
+        QCOMPARE(proxy->rowCount(), 2);
+        QCOMPARE(proxy->rowLabels(), (QStringList{"Real", "Abrechnung"}));
+        QCOMPARE(proxy->columnLabels().size(), 12);
+        QCOMPARE(proxy->itemAt(0, 0)->value(), float(real.first));
+        QCOMPARE(proxy->itemAt(0, 11)->value(), float(real.second));
+        QCOMPARE(proxy->itemAt(1, 0)->value(), float(billed.first));
+        QCOMPARE(proxy->itemAt(1, 11)->value(), float(billed.second));
+        QCOMPARE(w->Series3D->rowColors(), (QList<QColor>{QColor(0xFF0000), QColor(0x008000)}));
+        if (w->Chart3D) {
+            QCOMPARE(w->Chart3D->seriesList(), QList<QBar3DSeries *>{w->Series3D});
+            QVERIFY(w->Chart3D->isOrthoProjection());
+        }
+        // The flat bars stand side by side in one series, neither covers the other.
+        QCOMPARE(w->Series1->at(11), real.second);
+        QCOMPARE(w->Series2->at(11), billed.second);
+        const auto *flat = qobject_cast<QBarSeries *>(w->Chart1->chart()->series().value(0));
+        QVERIFY(flat);
+        QCOMPARE(flat->barSets(), (QList<QBarSet *>{w->Series1, w->Series2}));
+    }
+
+    // The picture printing puts on the page holds the red and the green bars, also where they are equal.
+    void pictureShowsBoth(TFMonatStatistik *w)
+    {
+        w->resize(1200, 800);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QImage page(1100, 800, QImage::Format_RGB32);
+        page.fill(Qt::white);
+        {
+            QPainter painter(&page);
+            w->DrawChart(painter, page.rect());
+        }
+        int red = 0, green = 0;
+        for (int y = 0; y < page.height(); ++y)
+            for (int x = 0; x < page.width(); ++x) {
+                const QColor c = page.pixelColor(x, y);
+                red += c.red() > 160 && c.green() < 80 && c.blue() < 80;
+                green += c.green() > 80 && c.red() < 60 && c.blue() < 60;
+            }
+        QVERIFY2(red > 500 && green > 500, qPrintable(QStringLiteral("red %1, green %2").arg(red).arg(green)));
+
+        // Printed: the printer's dialog, then the page.
+        SetPrinterNamesSource([] { return QStringList{QStringLiteral("Testdrucker")}; });
+        SetPrintDialogFunction([](QPrinter &, int, QWidget *) { return true; });
+        const QString pdf = env->folder.file(QStringLiteral("monat.pdf"));
+        SetPrinterHook([&](QPrinter &p, const QString &) {
+            p.setOutputFormat(QPrinter::PdfFormat);
+            p.setOutputFileName(pdf);
+        });
+        w->SpeedButton2->click();
+        QVERIFY(QFileInfo(pdf).size() > 2000);
+        SetPrinterHook({});
+        SetPrintDialogFunction({});
+        SetPrinterNamesSource({});
     }
 
     // --- hours archive -------------------------------------------------------------------------------
@@ -408,6 +479,23 @@ private slots:
         QCOMPARE(w->LegendLabels.size(), 24);
         QCOMPARE(TfStundenarchiv::EmployeeColour(21), TfStundenarchiv::EmployeeColour(1));
         QCOMPARE(TfStundenarchiv::EmployeeColour(20), QColor(0xA6CAF0));
+
+        // Every bar has a dark outline, so the cream of the eighth employee shows on the white chart; her
+        // legend name stands on a dark ground.
+        const auto *bars = qobject_cast<QBarSeries *>(w->Chart1->chart()->series().value(0));
+        QVERIFY(bars);
+        QCOMPARE(bars->count(), 24);
+        const QColor white(Qt::white);
+        for (const QBarSet *set : bars->barSets()) {
+            QVERIFY2(set->pen().style() != Qt::NoPen && set->pen().widthF() > 0, qPrintable(set->label()));
+            QVERIFY(qAbs(set->pen().color().lightness() - white.lightness()) > 128);
+        }
+        QCOMPARE(bars->barSets()[7]->color(), QColor(0xFFFBF0));
+        const QLabel *eighth = w->LegendLabels[7];
+        QCOMPARE(eighth->palette().color(QPalette::WindowText), QColor(0xFFFBF0));
+        QVERIFY(eighth->autoFillBackground());
+        QVERIFY(qAbs(eighth->palette().color(QPalette::Window).lightness() - 0xFF) > 128);
+        QVERIFY(!w->LegendLabels[0]->autoFillBackground()); // blue reads on the window as it is
     }
 
     void archiveEmpty()
