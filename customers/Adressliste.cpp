@@ -16,30 +16,15 @@
 namespace lb {
 
 namespace {
-// The umlauts that file under a letter tab; both cases, since SQLite folds ASCII letters only.
-QString umlautsOf(QChar letter)
+// A condition: Name1 begins with `typed` as the German order files names; values go into `params`.
+QString namePrefix(const QSqlDatabase &db, const QString &typed, QVariantMap *params)
 {
-    switch (letter.unicode()) {
-    case 'A': return QStringLiteral("'\u00C4', '\u00E4'");
-    case 'O': return QStringLiteral("'\u00D6', '\u00F6'");
-    case 'U': return QStringLiteral("'\u00DC', '\u00FC'");
-    default: return {};
-    }
+    return Db::germanPrefix(db, QStringLiteral("Name1"), typed, [params](const QVariant &v) {
+        const QString name = QStringLiteral("suche%1").arg(params->size());
+        params->insert(name, v);
+        return QLatin1Char(':') + name;
+    });
 }
-
-// The typed text as a LIKE prefix pattern with '!' as escape character: '%', '_' and '!' match themselves.
-QString likePrefix(const QString &typed)
-{
-    QString p;
-    p.reserve(typed.size() + 4);
-    for (QChar c : typed) {
-        if (c == QLatin1Char('!') || c == QLatin1Char('%') || c == QLatin1Char('_'))
-            p += QLatin1Char('!');
-        p += c;
-    }
-    return p + QLatin1Char('%');
-}
-
 } // namespace
 
 TFAdressliste::TFAdressliste(QWidget *parent)
@@ -93,27 +78,22 @@ bool PickCustomer(int presetKdNr, CustomerChoice *out, QWidget *parent)
     return TFAdressliste::Pick(presetKdNr, out, parent);
 }
 
-QString TFAdressliste::LetterCondition(int tabIndex)
+QString TFAdressliste::LetterCondition(const QSqlDatabase &db, int tabIndex, QVariantMap *params)
 {
     if (tabIndex < 1 || tabIndex > 26)
         return {};
-    // Names from the letter up to and including exactly the following character, without letter case:
-    // that is every name starting with the letter, plus a name that is just the next character.
-    // Equality and a first-letter test keep the result independent of the engine's collation.
+    // Names filed under the letter (Ä under A, "van" under V), plus a name that is just the next
+    // character: the letter's range ends at that character itself.
     const QChar letter(64 + tabIndex), next(65 + tabIndex);
-    QString firsts = QStringLiteral("'%1'").arg(letter);
-    const QString umlauts = umlautsOf(letter);
-    if (!umlauts.isEmpty())
-        firsts += QStringLiteral(", ") + umlauts;
-    return QStringLiteral("(substr(upper(Name1), 1, 1) in (%1) or upper(Name1) = '%2')").arg(firsts, QString(next));
+    params->insert(QStringLiteral("naechstes"), QString(next));
+    return QStringLiteral("(%1 or %2 = %3)")
+        .arg(namePrefix(db, QString(letter), params), Db::caseFolded(db, QStringLiteral("Name1")),
+             Db::caseFolded(db, QStringLiteral(":naechstes")));
 }
 
 QString TFAdressliste::SearchCondition(const QSqlDatabase &db, const QString &typed, QVariantMap *params)
 {
-    // Both sides in lower case, umlauts included: the search ignores letter case alike on both engines.
-    params->insert(QStringLiteral("suche"), likePrefix(typed));
-    return QStringLiteral("(%1 like %2 escape '!')")
-        .arg(Db::caseFolded(db, QStringLiteral("Name1")), Db::caseFolded(db, QStringLiteral(":suche")));
+    return QLatin1Char('(') + namePrefix(db, typed, params) + QLatin1Char(')');
 }
 
 void TFAdressliste::reload()
@@ -169,7 +149,9 @@ void TFAdressliste::FormShow()
 
 void TFAdressliste::controlChange(int index)
 {
-    setFilter(LetterCondition(index), {});
+    QVariantMap params;
+    const QString cond = LetterCondition(QAdressen->connection(), index, &params);
+    setFilter(cond, params);
 }
 
 void TFAdressliste::sucheChange(const QString &text)

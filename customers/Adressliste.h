@@ -58,7 +58,8 @@ public:
     void DBGrid2TitleClick(const QString &field);
 
     // Letter-tab and search conditions over the template's columns; values go into `params`.
-    static QString LetterCondition(int tabIndex);
+    // Both match names as the German order files them (Db::germanFolded).
+    static QString LetterCondition(const QSqlDatabase &db, int tabIndex, QVariantMap *params);
     static QString SearchCondition(const QSqlDatabase &db, const QString &typed, QVariantMap *params);
 
 protected:

@@ -547,8 +547,9 @@ bool TFAdr::event(QEvent *e)
 
 void TFAdr::locateName(const QString &prefix)
 {
-    // A search: no matching name leaves the shown customer, and nothing acts on it.
-    Data->Adr->Locate(QStringLiteral("Name1"), prefix, Dataset::LoPartialKey);
+    // A search: no matching name leaves the shown customer, and nothing acts on it. Names match as the
+    // list files them (Ä under A, "van" under V).
+    Data->Adr->Locate(QStringLiteral("Name1"), prefix, Dataset::LoGermanPrefix);
 }
 
 void TFAdr::fastfindChange(const QString &text)

@@ -8,9 +8,11 @@
 #include "core/data/Ptools.h"
 #include "core/data/SData.h"
 #include "customers/Adraufschlaege.h"
+#include "customers/Adressliste.h"
 #include "customers/Adrwindow.h"
 #include "customers/DbRadioGroup.h"
 #include "support/CustomerWindowEnv.h"
+#include "support/EngineTest.h"
 
 #include <QAction>
 #include <QFile>
@@ -375,7 +377,7 @@ void TstAdrwindow::letterTabs_data()
     QTest::newRow("#, none") << "" << "#" << "Fuenf";
     QTest::newRow("# inside a name is no match") << "A#B" << "#" << "Fuenf";
     QTest::newRow("Z") << "" << "Z" << "Zwanzig";
-    QTest::newRow("lower case is another letter") << "zebra" << "Z" << "Zwanzig";
+    QTest::newRow("lower case is the same letter") << "zebra" << "Z" << "zebra";
 }
 
 void TstAdrwindow::letterTabs()
@@ -702,5 +704,131 @@ void TstAdrwindow::activationRereads()
     QCOMPARE(w->sName->text(), QStringLiteral("Eins neu"));
 }
 
-QTEST_MAIN(TstAdrwindow)
+// Letter tabs and quick searches find what the German order files under the typed letters (Ä under A, "van"
+// under V, ß as ss, letter case ignored), in the customer window and the customer picker, on both engines.
+class TstGermanLetters : public lbtest::EngineTest {
+    Q_OBJECT
+public:
+    using EngineTest::EngineTest;
+
+private:
+    // Besides the fixture's Drei, Eins, Fuenf, Zwanzig, Zwei and the deactivated Vier. In German order Äbischer
+    // comes before Abt, Übel before Ulm, "van Dijk" before Vogel and "von Bergen", Weise before Weiß.
+    static void moreCustomers(QSqlDatabase db)
+    {
+        seed(db);
+        const QStringList names{"Abt",   "Äbischer", "Ulm",   "Übel",  "Vogel", "von Bergen",
+                                "van Dijk", "Mayer",  "Müller", "Weiß", "Weise"};
+        for (int i = 0; i < names.size(); ++i)
+            QVERIFY(Db::exec(db, QStringLiteral("INSERT INTO Adr (KDNR, NAME1, deaktiviert) VALUES (?, ?, 0)"),
+                             {20001 + i, names.at(i)}));
+    }
+    // Typed key by key, umlauts too (QTest::keyClicks knows ASCII only).
+    static void type(QWidget *w, const QString &text)
+    {
+        for (const QChar c : text) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QCoreApplication::sendEvent(w, &press);
+        }
+    }
+    static int tabIndex(TabStrip *strip, const QString &text)
+    {
+        for (int i = 0; i < strip->count(); ++i)
+            if (strip->tabText(i) == text)
+                return i;
+        return -1;
+    }
+
+private slots:
+    void init()
+    {
+        LBTEST_NEED_SERVER(m_dialect);
+        RegisterCustomerWindows();
+    }
+
+    void customerWindow_data()
+    {
+        QTest::addColumn<QString>("tab");   // a letter tab chosen, or
+        QTest::addColumn<QString>("typed"); // text typed into "Suche"
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("tab A: an umlaut sorted first") << "A" << "" << "Äbischer";
+        QTest::newRow("tab U: Ü") << "U" << "" << "Übel";
+        QTest::newRow("tab V: lower-case van") << "V" << "" << "van Dijk";
+        QTest::newRow("tab M") << "M" << "" << "Mayer";
+        QTest::newRow("typed mül") << "" << "mül" << "Müller";
+        QTest::newRow("typed mul: ü files as u") << "" << "mul" << "Müller";
+        QTest::newRow("typed MÜLL: letter case") << "" << "MÜLL" << "Müller";
+        QTest::newRow("typed von") << "" << "von" << "von Bergen";
+        QTest::newRow("typed weis") << "" << "weis" << "Weise";
+        QTest::newRow("typed weiss: ß as ss") << "" << "weiss" << "Weiß";
+        QTest::newRow("typed weiß") << "" << "weiß" << "Weiß";
+        QTest::newRow("typed without match keeps the customer") << "" << "mülx" << "Müller";
+    }
+    void customerWindow()
+    {
+        QFETCH(QString, tab);
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        wrfixture::CustomerWindowEnv env(moreCustomers, m_dialect);
+        TFAdr *w = env.open(10001);
+        QCOMPARE(shownName(), QStringLiteral("Eins"));
+        if (!tab.isEmpty()) {
+            const int index = tabIndex(w->control, tab);
+            QVERIFY(index > 0);
+            w->control->setCurrentIndex(0);
+            QVERIFY(Data->Adr->Locate(QStringLiteral("KDNR"), 10001));
+            w->control->setCurrentIndex(index);
+        } else {
+            type(w->fastfind, typed);
+        }
+        QCOMPARE(shownName(), shown);
+        QCOMPARE(w->EditNAME->text(), shown);
+    }
+
+    void customerPicker_data()
+    {
+        QTest::addColumn<QString>("tab");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("listed"); // in list order
+        QTest::newRow("tab A") << "A" << "" << QStringList{"Äbischer", "Abt"};
+        QTest::newRow("tab U") << "U" << "" << QStringList{"Übel", "Ulm"};
+        QTest::newRow("tab V: deactivated Vier not listed") << "V" << "" << QStringList{"van Dijk", "Vogel", "von Bergen"};
+        QTest::newRow("typed mul") << "" << "mul" << QStringList{"Müller"};
+        QTest::newRow("typed MÜ") << "" << "MÜ" << QStringList{"Müller"};
+        QTest::newRow("typed AB") << "" << "AB" << QStringList{"Äbischer", "Abt"};
+        QTest::newRow("typed Van") << "" << "Van" << QStringList{"van Dijk"};
+        QTest::newRow("typed weiss") << "" << "weiss" << QStringList{"Weiß"};
+        QTest::newRow("typed wei") << "" << "wei" << QStringList{"Weise", "Weiß"};
+    }
+    void customerPicker()
+    {
+        QFETCH(QString, tab);
+        QFETCH(QString, typed);
+        QFETCH(QStringList, listed);
+        wrfixture::CustomerWindowEnv env(moreCustomers, m_dialect);
+        TFAdressliste dlg;
+        dlg.show();
+        if (!tab.isEmpty()) {
+            const int index = tabIndex(dlg.control, tab);
+            QVERIFY(index > 0);
+            dlg.control->setCurrentIndex(index);
+        } else {
+            dlg.suche->setText(QString());
+            type(dlg.suche, typed);
+        }
+        QStringList names;
+        const int f = dlg.QAdressen->FieldIndex(QStringLiteral("Name1"));
+        for (int r = 0; r < dlg.QAdressen->RecordCount(); ++r)
+            names << dlg.QAdressen->valueAt(r, f).toString();
+        QCOMPARE(names, listed);
+        QCOMPARE(env.prompter.messages(), QStringList{});
+    }
+};
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    TstAdrwindow plain;
+    return QTest::qExec(&plain, argc, argv) + lbtest::runOnBothEngines<TstGermanLetters>(argc, argv);
+}
 #include "tst_adrwindow.moc"

@@ -52,6 +52,8 @@ private slots:
     void searchWithoutLetterCase_data();
     void searchWithoutLetterCase();
     void locateWithoutLetterCase();
+    void prefixAsFiled_data();
+    void prefixAsFiled();
     void indexesServeNameLists();
 };
 
@@ -163,6 +165,47 @@ void TstCollation::locateWithoutLetterCase()
     QVERIFY(!ds.Locate(QStringLiteral("NAME1"), QStringLiteral("MULLER"), Dataset::LoCaseInsensitive));
 }
 
+void TstCollation::prefixAsFiled_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("found");
+    QTest::newRow("a: ring and umlaut with it") << "a" << QStringList{"Ångström", "Apotheke Übelacker", "Apotheke Wolf", "Ärztliche Praxis"};
+    QTest::newRow("mu: ü files as u") << "mu" << QStringList{"Mueller", "müller", "Müller"};
+    QTest::newRow("MÜL") << "MÜL" << QStringList{"müller", "Müller"};
+    QTest::newRow("MUEL is not ü") << "MUEL" << QStringList{"Mueller"};
+    QTest::newRow("strass: ß as ss") << "strass" << QStringList{"Strasse", "Straße"};
+    QTest::newRow("straß") << "straß" << QStringList{"Strasse", "Straße"};
+    QTest::newRow("stras") << "stras" << QStringList{"Strasse", "Straße"};
+    QTest::newRow("O") << "O" << QStringList{"Ölhandel Lange", "Oz"};
+    QTest::newRow("D: lower-case name") << "D" << QStringList{"dental-labor Hoffmann"};
+    QTest::newRow("inside: apotheke u") << "apotheke u" << QStringList{"Apotheke Übelacker"};
+    QTest::newRow("wildcards are letters") << "%" << QStringList{};
+    QTest::newRow("underscore") << "m_" << QStringList{};
+}
+
+// What a letter tab or quick search finds: names the German order files under the typed letters.
+void TstCollation::prefixAsFiled()
+{
+    QFETCH(QString, typed);
+    QFETCH(QStringList, found);
+    QVariantList params;
+    const QString cond = Db::germanPrefix(db, "NAME1", typed, [&params](const QVariant &v) {
+        params << v;
+        return QStringLiteral("?");
+    });
+    QCOMPARE(firstColumn(db, QStringLiteral("SELECT NAME1 FROM Adr WHERE %1 ORDER BY %2, KDNR").arg(cond, Db::germanOrder(db, "NAME1")),
+                         params),
+             found);
+    // A table dataset's Locate finds the first of them in its order.
+    Dataset ds(db);
+    ds.setTableName(QStringLiteral("Adr"));
+    ds.setIndexFieldNames(QStringLiteral("NAME1"));
+    ds.Open();
+    ds.Last();
+    QCOMPARE(ds.Locate(QStringLiteral("NAME1"), typed, Dataset::LoGermanPrefix), !found.isEmpty());
+    QCOMPARE(ds.value(QStringLiteral("NAME1")).toString(), found.isEmpty() ? germanOrderedNames().last() : found.first());
+}
+
 // PostgreSQL reads the customer list along an index of the German order and finds a typed prefix
 // through an index of the folded names, so the statements must spell the indexed expressions.
 void TstCollation::indexesServeNameLists()
@@ -178,6 +221,11 @@ void TstCollation::indexesServeNameLists()
     const QString search = plan(QStringLiteral("SELECT KDNR FROM Adr WHERE %1 LIKE %2 ESCAPE '!'")
                                     .arg(Db::caseFolded(db, "NAME1"), Db::caseFolded(db, "'m!_ü%'")));
     QVERIFY2(search.contains(QLatin1String("ix_adr_name1_folded")), qPrintable(search));
+    const auto literal = [](const QVariant &v) { return QLatin1Char('\'') + v.toString().replace('\'', "''") + QLatin1Char('\''); };
+    for (const QString typed : {QStringLiteral("mül"), QStringLiteral("U"), QStringLiteral("straß")}) {
+        const QString prefix = plan(QStringLiteral("SELECT KDNR FROM Adr WHERE %1").arg(Db::germanPrefix(db, "NAME1", typed, literal)));
+        QVERIFY2(prefix.contains(QLatin1String("ix_adr_name1_folded")), qPrintable(prefix));
+    }
     QVERIFY(Db::exec(db, QStringLiteral("RESET ALL")));
 }
 

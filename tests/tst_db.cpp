@@ -1,4 +1,6 @@
+#include "core/data/Dataset.h"
 #include "core/data/Db.h"
+#include "core/data/Prompter.h"
 #include "core/data/Ptools.h"
 #include "records/WorkRecordNumbering.h"
 #include "support/TestFolder.h"
@@ -70,6 +72,8 @@ private slots:
     void holidayAtMidnightFoundByAccessDate();
     void writeTransactionTakesLockAtOnce_data() { addEngines(); }
     void writeTransactionTakesLockAtOnce();
+    void refusalInGerman_data();
+    void refusalInGerman();
     void scriptIsAllOrNothing_data() { addEngines(); }
     void scriptIsAllOrNothing();
     void valuesBoundAlike_data() { addEngines(); }
@@ -201,7 +205,7 @@ void TstDb::writeTransactionTakesLockAtOnce()
         waited.start();
         WriteTransaction tb(b, "Feiertage");
         QVERIFY(!tb.ok());
-        QVERIFY2(tb.error().contains("gesperrt"), qPrintable(tb.error()));
+        QVERIFY2(tb.error().startsWith("Die Datenbank wird gerade von einem anderen Programm geändert."), qPrintable(tb.error()));
         QVERIFY(waited.elapsed() >= 150); // it waited for A before giving up
         if (!pg) // the short-pause waiting is in place
             QVERIFY(Db::stats().lockWaits > waitsBefore);
@@ -790,6 +794,64 @@ void TstDb::rowReaderManyRows()
     QCOMPARE(rows, 1200);
     QVERIFY(!reader.next());
     QVERIFY(reader.error().isEmpty());
+}
+
+void TstDb::refusalInGerman_data()
+{
+    QTest::addColumn<bool>("pg");
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<QString>("says");   // the first line the user reads
+    QTest::addColumn<QString>("detail"); // in the driver's text on the line "Meldung der Datenbank: "
+    for (const bool pg : {false, true}) {
+        const char *engine = pg ? "PostgreSQL" : "SQLite";
+        QTest::addRow("%s: locked", engine)
+            << pg << "locked"
+            << "Die Datenbank wird gerade von einem anderen Programm geändert. Bitte speichern Sie in einem Moment noch einmal."
+            << (pg ? "lock timeout" : "database is locked");
+        QTest::addRow("%s: number taken", engine)
+            << pg << "unique" << "Der Wert ist schon vergeben: ein anderer Datensatz hat ihn bereits."
+            << (pg ? "duplicate key" : "UNIQUE constraint failed");
+    }
+}
+
+// A customer saved while another program holds the lock, or under a number another customer has: the user
+// reads what happened in German, the driver's English only below it as detail.
+void TstDb::refusalInGerman()
+{
+    ENGINE_FOLDER(tf);
+    QFETCH(QString, what);
+    QFETCH(QString, says);
+    QFETCH(QString, detail);
+    QSqlDatabase a = tf.openWork("ra"), b = openImpatient(tf, "rb", 200);
+    QVERIFY(Db::exec(a, "INSERT INTO Adr (KDNR, NAME1, deaktiviert) VALUES (1, 'Eins', 0), (2, 'Zwei', 0)"));
+    Dataset adr(b);
+    adr.setTableName(QStringLiteral("Adr"));
+    adr.setIndexFieldNames(QStringLiteral("KDNR"));
+    adr.Open();
+    QVERIFY(adr.Locate(QStringLiteral("KDNR"), 2));
+    adr.Edit();
+    std::optional<WriteTransaction> other;
+    if (what == QLatin1String("locked")) {
+        other.emplace(a, "Adr");
+        QVERIFY2(other->ok(), qPrintable(other->error()));
+        QVERIFY(Db::exec(a, "UPDATE Adr SET NAME1 = 'Zwei anders' WHERE KDNR = 2"));
+        adr.setValue(QStringLiteral("NAME1"), QStringLiteral("Zwo"));
+    } else {
+        adr.setValue(QStringLiteral("KDNR"), 1);
+    }
+    ScriptedPrompter prompts;
+    try {
+        adr.Post();
+        QFAIL("saved");
+    } catch (const DbError &e) {
+        ShowError(e);
+    }
+    other.reset();
+    const QStringList lines = prompts.last().split(QLatin1Char('\n'));
+    QVERIFY2(lines.size() >= 2, qPrintable(prompts.last()));
+    QVERIFY2(lines.at(0).contains(says) && !lines.at(0).contains(detail, Qt::CaseInsensitive), qPrintable(lines.at(0)));
+    QVERIFY2(lines.at(1).startsWith(QLatin1String("Meldung der Datenbank: ")) && lines.at(1).contains(detail, Qt::CaseInsensitive),
+             qPrintable(prompts.last()));
 }
 
 #include "tst_db.moc"

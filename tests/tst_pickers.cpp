@@ -283,7 +283,8 @@ void TstPickers::customerLetterTabsByKeyAndMouse()
                                                                          .arg(strip->currentIndex())));
         }
     }
-    QCOMPARE(dlg.filterText(), TFAdressliste::LetterCondition(strip->currentIndex()));
+    QVariantMap params;
+    QCOMPARE(dlg.filterText(), TFAdressliste::LetterCondition(dlg.QAdressen->connection(), strip->currentIndex(), &params));
     QVERIFY(prompts->shown.isEmpty());
 }
 

@@ -1825,7 +1825,7 @@ bool Dataset::Locate(const QString &fields, const QVariantList &values, int opti
             throw DbError(QStringLiteral("Feld \"%1\" nicht gefunden.").arg(n));
         idx << i;
     }
-    const bool ci = options & LoCaseInsensitive, partial = options & LoPartialKey;
+    const bool ci = options & LoCaseInsensitive, partial = options & LoPartialKey, german = options & LoGermanPrefix;
     auto matches = [&](const QVariant &have, const QVariant &want, const FieldDef &d) {
         if (want.isNull())
             return have.isNull();
@@ -1837,6 +1837,8 @@ bool Dataset::Locate(const QString &fields, const QVariantList &values, int opti
             return ok && std::fabs(have.toDouble() - w) < 1e-9;
         }
         const QString h = have.toString(), w = convert(int(&d - m_defs.constData()), want).toString();
+        if (german)
+            return Db::germanFolded(h).startsWith(Db::germanFolded(w));
         const Qt::CaseSensitivity cs = ci ? Qt::CaseInsensitive : Qt::CaseSensitive;
         return partial ? h.startsWith(w, cs) : h.compare(w, cs) == 0;
     };
@@ -1856,7 +1858,12 @@ bool Dataset::Locate(const QString &fields, const QVariantList &values, int opti
                 conds << col + QStringLiteral(" IS NULL");
             } else if (d.kind == FieldKind::String || d.kind == FieldKind::Memo || d.kind == FieldKind::Other) {
                 QString w = want.toString();
-                if (partial) {
+                if (german) {
+                    conds << Db::germanPrefix(m_db, col, w, [&params](const QVariant &v) {
+                        params << v;
+                        return QStringLiteral("?");
+                    });
+                } else if (partial) {
                     w.replace(QLatin1Char('\\'), QLatin1String("\\\\"))
                         .replace(QLatin1Char('%'), QLatin1String("\\%"))
                         .replace(QLatin1Char('_'), QLatin1String("\\_"));

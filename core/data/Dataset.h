@@ -114,7 +114,8 @@ class Dataset : public QObject {
     Q_OBJECT
 public:
     enum class State { Inactive, Browse, Edit, Insert };
-    enum LocateOption { LoCaseInsensitive = 1, LoPartialKey = 2 };
+    // LoGermanPrefix: a text begins with the value as the German order files names (Db::germanFolded).
+    enum LocateOption { LoCaseInsensitive = 1, LoPartialKey = 2, LoGermanPrefix = 4 };
 
     explicit Dataset(QSqlDatabase db, QObject *parent = nullptr);
     Dataset(const QString &connectionName, QObject *parent = nullptr);

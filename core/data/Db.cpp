@@ -147,25 +147,62 @@ bool isConflict(const QString &code)
     return code == QLatin1String("40001") || code == QLatin1String("40P01") || isLockHeld(code);
 }
 
-// The driver's message, with a plain explanation for the conditions users meet.
+// What a user reads for a refused statement: a German sentence in the user's words, then the driver's
+// own text on a line of its own (English as the engines word it).
+QString withDetail(const QString &says, const QSqlError &e)
+{
+    const QString detail = (e.databaseText().trimmed().isEmpty() ? e.text() : e.databaseText()).trimmed();
+    return detail.isEmpty() ? says : says + QStringLiteral("\nMeldung der Datenbank: ") + detail;
+}
+
 QString describe(const QSqlError &e)
 {
     const QString code = e.nativeErrorCode();
-    if (isLockHeld(code))
-        return QStringLiteral("Die Datenbank ist gerade durch einen anderen Arbeitsplatz gesperrt; bitte versuchen Sie "
-                              "es gleich noch einmal. (%1)")
-            .arg(e.text());
-    if (code == QLatin1String("40001") || code == QLatin1String("40P01"))
-        return QStringLiteral("Ein anderer Arbeitsplatz hat gleichzeitig dieselben Daten bearbeitet; bitte wiederholen "
-                              "Sie den Vorgang. (%1)")
-            .arg(e.text());
-    // SQLite tells these apart only by its text.
+    // SQLite tells most conditions apart only by its text; its codes are numbers (the low byte the primary one).
     const QString text = e.databaseText();
+    bool numeric = false;
+    const int sqliteCode = code.size() <= 4 ? code.toInt(&numeric) & 0xff : -1;
+    const auto sqlite = [&](int primary, const char *start) {
+        return (numeric && sqliteCode == primary) || text.startsWith(QLatin1String(start), Qt::CaseInsensitive);
+    };
+    const auto says = [&e](const char *german) { return withDetail(QString::fromUtf8(german), e); };
+    if (isLockHeld(code) || sqlite(5, "database is locked") || sqlite(6, "database table is locked"))
+        return says("Die Datenbank wird gerade von einem anderen Programm geändert. Bitte speichern Sie in einem "
+                    "Moment noch einmal.");
+    if (code == QLatin1String("40001") || code == QLatin1String("40P01"))
+        return says("Ein anderer Arbeitsplatz hat gleichzeitig dieselben Daten bearbeitet. Bitte wiederholen Sie den "
+                    "Vorgang.");
     if (code == QLatin1String("23505") || text.startsWith(QLatin1String("UNIQUE constraint failed")))
-        return QStringLiteral("Der Wert ist schon vergeben: ein anderer Datensatz hat ihn bereits. (%1)").arg(e.text());
+        return says("Der Wert ist schon vergeben: ein anderer Datensatz hat ihn bereits.");
+    if (code == QLatin1String("23503") || text.startsWith(QLatin1String("FOREIGN KEY constraint failed")))
+        return says("Der Datensatz gehört zu anderen Daten: er verweist auf einen Eintrag, den es nicht gibt, oder "
+                    "andere Einträge verweisen noch auf ihn.");
+    if (code == QLatin1String("23502") || text.startsWith(QLatin1String("NOT NULL constraint failed")))
+        return says("Ein Pflichtfeld ist leer. Bitte füllen Sie es aus und speichern Sie noch einmal.");
+    if (code == QLatin1String("22001"))
+        return says("Ein Text ist länger, als das Feld ihn aufnehmen kann. Bitte kürzen Sie ihn.");
+    if (code == QLatin1String("23514") || text.startsWith(QLatin1String("CHECK constraint failed")))
+        return says("Ein Wert passt nicht in sein Feld: er ist zu lang oder nicht zulässig. Bitte prüfen Sie die "
+                    "Eingabe.");
+    if (code.startsWith(QLatin1String("08")) || code == QLatin1String("57P01") || code == QLatin1String("57P02") ||
+        code == QLatin1String("57P03"))
+        return says("Die Verbindung zur Datenbank ist unterbrochen. Bitte prüfen Sie das Netzwerk und versuchen Sie es "
+                    "noch einmal.");
+    if (code == QLatin1String("25006") || sqlite(8, "attempt to write a readonly database"))
+        return says("Die Datenbank lässt gerade nur Lesen zu; die Änderung wurde nicht gespeichert. Bitte wenden Sie "
+                    "sich an den Administrator.");
+    if (code == QLatin1String("53100") || sqlite(13, "database or disk is full"))
+        return says("Auf dem Datenträger der Datenbank ist kein Platz mehr frei; die Änderung wurde nicht gespeichert. "
+                    "Bitte wenden Sie sich an den Administrator.");
     if (code == QLatin1String("42P01") || text.startsWith(QLatin1String("no such table")))
-        return QStringLiteral("Eine Tabelle fehlt in der Datenbank. (%1)").arg(e.text());
-    return e.text();
+        return says("Eine Tabelle fehlt in der Datenbank.");
+    return says("Die Datenbank hat den Vorgang abgelehnt.");
+}
+
+// A statement SQLite refused, read from the library itself: its message and result code.
+QString describeSqlite(const char *message, int rc)
+{
+    return describe(QSqlError(QString(), QString::fromUtf8(message), QSqlError::StatementError, QString::number(rc)));
 }
 
 // ---- SQLite: waiting for another writer -----------------------------------------------------------
@@ -225,6 +262,10 @@ void installBusyHandler(const QSqlDatabase &db, int timeoutMs)
 // every connection. No schema object may use them: other tools opening the file do not know them.
 const char *const kGermanCollation = "deutsch";
 const char *const kLowerFunction = "lb_lower";
+const char *const kFoldFunction = "lb_fold";
+// Db::germanFolded's accents: each letter of the first string files as the one below it in the second.
+const char16_t kAccented[] = u"àáâãäåçèéêëìíîïñòóôõöøùúûüýÿ";
+const char16_t kPlain[] = u"aaaaaaceeeeiiiinoooooouuuuyy";
 // PostgreSQL: ICU's German collation, shipped with every server built with ICU.
 const char *const kPgGermanCollation = "de-x-icu";
 
@@ -280,8 +321,8 @@ void destroyCollator(void *collator)
     delete static_cast<QCollator *>(collator);
 }
 
-// lower() folds ASCII letters only; this folds every letter, as PostgreSQL's lower() does.
-void lowerText(sqlite3_context *context, int, sqlite3_value **argv)
+// A text function of one argument: NULL stays NULL.
+template <QString (*F)(const QString &)> void textFunction(sqlite3_context *context, int, sqlite3_value **argv)
 {
     const SqliteApi &api = *g_sqliteApi.load();
     if (api.valueType(argv[0]) == SQLITE_NULL) {
@@ -290,8 +331,14 @@ void lowerText(sqlite3_context *context, int, sqlite3_value **argv)
     }
     const auto *text = static_cast<const QChar *>(api.valueText16(argv[0]));
     const int bytes = api.valueBytes16(argv[0]);
-    const QString lower = QStringView(text, bytes / 2).toString().toLower();
-    api.resultText16(context, lower.utf16(), int(lower.size() * 2), SQLITE_TRANSIENT);
+    const QString result = F(QStringView(text, bytes / 2).toString());
+    api.resultText16(context, result.utf16(), int(result.size() * 2), SQLITE_TRANSIENT);
+}
+
+// lower() folds ASCII letters only; this folds every letter, as PostgreSQL's lower() does.
+QString lowered(const QString &text)
+{
+    return text.toLower();
 }
 
 struct GermanState {
@@ -337,8 +384,12 @@ bool registerGermanFunctions(void *handle, const QSqlDriver *driver)
                                                destroyCollator) == SQLITE_OK;
     if (!collation)
         delete collator; // not taken over
-    return collation && api.createFunction(sqlite, kLowerFunction, 1, SQLITE_UTF16 | SQLITE_DETERMINISTIC, nullptr,
-                                           lowerText, nullptr, nullptr, nullptr) == SQLITE_OK;
+    const auto function = [&](const char *name, void (*f)(sqlite3_context *, int, sqlite3_value **)) {
+        return api.createFunction(sqlite, name, 1, SQLITE_UTF16 | SQLITE_DETERMINISTIC, nullptr, f, nullptr, nullptr,
+                                  nullptr) == SQLITE_OK;
+    };
+    return collation && function(kLowerFunction, textFunction<lowered>) &&
+           function(kFoldFunction, textFunction<Db::germanFolded>);
 }
 
 // Registers the German collation and the case folding on a SQLite connection.
@@ -970,6 +1021,79 @@ QString Db::caseFolded(const QSqlDatabase &db, const QString &expr)
     if (dialect(db) == Dialect::PostgreSQL)
         return QStringLiteral("lower((%1)::text)").arg(expr);
     return QStringLiteral("%1(%2)").arg(hasGermanOrder(db) ? QLatin1String(kLowerFunction) : QLatin1String("lower"), expr);
+}
+
+QString Db::germanFolded(const QString &text)
+{
+    static const QStringView accented(kAccented), plain(kPlain);
+    static_assert(sizeof kAccented == sizeof kPlain);
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text.toLower()) {
+        const qsizetype i = accented.indexOf(c);
+        if (i >= 0)
+            out += plain.at(i);
+        else if (c == QChar(0xDF)) // ß
+            out += QLatin1String("ss");
+        else
+            out += c;
+    }
+    return out;
+}
+
+namespace {
+// `typed` as a LIKE prefix pattern with '!' as escape character: '%', '_' and '!' match themselves.
+QString likePrefixPattern(const QString &typed)
+{
+    QString p;
+    p.reserve(typed.size() + 4);
+    for (const QChar c : typed) {
+        if (c == QLatin1Char('!') || c == QLatin1Char('%') || c == QLatin1Char('_'))
+            p += QLatin1Char('!');
+        p += c;
+    }
+    return p + QLatin1Char('%');
+}
+} // namespace
+
+QString Db::germanPrefix(const QSqlDatabase &db, const QString &expr, const QString &typed,
+                         const std::function<QString(const QVariant &)> &bind)
+{
+    const QString folded = germanFolded(typed);
+    const QString like = QStringLiteral("%1 like %2 escape '!'");
+    if (dialect(db) == Dialect::SQLite) {
+        if (!hasGermanOrder(db)) // without the program's functions: letter case only
+            return like.arg(caseFolded(db, expr), bind(likePrefixPattern(typed.toLower())));
+        return like.arg(QStringLiteral("%1(%2)").arg(QLatin1String(kFoldFunction), expr), bind(likePrefixPattern(folded)));
+    }
+    // PostgreSQL: the letters up to the first that folding may have changed stand as they are in
+    // lower(expr); that one has the few spellings it can come from.
+    const QStringView accented(kAccented), plain(kPlain);
+    qsizetype k = 0;
+    while (k < folded.size() && !plain.contains(folded.at(k)) && folded.at(k) != QLatin1Char('s'))
+        ++k;
+    QStringList prefixes;
+    if (k == folded.size()) {
+        prefixes << folded;
+    } else {
+        const QChar c = folded.at(k);
+        QString spellings(c);
+        for (qsizetype i = 0; i < plain.size(); ++i)
+            if (plain.at(i) == c)
+                spellings += accented.at(i);
+        if (c == QLatin1Char('s'))
+            spellings += QChar(0xDF);
+        for (const QChar v : spellings)
+            prefixes << folded.left(k) + v;
+    }
+    const QString lowered = caseFolded(db, expr);
+    QStringList plainTests;
+    for (const QString &p : prefixes)
+        plainTests << like.arg(lowered, bind(likePrefixPattern(p)));
+    const QString foldExpr = QStringLiteral("replace(translate(%1, '%2', '%3'), '%4', 'ss')")
+                                 .arg(lowered, accented.toString(), plain.toString(), QString(QChar(0xDF)));
+    return QStringLiteral("((%1) and %2)").arg(plainTests.join(QStringLiteral(" or ")),
+                                               like.arg(foldExpr, bind(likePrefixPattern(folded))));
 }
 
 const Db::Column *Db::TableInfo::column(const QString &name) const
@@ -1625,7 +1749,7 @@ bool Db::selectIntegers(QSqlDatabase db, const QString &sql, const QVariantList 
         if (takeRemaining(q, take))
             return true;
         if (error)
-            *error = q.lastError().text();
+            *error = describe(q.lastError());
         return false;
     }
     // Qt has stepped to the first row; the statement is busy while a row is there.
@@ -1638,7 +1762,7 @@ bool Db::selectIntegers(QSqlDatabase db, const QString &sql, const QVariantList 
     if (rc == 101) // SQLITE_DONE
         return true;
     if (error)
-        *error = QString::fromUtf8(f.errmsg(f.dbHandle(stmt)));
+        *error = describeSqlite(f.errmsg(f.dbHandle(stmt)), rc);
     return false;
 }
 
@@ -1998,12 +2122,11 @@ bool Db::runRows(QSqlDatabase db, QSqlQuery &q, const QString &sql, const QVaria
     if (rc == 0)
         rc = f.step(stmt);
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
-        const QString text = QString::fromUtf8(f.errmsg(f.dbHandle(stmt)));
+        const QString text = describeSqlite(f.errmsg(f.dbHandle(stmt)), rc);
         f.reset(stmt);
         q = QSqlQuery(db); // not reused: it may stand in an unknown state
         if (error)
-            *error = describe(QSqlError(QStringLiteral("Unable to fetch row"), text, QSqlError::StatementError,
-                                        QString::number(rc)));
+            *error = text;
         return false;
     }
     if (t_directReads.size() > 256)
@@ -2425,7 +2548,7 @@ bool RowReader::next()
         if (m_q->next())
             return true;
         if (m_q->lastError().isValid())
-            m_error = m_q->lastError().text();
+            m_error = describe(m_q->lastError());
         return false;
     }
     if (m_state == Ended)
@@ -2443,7 +2566,7 @@ bool RowReader::next()
         }
         m_state = Ended;
         if (m_q->lastError().isValid())
-            m_error = m_q->lastError().text();
+            m_error = describe(m_q->lastError());
         return false;
     }
     const int rc = f.step(m_stmt);
@@ -2453,7 +2576,7 @@ bool RowReader::next()
     }
     m_state = Ended;
     if (rc != SQLITE_DONE)
-        m_error = QString::fromUtf8(f.errmsg(f.dbHandle(m_stmt)));
+        m_error = describeSqlite(f.errmsg(f.dbHandle(m_stmt)), rc);
     return false;
 }
 

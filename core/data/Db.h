@@ -113,6 +113,15 @@ QString resolveGermanOrder(const QSqlDatabase &db, const QString &sql);
 // and NOCASE fold ASCII letters only). A search without letter case compares both sides folded:
 // caseFolded(db, "Name1") + " LIKE " + caseFolded(db, "?").
 QString caseFolded(const QSqlDatabase &db, const QString &expr);
+// A name as a German telephone book files it at first sight: lower case, accents dropped (Ä as A, é as
+// e), ß as ss. Letter tabs and quick searches match names with it, so they find what the German order
+// lists under the typed letters.
+QString germanFolded(const QString &text);
+// A condition: `expr` begins with `typed`, both compared as germanFolded does, alike on both engines.
+// `bind` takes a value and returns its placeholder. On PostgreSQL it also tests lower(expr) against
+// the few plain prefixes the folded text can come from, so an index on lower(expr) serves it.
+QString germanPrefix(const QSqlDatabase &db, const QString &expr, const QString &typed,
+                     const std::function<QString(const QVariant &)> &bind);
 
 // --- catalogue: what a table holds, in the program's terms ------------------------------------------
 
