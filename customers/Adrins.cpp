@@ -18,6 +18,7 @@ Tfadrins::Tfadrins(QWidget *parent) : QDialog(parent)
 {
     Ui::Tfadrins ui;
     ui.setupUi(this);
+    setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     kdnr = ui.kdnr;
     v = ui.v;
     n = ui.n;
@@ -115,7 +116,7 @@ bool Tfadrins::Button1Click()
     }
     adr->Edit();
     if (use.customer)
-        prompter().error(QStringLiteral("Die neue KD-Nr ist schon vergeben worden: %1").arg(use.holder));
+        prompter().errorCancelOnly(QStringLiteral("Die neue KD-Nr ist schon vergeben worden: %1").arg(use.holder));
     else if (!moved)
         prompter().error(QStringLiteral("%1\n%2").arg(NumberLeftByDeletedCustomerText(wanted, use.leftRows), keeps));
     return true;

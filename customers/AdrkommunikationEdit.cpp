@@ -12,6 +12,7 @@ TFadrkommunikationEdit::TFadrkommunikationEdit(QWidget *parent) : QDialog(parent
 {
     Ui::TFadrkommunikationEdit ui;
     ui.setupUi(this);
+    setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     editTyp = ui.editTyp;
     editText = ui.editText;
     Button1 = ui.Button1;

@@ -70,9 +70,10 @@ void TFAdr::ChangeCustomerNumber(int oldNr, int newNr)
     Dataset *adr = Data->Adr;
     CustomerNumberUse use;
     if (!MoveCustomerNumber(adr->connection(), oldNr, newNr, WallClock(Data->Today()), &use)) {
-        prompter().error(use.customer ? QStringLiteral("Die neue KD-Nr ist schon vergeben worden: %1. Trotzdem ändern?").arg(use.holder)
-                                      : QStringLiteral("%1\nDie KD-Nr %2 bleibt.").arg(NumberLeftByDeletedCustomerText(newNr, use.leftRows))
-                                            .arg(oldNr));
+        if (use.customer) // Cancel is the only answer: nothing changes
+            prompter().errorCancelOnly(QStringLiteral("Die neue KD-Nr ist schon vergeben worden: %1. Trotzdem ändern?").arg(use.holder));
+        else
+            prompter().error(QStringLiteral("%1\nDie KD-Nr %2 bleibt.").arg(NumberLeftByDeletedCustomerText(newNr, use.leftRows)).arg(oldNr));
         return;
     }
     adr->Refresh();

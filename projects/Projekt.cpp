@@ -109,7 +109,7 @@ void TFprojekt::setupForm()
     NchsterMonat1 = ui.NchsterMonat1;
     Abschliessen2 = ui.Abschliessen2;
     Abrechnungrckgngig1 = ui.Abrechnungrckgngig1;
-    Projektstundenarchivieren1 = ui.Projektstundenarchivieren1;
+    Projektstundenarchivieren2 = ui.Projektstundenarchivieren2;
     Projektstundenloeschen1 = ui.Projektstundenloeschen1;
     Projektarchivieren1 = ui.Projektarchivieren1;
     Projektnettoeintragen1 = ui.Projektnettoeintragen1;
@@ -120,7 +120,7 @@ void TFprojekt::setupForm()
     Importieren3 = ui.Importieren3;
     Abschliessen1 = ui.Abschliessen1;
     abschliessenR = ui.abschliessenR;
-    Projektstundenarchivieren2 = ui.Projektstundenarchivieren2;
+    ProjektStundenarchivieren1 = ui.ProjektStundenarchivieren1;
     Projektstundenloeschen2 = ui.Projektstundenloeschen2;
     Recnr1 = ui.Recnr1;
     Summenberechnen1 = ui.Summenberechnen1;
@@ -347,7 +347,7 @@ void TFprojekt::FormCreate(int projectId)
     Administration1->menuAction()->setVisible(billing);
     Projektnettoeintragen1->setVisible(billing);
     const bool archive = s.hasRight(Right::HoursArchive);
-    for (QAction *a : {Projektstundenarchivieren1, Projektstundenloeschen1, Projektstundenarchivieren2, Projektstundenloeschen2})
+    for (QAction *a : {Projektstundenarchivieren2, Projektstundenloeschen1, ProjektStundenarchivieren1, Projektstundenloeschen2})
         a->setVisible(archive);
 
     SelectedWorkRecordId = 0;
@@ -488,8 +488,8 @@ void TFprojekt::EditNrChange()
     for (QAction *a : {abschliessenR, Abrechnungrckgngig1, Recnr1})
         a->setEnabled(closed);
     const bool archived = Projekt->FieldByName(QStringLiteral("Stundenarchiv")).AsBoolean();
-    Projektstundenarchivieren1->setEnabled(!archived);
     Projektstundenarchivieren2->setEnabled(!archived);
+    ProjektStundenarchivieren1->setEnabled(!archived);
     Projektstundenloeschen1->setEnabled(archived);
     Projektstundenloeschen2->setEnabled(archived);
     const std::optional<int> id = ShownProjectId();

@@ -58,9 +58,9 @@ public:
     QMenu *Projekt1, *Neu1, *Administration1, *Leistungsbogen1;
     QMenu *MenuNeu, *Abschlussmenu, *Wartungmenu, *Summemenu, *DruckSTD, *Listemenu, *Toolmenu;
     QAction *Anlegen1, *Importieren1, *Anlegen2, *Importieren2, *Speichern1, *Loeschen2, *Drucken1, *Exportieren1,
-        *Kundewechseln1, *NchsterMonat1, *Abschliessen2, *Abrechnungrckgngig1, *Projektstundenarchivieren1,
+        *Kundewechseln1, *NchsterMonat1, *Abschliessen2, *Abrechnungrckgngig1, *Projektstundenarchivieren2,
         *Projektstundenloeschen1, *Projektarchivieren1, *Projektnettoeintragen1, *Neu2, *Oeffnen1, *Drucken2,
-        *Gesamtzeit1, *Importieren3, *Abschliessen1, *abschliessenR, *Projektstundenarchivieren2,
+        *Gesamtzeit1, *Importieren3, *Abschliessen1, *abschliessenR, *ProjektStundenarchivieren1,
         *Projektstundenloeschen2, *Recnr1, *Summenberechnen1, *Detailsanzeigen1, *Projektstundensummieren1,
         *Aufschlagskalkulation1, *MenuItem2, *MenuItem1, *Oeffnen2, *ABeintragen1, *ABLoeschen1, *NurSymbole1,
         *Beschriftungoben1, *Beschriftungrechts1;

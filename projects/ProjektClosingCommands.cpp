@@ -25,8 +25,8 @@ void TFprojekt::connectClosingHandlers()
     on(Abschliessen1, &QAction::triggered, &TFprojekt::Abschliessen1Click);
     on(Abschliessen2, &QAction::triggered, &TFprojekt::Abschliessen1Click);
     on(Projektarchivieren1, &QAction::triggered, &TFprojekt::Archivieren1Click);
-    on(Projektstundenarchivieren1, &QAction::triggered, &TFprojekt::ProjektStundenarchivieren1Click);
     on(Projektstundenarchivieren2, &QAction::triggered, &TFprojekt::ProjektStundenarchivieren1Click);
+    on(ProjektStundenarchivieren1, &QAction::triggered, &TFprojekt::ProjektStundenarchivieren1Click);
     on(Projektstundenloeschen1, &QAction::triggered, &TFprojekt::Projektstundenloeschen1Click);
     on(Projektstundenloeschen2, &QAction::triggered, &TFprojekt::Projektstundenloeschen1Click);
     on(btwartung, &QToolButton::clicked, &TFprojekt::Summenberechnen1Click);

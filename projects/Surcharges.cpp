@@ -109,10 +109,10 @@ public:
     {
         double fS = 1.0, fE = 1.0;
         int iS = -1, iE = -1;
-        find(day, start, fS, iS);
-        find(day, end, fE, iE);
+        FindSurchargeFactor(day, start, fS, iS);
+        FindSurchargeFactor(day, end, fE, iE);
         if (fS == fE) {
-            add(start, end, billed, fS, out);
+            AddSurchargePiece(start, end, billed, fS, out);
             return;
         }
         // The first cut: the end of the start's window on the start's date; a start in no window is cut
@@ -120,24 +120,24 @@ public:
         Stamp s = iS >= 0 ? dateOf(start) + m_windows[iS].to : dateOf(end) + m_windows[iE].from;
         // Windows may overlap: no cut leaves the record or goes back before the one before it.
         s = bounded(s, start, end);
-        add(start, s, billed, fS, out);
+        AddSurchargePiece(start, s, billed, fS, out);
         const Stamp probe = s + 60;
-        if (find(day, probe, fS, iS) && fS != fE) {
+        if (FindSurchargeFactor(day, probe, fS, iS) && fS != fE) {
             // The window after the first ends on the probe's date, which is the next day past midnight.
             const Stamp m = bounded(dateOf(probe) + m_windows[iS].to, s, end);
-            add(s, m, billed, fS, out);
+            AddSurchargePiece(s, m, billed, fS, out);
             s = m;
         } else if (fS != fE) {
-            add(s, s, billed, fS, out); // the probe found no window: an empty middle piece
+            AddSurchargePiece(s, s, billed, fS, out); // the probe found no window: an empty middle piece
         }
-        add(s, end, billed, fE, out);
+        AddSurchargePiece(s, end, billed, fE, out);
     }
 
 private:
     static Stamp bounded(Stamp t, Stamp lo, Stamp hi) { return t > hi ? std::max(hi, lo) : std::max(t, lo); }
 
     // The first window of `day` that holds the time of day of `t`; factor and index unchanged when none.
-    bool find(int day, Stamp t, double &factor, int &index) const
+    bool FindSurchargeFactor(int day, Stamp t, double &factor, int &index) const
     {
         const qint64 tt = secondOfDay(t);
         for (int i = 0; i < m_windows.size(); ++i) {
@@ -151,7 +151,7 @@ private:
         return false;
     }
 
-    void add(Stamp start, Stamp stop, double billed, double factor, QList<Piece> &out) const
+    void AddSurchargePiece(Stamp start, Stamp stop, double billed, double factor, QList<Piece> &out) const
     {
         if (billed == 0)
             factor = 1.0;

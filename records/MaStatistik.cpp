@@ -100,7 +100,8 @@ void TFMaStatistik::BuildEmployeeChart()
     } cursorBack;
     m_totals.fill(0);
     const int kind = typ->currentIndex();
-    const QColor colour = kind == 1 ? QColor(0, 0, 0xFF) : kind == 2 ? QColor(0, 0x80, 0) : QColor(0xFF, 0, 0);
+    // Red until a row is counted: each row sets the colour of what it adds, so no rows give red bars.
+    QColor colour(0xFF, 0, 0);
     Series1->clear();
     m_set = nullptr;
 
@@ -110,6 +111,8 @@ void TFMaStatistik::BuildEmployeeChart()
         const int datum = m_ds->FieldIndex(QStringLiteral("Datum"));
         const int real = m_ds->FieldIndex(QStringLiteral("DauerReal"));
         const int billed = m_ds->FieldIndex(QStringLiteral("DauerAbrechnung"));
+        if (rows > 0)
+            colour = kind == 1 ? QColor(0, 0, 0xFF) : kind == 2 ? QColor(0, 0x80, 0) : QColor(0xFF, 0, 0);
         for (int r = 0; r < rows; ++r) {
             const QDateTime when = DbDate::fromDb(m_ds->valueAt(r, datum));
             if (!when.isValid())

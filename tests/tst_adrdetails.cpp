@@ -192,6 +192,7 @@ private slots:
             auto &dlg = static_cast<Tfadrins &>(d);
             title = dlg.windowTitle();
             hint = dlg.StatusBar1->currentMessage();
+            QCOMPARE(dlg.windowType(), Qt::Tool);
             QCOMPARE(dlg.kdnr->text(), QStringLiteral("*automatisch*"));
             QCOMPARE(dlg.zyklus->text(), QStringLiteral("15"));
             dlg.kdnr->setText(typed);
@@ -211,6 +212,9 @@ private slots:
         QCOMPARE(title, QStringLiteral("Adresse anlegen"));
         QCOMPARE(hint, QStringLiteral("Bei Firmenkunden Vorname freilassen"));
         QCOMPARE(env.prompter.messages(), message.isEmpty() ? QStringList{} : QStringList{shownWith(env.prompter, message)});
+        // A taken number offers only Cancel: OK would read as "use it anyway".
+        for (const ScriptedPrompter::Entry &e : env.prompter.shown)
+            QCOMPARE(e.cancelOnly, e.text.startsWith(QLatin1String("Die neue KD-Nr ist schon vergeben")));
         QVERIFY(editMode(w) && w->edit1->isChecked()); // also without a name
         QVERIFY(!Data->Adr->Filtered());
         if (!kdnr) {
@@ -312,6 +316,8 @@ private slots:
         for (const QString &part : message.split('|', Qt::SkipEmptyParts))
             expected << shownWith(env.prompter, part);
         QCOMPARE(env.prompter.messages(), expected);
+        for (const ScriptedPrompter::Entry &e : env.prompter.shown)
+            QCOMPARE(e.cancelOnly, e.text.startsWith(QLatin1String("Die neue KD-Nr ist schon vergeben")));
         QCOMPARE(w->CurrentKdNr(), 10001);
         QCOMPARE(env.count("SELECT count(*) FROM U_Adr_Personen WHERE ADR_KDNr = 10001"), 2);
         QCOMPARE(env.count("SELECT count(*) FROM ToDo WHERE ID_Kunde = 10001"), 1);
@@ -500,6 +506,7 @@ private slots:
         Runner runner([&](QDialog &d) {
             auto &dlg = static_cast<TFadrkommunikationEdit &>(d);
             title = dlg.windowTitle();
+            QCOMPARE(dlg.windowType(), Qt::Tool);
             dlg.editTyp->showPopup(); // reads the list
             dlg.editTyp->hidePopup();
             const int mobile = dlg.editTyp->findText(QStringLiteral("Mobil"));

@@ -160,7 +160,7 @@ void TstClosingCommands::closing()
     QCOMPARE(FProjektabrechnung->isVisible(), !withEnd);
     // The window shows the new state.
     QVERIFY(w->DBCheckBox1->isChecked());
-    QVERIFY(!w->Projektstundenarchivieren1->isEnabled());
+    QVERIFY(!w->Projektstundenarchivieren2->isEnabled());
     QVERIFY(w->Projektstundenloeschen1->isEnabled());
     QCOMPARE(w->Abschliessen1->isEnabled(), !withEnd);
     QCOMPARE(w->lAbschluss->text(), withEnd ? QStringLiteral("Projekt abgerechnet von HM am 17.05.2024") : QString());
@@ -241,14 +241,17 @@ void TstClosingCommands::hoursArchive()
     TFmain *main = env.mainWindow();
     TFprojekt *w = env.window();
     QVERIFY(w);
-    QVERIFY(w->Projektstundenarchivieren2->isVisible());
-    w->Projektstundenarchivieren2->trigger();
+    QVERIFY(w->ProjektStundenarchivieren1->isVisible());
+    // The tool button's menu holds the first item, the main menu's "Projektabschluss" the second.
+    QVERIFY(w->Abschlussmenu->actions().contains(w->ProjektStundenarchivieren1));
+    QVERIFY(w->Administration1->actions().contains(w->Projektstundenarchivieren2));
+    w->ProjektStundenarchivieren1->trigger();
     QCOMPARE(env.archive(), archived("85.5"));
     QCOMPARE(env.project(), QStringLiteral("0|||0||2024-03-31 00:00:00|1"));
     QCOMPARE(env.openRecords(), QStringLiteral("1,2,3,4,7,8,9"));
     QVERIFY(main->spanel->text().isEmpty());
     QVERIFY(w->DBCheckBox1->isChecked());
-    QVERIFY(!w->Projektstundenarchivieren1->isEnabled() && !w->Projektstundenarchivieren2->isEnabled());
+    QVERIFY(!w->Projektstundenarchivieren2->isEnabled() && !w->ProjektStundenarchivieren1->isEnabled());
     QVERIFY(w->Projektstundenloeschen1->isEnabled() && w->Projektstundenloeschen2->isEnabled());
     QVERIFY(!w->Wartungsvertrag->isVisibleTo(w));
     w->ProjektStundenarchivieren1Click();
@@ -258,12 +261,12 @@ void TstClosingCommands::hoursArchive()
     QVERIFY(env.prompter.shown.isEmpty());
     QVERIFY(env.archive().isEmpty());
     QVERIFY(!w->DBCheckBox1->isChecked());
-    QVERIFY(w->Projektstundenarchivieren1->isEnabled());
+    QVERIFY(w->Projektstundenarchivieren2->isEnabled());
     QVERIFY(!w->Projektstundenloeschen2->isEnabled());
 
     w->Projekt->Edit();
     w->Projekt->FieldByName(QStringLiteral("Stdnetto")).SetAsFloat(90);
-    w->Projektstundenarchivieren1->trigger();
+    w->Projektstundenarchivieren2->trigger();
     QCOMPARE(env.archive(), archived("90"));
     QCOMPARE(env.scalar(QStringLiteral("SELECT Stdnetto FROM Projekt WHERE id = 30")).toDouble(), 90.0);
     QCOMPARE(w->Projekt->state(), Dataset::State::Browse);
@@ -279,14 +282,14 @@ void TstClosingCommands::failedCopy()
     QVERIFY(w);
     QVERIFY(lbtest::refuseStatements(env.db(), QStringLiteral("INSERT"), QStringLiteral("StdArchiv"),
                                      QStringLiteral("(SELECT count(*) FROM StdArchiv) >= 2")));
-    w->Projektstundenarchivieren1->trigger();
+    w->Projektstundenarchivieren2->trigger();
     QCOMPARE(env.prompter.shown.size(), 1);
     QCOMPARE(env.prompter.shown.first().kind, MsgKind::Error);
     QVERIFY(env.prompter.shown.first().text.contains(QLatin1String("Testfehler")));
     QVERIFY(env.archive().isEmpty());
     QCOMPARE(env.project().right(1), QStringLiteral("0"));
     QVERIFY(!w->DBCheckBox1->isChecked());
-    QVERIFY(w->Projektstundenarchivieren1->isEnabled());
+    QVERIFY(w->Projektstundenarchivieren2->isEnabled());
 
     // Closing stops there as well: nothing is closed.
     env.prompter.clear();
@@ -302,7 +305,7 @@ void TstClosingCommands::rights_data()
     QTest::addColumn<QList<int>>("rights");
     QTest::addColumn<bool>("message"); // the refusal of right 20
     const QList<int> noBilling{Right::Surcharges, Right::HoursArchive}, noSurcharges{Right::Billing, Right::HoursArchive};
-    for (const char *c : {"Abschliessen1", "Projektarchivieren1", "Projektstundenarchivieren1", "Projektstundenloeschen1"})
+    for (const char *c : {"Abschliessen1", "Projektarchivieren1", "Projektstundenarchivieren2", "Projektstundenloeschen1"})
         QTest::newRow(c) << c << noBilling << true;
     for (const char *c : {"btwartung", "Summenberechnen1", "Aufschlagskalkulation1", "Detailsanzeigen1"})
         QTest::newRow(c) << c << noSurcharges << false;
@@ -549,7 +552,7 @@ void TstClosingCommands::sessionEndsBeforeCopy()
                 QThread::msleep(10);
             }
         });
-        w->Projektstundenarchivieren1->trigger();
+        w->Projektstundenarchivieren2->trigger();
         Db::setStatementObserver(nullptr);
         QVERIFY(ended);
         killer.close();

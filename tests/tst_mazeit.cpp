@@ -546,17 +546,20 @@ private slots:
         QCOMPARE(chart.axisY()->max(), 20.0);
         QCOMPARE(rows.RecNo(), 1);
 
-        // An empty list: twelve bars of 0 in red, the axis at the scale.
+        // An empty list: twelve bars of 0 in red whatever is counted (no row chose a colour), the axis at the scale.
         Dataset none(env->db());
         none.setSql(QStringLiteral("SELECT Datum, DauerReal, DauerAbrechnung FROM Std WHERE Mitarbeiter = 99"));
         none.Open();
         TFMaStatistik empty(&none);
-        empty.typ->setCurrentIndex(0);
         empty.show();
-        QCOMPARE(empty.bars()->count(), 12);
-        QCOMPARE(empty.bars()->sum(), 0.0);
-        QCOMPARE(empty.bars()->color(), QColor(0xFF, 0, 0));
-        QCOMPARE(empty.axisY()->max(), 50.0);
+        for (int kind : {1, 2, 0}) {
+            empty.typ->setCurrentIndex(kind);
+            emit empty.typ->activated(kind);
+            QCOMPARE(empty.bars()->count(), 12);
+            QCOMPARE(empty.bars()->sum(), 0.0);
+            QCOMPARE(empty.bars()->color(), QColor(0xFF, 0, 0));
+            QCOMPARE(empty.axisY()->max(), 50.0);
+        }
     }
 
     void chartPrinting()

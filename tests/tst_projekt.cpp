@@ -181,7 +181,7 @@ void TstProjekt::rightsShowElements()
         {17, {"Bogenminus"}, {}},
         {15, {"loeschen"}, {"Loeschen2"}},
         {20, {"btAbschluss", "btwartung"}, {"Projektnettoeintragen1"}},
-        {89, {}, {"Projektstundenarchivieren1", "Projektstundenloeschen1", "Projektstundenarchivieren2", "Projektstundenloeschen2"}},
+        {89, {}, {"Projektstundenarchivieren2", "Projektstundenloeschen1", "ProjektStundenarchivieren1", "Projektstundenloeschen2"}},
     };
     for (const auto &row : table) {
         const bool has = rights.contains(row.right);

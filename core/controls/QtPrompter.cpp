@@ -100,12 +100,9 @@ QString qtFilter(const QString &filter)
 
 class QtPrompter : public Prompter {
 public:
-    void message(MsgKind kind, const QString &text) override
-    {
-        QMessageBox box(iconOf(kind), title(), text, QMessageBox::Ok, owner());
-        germanButtons(box);
-        box.exec();
-    }
+    void message(MsgKind kind, const QString &text) override { show(kind, text, QMessageBox::Ok); }
+
+    void messageCancelOnly(MsgKind kind, const QString &text) override { show(kind, text, QMessageBox::Cancel); }
 
     Answer askYesNo(const QString &text, bool warning) override
     {
@@ -149,6 +146,13 @@ public:
     }
 
 private:
+    void show(MsgKind kind, const QString &text, QMessageBox::StandardButton button)
+    {
+        QMessageBox box(iconOf(kind), title(), text, button, owner());
+        germanButtons(box);
+        box.exec();
+    }
+
     static Answer ask(const QString &text, bool warning, QMessageBox::StandardButtons buttons,
                       QMessageBox::StandardButton escape)
     {

@@ -75,6 +75,11 @@ void ScriptedPrompter::message(MsgKind kind, const QString &text)
     shown.append({kind, text});
 }
 
+void ScriptedPrompter::messageCancelOnly(MsgKind kind, const QString &text)
+{
+    shown.append({kind, text, true});
+}
+
 Answer ScriptedPrompter::askYesNo(const QString &text, bool warning)
 {
     shown.append({warning ? MsgKind::Warning : MsgKind::Question, text});

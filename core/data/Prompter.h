@@ -14,6 +14,9 @@ class Prompter {
 public:
     virtual ~Prompter() = default;
     virtual void message(MsgKind kind, const QString &text) = 0;
+    // A message whose only button is Cancel ("Abbrechen"): nothing was done, and OK would read as "do it
+    // anyway".
+    virtual void messageCancelOnly(MsgKind kind, const QString &text) { message(kind, text); }
     // Yes/No question; `warning` shows the warning symbol instead of the question symbol.
     virtual Answer askYesNo(const QString &text, bool warning = false) = 0;
     virtual Answer askYesNoCancel(const QString &text, bool warning = false) = 0;
@@ -27,6 +30,7 @@ public:
     void error(const QString &t) { message(MsgKind::Error, t); }
     void information(const QString &t) { message(MsgKind::Information, t); }
     void plain(const QString &t) { message(MsgKind::Plain, t); }
+    void errorCancelOnly(const QString &t) { messageCancelOnly(MsgKind::Error, t); }
 };
 
 // The program's prompter; never null: the installed one, else the default (the window layer's Qt
@@ -44,6 +48,7 @@ public:
     struct Entry {
         MsgKind kind;
         QString text;
+        bool cancelOnly = false; // shown with Cancel as its only button
     };
     ScriptedPrompter();
     ~ScriptedPrompter() override;
@@ -52,6 +57,7 @@ public:
     QStringList texts;        // next answers to text/file/folder requests; an empty queue cancels
 
     void message(MsgKind kind, const QString &text) override;
+    void messageCancelOnly(MsgKind kind, const QString &text) override;
     Answer askYesNo(const QString &text, bool warning = false) override;
     Answer askYesNoCancel(const QString &text, bool warning = false) override;
     bool askText(const QString &caption, const QString &prompt, QString &value, bool password = false) override;
