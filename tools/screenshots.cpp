@@ -1,7 +1,9 @@
 // Starts the program's windows on the database of its folder, as a user meets them, and saves each as a PNG:
 // the main window, the work-record window (details, overview, a record in edit), the new-record dialog (empty
 // and with the longest customer and project), the customer picker, a preview, the German file and folder
-// choosers, the employees window and the holiday window. Run under Xvfb by scripts/screenshots.sh.
+// choosers, the employees window, the holiday window, the evaluations with their charts, the project manager
+// (maximised) with a window opened beside it, and the input box of a new customer number. Run under Xvfb by
+// scripts/screenshots.sh, once per screen size.
 #include "core/app/Application.h"
 #include "core/app/Feiertage.h"
 #include "core/app/Finfo.h"
@@ -14,6 +16,7 @@
 #include "core/data/Data.h"
 #include "core/data/Db.h"
 #include "core/data/DbError.h"
+#include "core/data/Prompter.h"
 #include "core/data/Ptools.h"
 #include "core/data/Registry.h"
 #include "core/data/SData.h"
@@ -33,6 +36,9 @@
 #include "reports/PrevForm.h"
 
 #include <QDir>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QLineEdit>
 #include <QIcon>
 #include <QFileDialog>
 #include <QMdiSubWindow>
@@ -229,15 +235,57 @@ int main(int argc, char **argv)
         shootChild(lb::FAdr, QStringLiteral("14-adresse"));
     if (lb::OpenRegisteredWindow(QLatin1String(lb::WindowName::EmployeeTime)) && lb::FMAzeit)
         shootChild(lb::FMAzeit, QStringLiteral("15-mitarbeiter-zeit"));
-    if (lb::OpenRegisteredWindow(QLatin1String(lb::WindowName::HoursArchive)) && lb::fStundenarchiv)
+    if (lb::OpenRegisteredWindow(QLatin1String(lb::WindowName::HoursArchive)) && lb::fStundenarchiv) {
         shootChild(lb::fStundenarchiv, QStringLiteral("16-stundenarchiv"));
-    if (lb::OpenRegisteredWindow(QLatin1String(lb::WindowName::CustomerStatistics)) && lb::FMonatStatistik)
+        lb::fStundenarchiv->Control->setCurrentWidget(lb::fStundenarchiv->TabSheet2);
+        shootChild(lb::fStundenarchiv, QStringLiteral("16b-stundenarchiv-zusammenfassung"));
+        lb::fStundenarchiv->btchart->click();
+        shootChild(lb::fStundenarchiv, QStringLiteral("16c-stundenarchiv-statistik"));
+    }
+    if (lb::OpenRegisteredWindow(QLatin1String(lb::WindowName::CustomerStatistics)) && lb::FMonatStatistik) {
         shootChild(lb::FMonatStatistik, QStringLiteral("17-monatsstatistik"));
-    if (lb::OpenRegisteredWindow(QLatin1String(lb::WindowName::ProjectManager)) && lb::FProjektManager)
+        // The customer with most records, in the year with most of them.
+        const auto db = lb::Data->LBconnection();
+        const int kdnr = lb::Db::scalar(db, QStringLiteral("SELECT adrkdnr FROM Std WHERE adrkdnr > 0 GROUP BY adrkdnr "
+                                                            "ORDER BY count(*) DESC LIMIT 1")).toInt();
+        if (kdnr > 0) {
+            lb::FMonatStatistik->CustomerKdNr = kdnr;
+            lb::FMonatStatistik->sKunde->setText(
+                lb::Db::scalar(db, QStringLiteral("SELECT Name1 FROM Adr WHERE kdnr = ?"), {kdnr}).toString());
+            const QDate last = QDate::fromString(
+                lb::Db::scalar(db, QStringLiteral("SELECT max(Datum) FROM Std WHERE adrkdnr = ?"), {kdnr}).toString().left(10),
+                Qt::ISODate);
+            if (last.isValid())
+                lb::FMonatStatistik->sjahr->setValue(last.year());
+            lb::FMonatStatistik->Button1->click();
+            shootChild(lb::FMonatStatistik, QStringLiteral("17b-monatsstatistik-kunde"));
+        }
+    }
+    // The project manager opens maximised; a window opened beside it.
+    if (lb::fToDo && lb::fToDo->parentWidget())
+        lb::fToDo->parentWidget()->close();
+    settle();
+    if (lb::OpenRegisteredWindow(QLatin1String(lb::WindowName::ProjectManager)) && lb::FProjektManager) {
         shootChild(lb::FProjektManager, QStringLiteral("19-projektmanager"));
+        if (lb::OpenRegisteredWindow(QLatin1String(lb::WindowName::ToDo)) && lb::fToDo)
+            shootScreen(QStringLiteral("19b-todo-neben-maximiertem-projektmanager"));
+    }
     if (lb::OpenRegisteredWindow(QLatin1String(lb::WindowName::HourTypes)) && lb::Fstdtypen)
         shootChild(lb::Fstdtypen, QStringLiteral("18-stundentypen"));
 
+    {
+        // The input box of a new customer number: its title shows whole.
+        QTimer::singleShot(300, [] {
+            if (QWidget *box = QApplication::activeModalWidget()) {
+                shootWidget(box, QStringLiteral("20-neue-kdnr"));
+                QTextStream(stdout) << "  Breite " << box->width() << ", Titel braucht "
+                                    << box->fontMetrics().horizontalAdvance(box->windowTitle()) << Qt::endl;
+                box->close();
+            }
+        });
+        QString value = QStringLiteral("10001");
+        lb::prompter().askText(QStringLiteral("Neue KD-Nr eingeben"), QStringLiteral("KdNr:"), value);
+    }
     {
         auto *about = new lb::TFinfo(lb::Fmain, true);
         about->show();
