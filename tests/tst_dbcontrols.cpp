@@ -77,6 +77,7 @@ private slots:
     void navigatorButtonsFollowState();
     void navigatorPostRefusesPendingBadText();
     void gridShowsRowsAndFormats();
+    void gridColumnsFitTheirValues();
     void gridAndDatasetMoveTogether();
     void gridInsertRowAndEditing();
     void gridOnHiddenPageAttachesWhenShown();
@@ -928,6 +929,48 @@ void TstDbControls::gridShowsRowsAndFormats()
     ds.Close();
     days.Close();
     QCOMPARE(m->rowCount(), 0);
+}
+
+// Numbers and titles are never cut; text columns take the room the grid has left, up to what they need.
+void TstDbControls::gridColumnsFitTheirValues()
+{
+    exec(db, "UPDATE Adr SET NAME1 = 'Köhler-Schwarzenberger, Annemarie-Luise' WHERE KDNR = 10003");
+    exec(db, "UPDATE Adr SET kmpreis = 1514312.75 WHERE KDNR = 10002");
+    Dataset ds(db);
+    ds.setTableName("Adr");
+    ds.setIndexFieldNames("NAME1");
+    ds.Open();
+    ds.setDisplay("kmpreis", "Stundensatz in Euro", 0, "#,##0.00");
+    DBGrid grid;
+    grid.setDataSource(&ds);
+    grid.setColumns({{"NAME1", "Name", 6, {}, 0}, {"kmpreis", {}, 3, {}, 0}});
+    grid.resize(900, 300);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    auto *m = grid.datasetModel();
+    const auto fits = [&](int column) {
+        const QFontMetrics fm(grid.font());
+        const QFontMetrics hfm(grid.horizontalHeader()->font());
+        int need = hfm.horizontalAdvance(m->headerData(column, Qt::Horizontal).toString());
+        for (int r = 0; r < m->rowCount(); ++r)
+            need = qMax(need, fm.horizontalAdvance(m->index(r, column).data().toString()));
+        return grid.columnWidth(column) >= need + 4;
+    };
+    QCOMPARE(m->index(1, 1).data().toString(), QString("1.514.312,75"));
+    QVERIFY(fits(1));
+    QVERIFY(fits(0)); // room enough: the long name shows whole
+
+    // New rows with a wider amount: the column follows.
+    exec(db, "UPDATE Adr SET kmpreis = 987654321.5 WHERE KDNR = 10001");
+    ds.Close();
+    ds.Open();
+    QVERIFY(fits(1));
+
+    // No room: the amount stays whole, the text column keeps its width.
+    grid.resize(200, 300);
+    QCoreApplication::processEvents();
+    QVERIFY(fits(1));
+    QVERIFY(!fits(0));
 }
 
 void TstDbControls::gridAndDatasetMoveTogether()

@@ -3,10 +3,14 @@
 #include "core/data/Prompter.h"
 #include "core/data/TextWidth.h"
 
+#include <algorithm>
+
 #include <QColor>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QResizeEvent>
 #include <QStyle>
 #include <QStyledItemDelegate>
 
@@ -410,6 +414,8 @@ DBGrid::DBGrid(QWidget *parent) : QTableView(parent), m_model(new DatasetModel(t
 
     connect(m_model, &DatasetModel::currentRowChanged, this, &DBGrid::followDataset);
     connect(m_model, &DatasetModel::columnsChanged, this, &DBGrid::applyWidths);
+    // New rows (another period, another filter) may need other widths.
+    connect(m_model, &QAbstractItemModel::modelReset, this, &DBGrid::fitWidths);
     connect(this, &QAbstractItemView::doubleClicked, this, [this] { emit rowActivated(); });
     connect(columns, &QHeaderView::sectionClicked, this,
             [this](int section) { emit titleClicked(m_model->columnField(section)); });
@@ -478,11 +484,32 @@ void DBGrid::setReadOnly(bool on)
                              QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
 }
 
+// Pixels a column needs to show its title and the widest of the first rows whole.
+int DBGrid::contentWidth(int column) const
+{
+    const QString caption = m_model->headerData(column, Qt::Horizontal).toString();
+    const int margins = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + 6;
+    int px = QTableView::horizontalHeader()->fontMetrics().horizontalAdvance(caption) + margins + 8;
+    const int rows = qMin(m_model->rowCount(), kWidthSampleRows);
+    for (int r = 0; r < rows; ++r) {
+        const QString text = m_model->data(m_model->index(r, column)).toString().section(QLatin1Char('\n'), 0, 0);
+        px = qMax(px, fontMetrics().horizontalAdvance(text) + margins);
+    }
+    return px;
+}
+
+bool DBGrid::isTextColumn(int column) const
+{
+    const FieldDef *d = m_model->columnDef(column);
+    return d && (d->kind == FieldKind::String || d->kind == FieldKind::Memo);
+}
+
 void DBGrid::applyWidths()
 {
     if (!m_attached)
         return; // set when the model attaches
     const int charWidth = fontMetrics().horizontalAdvance(QLatin1Char('0')); // widths in characters count digits
+    m_baseWidths.clear();
     for (int c = 0; c < m_model->columnCount(); ++c) {
         const GridColumn col = m_model->column(c);
         const FieldDef *d = m_model->columnDef(c);
@@ -493,8 +520,58 @@ void DBGrid::applyWidths()
                 chars = defaultChars(d, col);
             px = chars * charWidth + 8;
         }
-        setColumnWidth(c, px);
+        m_baseWidths.append(px);
     }
+    fitWidths();
+}
+
+// Numbers, dates and flags are never cut: their columns take what their title and values need. Text columns
+// keep their set width and share the room the view has left, each up to what its values need.
+void DBGrid::fitWidths()
+{
+    if (!m_attached || m_fitting || m_baseWidths.size() != m_model->columnCount())
+        return;
+    m_fitting = true;
+    const int count = m_model->columnCount();
+    QVector<int> widths(count), wanted(count);
+    int total = 0;
+    for (int c = 0; c < count; ++c) {
+        wanted[c] = contentWidth(c);
+        const bool text = isTextColumn(c);
+        if (text)
+            widths[c] = m_baseWidths[c];
+        else // as wide as title and values, without rows at least the set width
+            widths[c] = m_model->rowCount() > 0 ? wanted[c] : qMax(m_baseWidths[c], wanted[c]);
+        if (QTableView::isColumnHidden(c))
+            continue;
+        total += widths[c];
+    }
+    int spare = QTableView::viewport()->width() - total;
+    // Hand the spare room out in rounds to the text columns that still cut their values.
+    for (int round = 0; round < 8 && spare > 0; ++round) {
+        QVector<int> short_;
+        for (int c = 0; c < count; ++c)
+            if (!QTableView::isColumnHidden(c) && isTextColumn(c) && widths[c] < wanted[c])
+                short_.append(c);
+        if (short_.isEmpty())
+            break;
+        const int share = qMax(1, spare / int(short_.size()));
+        for (int c : short_) {
+            const int add = std::min({share, wanted[c] - widths[c], spare});
+            widths[c] += add;
+            spare -= add;
+        }
+    }
+    for (int c = 0; c < count; ++c)
+        QTableView::setColumnWidth(c, widths[c]);
+    m_fitting = false;
+}
+
+void DBGrid::resizeEvent(QResizeEvent *e)
+{
+    QTableView::resizeEvent(e);
+    if (e->size().width() != e->oldSize().width())
+        fitWidths();
 }
 
 void DBGrid::dropEditor()

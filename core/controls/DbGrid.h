@@ -136,8 +136,13 @@ protected:
     void keyPressEvent(QKeyEvent *e) override;
     void commitData(QWidget *editor) override;
     void showEvent(QShowEvent *e) override;
+    void resizeEvent(QResizeEvent *e) override;
 
 private:
+    static constexpr int kWidthSampleRows = 100;
+    int contentWidth(int column) const;
+    bool isTextColumn(int column) const;
+    void fitWidths();
     // Puts the model into the view unless it is there; returns this grid.
     DBGrid *attached() const;
     void followDataset(int row);
@@ -152,6 +157,8 @@ private:
     bool m_committing = false;
     bool m_attached = false;
     bool m_rowOnTop = false; // see followDataset
+    bool m_fitting = false;
+    QVector<int> m_baseWidths; // the widths the columns ask for, before fitting
 };
 
 } // namespace lb

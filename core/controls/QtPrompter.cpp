@@ -124,6 +124,12 @@ public:
         dlg.setTextEchoMode(password ? QLineEdit::Password : QLineEdit::Normal);
         dlg.setOkButtonText(QStringLiteral("OK"));
         dlg.setCancelButtonText(QStringLiteral("Abbrechen"));
+        // Wide enough for its title beside the title bar's buttons (the dialog's layout sets its own minimum,
+        // so the entry field carries the width).
+        QFont titleFont = dlg.font();
+        titleFont.setBold(true);
+        if (auto *edit = dlg.findChild<QLineEdit *>())
+            edit->setMinimumWidth(QFontMetrics(titleFont).horizontalAdvance(caption) + 140);
         if (dlg.exec() != QDialog::Accepted)
             return false;
         value = dlg.textValue();
