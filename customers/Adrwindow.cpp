@@ -513,7 +513,11 @@ void TFAdr::FormCreate()
     // Rates, cycles and distances are customer input like any other: the price list takes it only with the
     // right to edit customers, whatever the edit mode.
     DBGrid7->setReadOnly(!mayEdit);
-    RunGuarded([this] { if (CurrentKdNr() != m_listsKdNr) EditKDNRChange(); });
+    RunGuarded([this] {
+        if (CurrentKdNr() != m_listsKdNr)
+            EditKDNRChange();
+        m_listsFresh = true; // just read: the first activation, right after the window is shown, keeps them
+    });
 }
 
 void TFAdr::FormActivate()
@@ -533,11 +537,15 @@ bool TFAdr::event(QEvent *e)
         if (sub && sub != m_subWindow) {
             m_subWindow = sub;
             SafeConnect(sub, &QMdiSubWindow::windowStateChanged, this, [this](Qt::WindowStates before, Qt::WindowStates now) {
-                if (!m_closing && !(before & Qt::WindowActive) && (now & Qt::WindowActive))
+                if ((before & Qt::WindowActive) && !(now & Qt::WindowActive))
+                    m_listsFresh = false;
+                else if (!m_closing && !(before & Qt::WindowActive) && (now & Qt::WindowActive) && !m_listsFresh)
                     FormActivate();
             });
         }
-    } else if (e->type() == QEvent::WindowActivate && !m_subWindow && !m_closing) {
+    } else if (e->type() == QEvent::WindowDeactivate && !m_subWindow) {
+        m_listsFresh = false;
+    } else if (e->type() == QEvent::WindowActivate && !m_subWindow && !m_closing && !m_listsFresh) {
         RunGuarded([this] { FormActivate(); });
     }
     return QWidget::event(e);

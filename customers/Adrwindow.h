@@ -206,6 +206,7 @@ private:
     // Projects and work records: components, handlers, the rights-dependent button.
     void setupProjectPages();
     int m_listsKdNr = -2; // customer the two lists were built for
+    bool m_listsFresh = false; // read on creation, not yet left: its first activation need not read them again
 };
 
 } // namespace lb

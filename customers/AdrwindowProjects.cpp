@@ -66,7 +66,8 @@ void TFAdr::setupProjectPages()
     auto col = [](const char *field, const QString &caption = {}, int widthChars = 0, const QString &format = {}) {
         return GridColumn{QLatin1String(field), caption, widthChars, format, 0};
     };
-    TABProjekt->setDataSource(Data->AdrProjektSQL);
+    // Bound once the list holds this window's statement (EditKDNRChange): the shared placeholder would be
+    // read whole just to be replaced.
     TABProjekt->setColumns({col("Nr", {}, 7), col("titel", QStringLiteral("Titel"), 40),
                             col("beginn", QStringLiteral("Beginn"), 10, QStringLiteral("dd/mm/yyyy")),
                             col("abgerechnet", QStringLiteral("Abg."), 5)});
@@ -125,6 +126,8 @@ void TFAdr::EditKDNRChange()
                                     " order by abgerechnet, Beginn desc")
                          .arg(kdnr));
     applyFilter(projects, filterOf(ProjectFilters, projektbox));
+    if (TABProjekt->dataSource() != projects)
+        TABProjekt->setDataSource(projects);
     projects->Open();
 
     Dataset *records = Data->ADRStundenSQL;

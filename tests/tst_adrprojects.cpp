@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QMdiSubWindow>
 #include <QSpinBox>
 #include <QToolButton>
 #include <QtTest>
@@ -141,6 +142,7 @@ private slots:
     void workRecordFilter();
     void switchingKeepsFilters();
     void rebuiltOnActivation();
+    void openingReadsEachListOnce();
     void missingTemplate();
     void emptyListsAndRights();
     void openProject();
@@ -235,6 +237,42 @@ void TstAdrProjects::rebuiltOnActivation()
     w->FormActivate();
     QCOMPARE(listed(Data->ADRStundenSQL).first(), 106);
     QCOMPARE(listed(Data->AdrProjektSQL).first(), 36);
+}
+
+// Opening the window (as the start does) reads the shown customer's two lists once each and never the
+// shared placeholder of all projects; only coming back to the window after leaving it reads them again.
+void TstAdrProjects::openingReadsEachListOnce()
+{
+    WindowEnv env;
+    QStringList seen;
+    Db::setStatementObserver([&seen](const QString &sql, const QVariantList &, qint64) { seen << sql; });
+    TFAdr *w = env.open(10020);
+    auto activate = [w](QEvent::Type type) {
+        QEvent e(type);
+        QWidget *target = w->parentWidget() ? static_cast<QWidget *>(w->parentWidget()) : w;
+        if (auto *sub = qobject_cast<QMdiSubWindow *>(target))
+            sub->setWindowState(type == QEvent::WindowActivate ? sub->windowState() | Qt::WindowActive
+                                                               : sub->windowState() & ~Qt::WindowActive);
+        else
+            QApplication::sendEvent(w, &e);
+    };
+    activate(QEvent::WindowActivate);
+    const QList<int> shown = listed(Data->AdrProjektSQL);
+    auto reads = [&seen](const char *pattern) {
+        const QRegularExpression re(QLatin1String(pattern), QRegularExpression::CaseInsensitiveOption);
+        return int(std::count_if(seen.cbegin(), seen.cend(), [&re](const QString &sql) { return re.match(sql).hasMatch(); }));
+    };
+    const int start = int(seen.size());
+    QCOMPARE(reads("from\\s+projekt\\s+order\\s+by"), 0);
+    QCOMPARE(reads("from\\s+projekt\\s+where\\s+adrkdnr\\s*=\\s*10020"), 1);
+    QCOMPARE(reads("adrkdnr\\s*=\\s*10020\\s+order\\s+by\\s+abgerechnet,\\s*Std\\.Datum"), 1);
+    QCOMPARE(shown, (QList<int>{30, 34}));
+    activate(QEvent::WindowDeactivate);
+    activate(QEvent::WindowActivate);
+    seen = seen.mid(start);
+    Db::setStatementObserver({});
+    QCOMPARE(reads("from\\s+projekt\\s+where\\s+adrkdnr\\s*=\\s*10020"), 1);
+    QCOMPARE(listed(Data->AdrProjektSQL), shown);
 }
 
 void TstAdrProjects::missingTemplate()
