@@ -80,7 +80,8 @@ private slots:
         for (int c = 0; c < titles.size(); ++c)
             QCOMPARE(m->headerData(c, Qt::Horizontal).toString(), titles[c]);
         QCOMPARE(w->DBGrid1->columnWidth(0), 251);
-        QCOMPARE(w->DBGrid1->columnWidth(6), 29);
+        // The counter column fits its title and its widest value rather than a fixed width.
+        QVERIFY(w->DBGrid1->columnWidth(6) >= w->DBGrid1->fontMetrics().horizontalAdvance(QStringLiteral("id")));
         // At its first size every column shows whole, beside the scroll bar.
         w->resize(w->sizeHint());
         w->show();
