@@ -307,6 +307,10 @@ void TstGenerator::surchargeWindows()
              0);
     const qint64 withWindows = count(m_db, "SELECT count(DISTINCT adrkdnr) FROM U_Adr_stdaufschlag");
     QVERIFY2(withWindows >= 10 && withWindows <= 40, qPrintable(QString::number(withWindows)));
+    // The 22 windows of "Standard", so a generated project can be priced as the program prices it.
+    QCOMPARE(count(m_db, "SELECT count(*) FROM (SELECT adrkdnr FROM U_Adr_stdaufschlag GROUP BY adrkdnr "
+                         "HAVING count(*) <> 22 OR count(DISTINCT Faktor) < 2)"),
+             0);
 }
 
 void TstGenerator::holidaysStored()
