@@ -1097,9 +1097,11 @@ void DBNavigator::updateButtons()
     const bool active = m_ds && m_ds->Active();
     const bool editing = active && m_ds->editing();
     const bool canModify = active && !m_readOnly && !m_ds->tableName().isEmpty();
-    const bool hasRows = active && m_ds->RecordCount() > 0;
+    // Only whether there is a row before or after the current one; at both ends at once it is empty.
+    // No count of the rows.
     const bool up = active && !m_ds->Bof();
     const bool down = active && !m_ds->Eof();
+    const bool hasRows = up || down;
     const bool enabled[] = {up, up, down, down, canModify, canModify && hasRows, canModify && hasRows && !editing,
                             canModify && editing, canModify && editing, active};
     for (int i = 0; i < m_buttons.size(); ++i) {
