@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -63,12 +65,14 @@ Arguments::Arguments(int defaultRounds, const QList<QCommandLineOption> &extra, 
     if (m_withProgram)
         m_parser.addOption(m_program);
     m_parser.addOptions(extra);
+    m_parser.addOption(memoryOption());
 }
 
 bool Arguments::parse(const QCoreApplication &app, QTextStream &out)
 {
     m_parser.process(app);
     rounds = std::max(1, m_parser.value(m_rounds).toInt());
+    memoryChild = m_parser.value(memoryOption());
     if (m_withProgram)
         SetProgramFolder(m_parser.value(m_program));
     QString err;
@@ -129,8 +133,16 @@ void printFigure(QTextStream &out, const QString &what, const Figures &program, 
                .arg(program.max(), 8, 'f', 2)
                .arg(bare.median(), 8, 'f', 3)
                .arg(bare.max(), 8, 'f', 3)
-               .arg(bare.median() > 0 ? program.median() / bare.median() : 0.0, 5, 'f', 2)
-        << Qt::flush;
+               .arg(bare.median() > 0 ? program.median() / bare.median() : 0.0, 5, 'f', 2);
+    if (program.first >= 0) {
+        const double bareFirst = bare.first >= 0 ? bare.first : bare.median();
+        out << QStringLiteral("%1 program %2 ms                   bare %3 ms                    ratio %4\n")
+                   .arg(QStringLiteral("    first run in the process"), -46)
+                   .arg(program.first, 8, 'f', 2)
+                   .arg(bareFirst, 8, 'f', 3)
+                   .arg(bareFirst > 0 ? program.first / bareFirst : 0.0, 5, 'f', 2);
+    }
+    out << Qt::flush;
 }
 
 void printFigure(QTextStream &out, const QString &what, const Figures &program)
@@ -138,8 +150,10 @@ void printFigure(QTextStream &out, const QString &what, const Figures &program)
     out << QStringLiteral("%1 program %2 ms (slowest %3)\n")
                .arg(what, -46)
                .arg(program.median(), 8, 'f', 2)
-               .arg(program.max(), 8, 'f', 2)
-        << Qt::flush;
+               .arg(program.max(), 8, 'f', 2);
+    if (program.first >= 0)
+        out << QStringLiteral("%1 program %2 ms\n").arg(QStringLiteral("    first run in the process"), -46).arg(program.first, 8, 'f', 2);
+    out << Qt::flush;
 }
 
 void printStatements(QTextStream &out, const QList<Statement> &statements)
@@ -237,6 +251,8 @@ struct BareConnection::Api {
     int (*nfields)(const void *) = nullptr;
     char *(*getvalue)(const void *, int, int) = nullptr;
     int (*getlength)(const void *, int, int) = nullptr;
+    int (*getisnull)(const void *, int, int) = nullptr;
+    unsigned int (*ftype)(const void *, int) = nullptr;
     void (*clear)(void *) = nullptr;
 };
 
@@ -305,7 +321,8 @@ BareConnection::BareConnection(const QString &dbPath, const QSqlDatabase &progra
                 look(program, a.execParams, "PQexecParams") && look(program, a.resultStatus, "PQresultStatus") &&
                 look(program, a.resultErrorMessage, "PQresultErrorMessage") && look(program, a.ntuples, "PQntuples") &&
                 look(program, a.nfields, "PQnfields") && look(program, a.getvalue, "PQgetvalue") &&
-                look(program, a.getlength, "PQgetlength") && look(program, a.clear, "PQclear");
+                look(program, a.getlength, "PQgetlength") && look(program, a.getisnull, "PQgetisnull") &&
+                look(program, a.ftype, "PQftype") && look(program, a.clear, "PQclear");
         QList<QPair<QString, QString>> keywords;
         if (!Db::postgresKeywords(dbPath, &keywords, &m_error))
             return;
@@ -410,7 +427,18 @@ double BareConnection::run(const QString &sql, const QVariantList &values)
     return run(QList<Statement>{{sql, values}});
 }
 
-bool BareConnection::runOne(const Statement &s)
+qint64 BareConnection::rawBytes(const QList<Statement> &statements)
+{
+    qint64 raw = 0;
+    for (const Statement &s : statements)
+        if (!runOne(s, &raw)) {
+            ++m_failures;
+            return -1;
+        }
+    return raw;
+}
+
+bool BareConnection::runOne(const Statement &s, qint64 *raw)
 {
     if (!m_handle)
         return false;
@@ -436,6 +464,15 @@ bool BareConnection::runOne(const Statement &s)
         for (int row = 0; row < rows; ++row)
             for (int c = 0; c < cols; ++c)
                 m_touched += quint64(m_api->getlength(r, row, c)) + quint8(*m_api->getvalue(r, row, c));
+        if (raw) {
+            for (int c = 0; c < cols; ++c) {
+                const unsigned int type = m_api->ftype(r, c);
+                const bool text = type == 25 || type == 1043 || type == 1042 || type == 17 || type == 19; // text, varchar, char, bytea, name
+                for (int row = 0; row < rows; ++row)
+                    if (!m_api->getisnull(r, row, c))
+                        *raw += text ? m_api->getlength(r, row, c) : 8;
+            }
+        }
         m_api->clear(r);
         return ok;
     }
@@ -473,11 +510,25 @@ bool BareConnection::runOne(const Statement &s)
     while ((rc = m_api->step(stmt)) == 100) { // SQLITE_ROW
         for (int c = 0; c < cols; ++c) {
             switch (m_api->column_type(stmt, c)) {
-            case 1: m_touched += quint64(m_api->column_int64(stmt, c)); break;
-            case 2: m_touched += quint64(m_api->column_double(stmt, c)); break;
-            case 3:
-                m_touched += quint8(*m_api->column_text(stmt, c)) + quint64(m_api->column_bytes(stmt, c));
+            case 1:
+                m_touched += quint64(m_api->column_int64(stmt, c));
+                if (raw)
+                    *raw += 8;
                 break;
+            case 2:
+                m_touched += quint64(m_api->column_double(stmt, c));
+                if (raw)
+                    *raw += 8;
+                break;
+            case 3:
+            case 4: {
+                m_touched += quint8(*m_api->column_text(stmt, c));
+                const int bytes = m_api->column_bytes(stmt, c);
+                m_touched += quint64(bytes);
+                if (raw)
+                    *raw += bytes;
+                break;
+            }
             default: break;
             }
         }
@@ -518,6 +569,54 @@ void resetPeak()
     QFile f(QStringLiteral("/proc/self/clear_refs"));
     if (f.open(QIODevice::WriteOnly))
         f.write("5");
+}
+
+QCommandLineOption memoryOption()
+{
+    return QCommandLineOption(QStringLiteral("memory"), QStringLiteral("(internal) one memory measurement in this process"),
+                              QStringLiteral("what"));
+}
+
+ChildMemory memoryInChild(const QString &what, QTextStream &out)
+{
+    QStringList args = QCoreApplication::arguments().mid(1);
+    args << QStringLiteral("--memory") << what;
+    QProcess child;
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), args);
+    ChildMemory m;
+    if (!child.waitForFinished(-1) || child.exitCode() != 0) {
+        out << "memory child for " << what << " failed:\n" << QString::fromLocal8Bit(child.readAll());
+        return m;
+    }
+    const QString text = QString::fromLocal8Bit(child.readAll());
+    static const QRegularExpression line(QStringLiteral("^memory-peak-kb (\\d+) raw-bytes (-?\\d+)$"),
+                                         QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch match = line.match(text);
+    if (!match.hasMatch()) {
+        out << "memory child for " << what << " gave no figure:\n" << text;
+        return m;
+    }
+    m.peakKb = match.captured(1).toLong();
+    m.rawBytes = match.captured(2).toLongLong();
+    return m;
+}
+
+void reportMemory(QTextStream &out, long peakKb, qint64 rawBytes)
+{
+    out << "memory-peak-kb " << peakKb << " raw-bytes " << rawBytes << '\n' << Qt::flush;
+}
+
+void printMemory(QTextStream &out, const QString &what, const ChildMemory &m)
+{
+    if (m.peakKb < 0)
+        return;
+    out << QStringLiteral("%1 peak %2 MiB (a process of its own)").arg(what, -46).arg(m.peakKb / 1024.0, 0, 'f', 1);
+    if (m.rawBytes > 0)
+        out << QStringLiteral("   raw values %1 MiB   ratio %2")
+                   .arg(m.rawBytes / 1048576.0, 0, 'f', 1)
+                   .arg(m.peakKb * 1024.0 / double(m.rawBytes), 0, 'f', 2);
+    out << '\n' << Qt::flush;
 }
 
 void quietOffscreen()

@@ -23,6 +23,8 @@ QString databasePath(const QString &argument, QString *error);
 // The command line every benchmark has: the database and --rounds N, besides `extra` options. With
 // WithProgramFolder also "--program DIR", the program folder whose sql/ and txt/ the program reads
 // (default: the one the build made), set as the program's folder by parse().
+QCommandLineOption memoryOption();
+
 class Arguments {
 public:
     enum Folder { WithoutProgramFolder, WithProgramFolder };
@@ -33,6 +35,7 @@ public:
     bool isSet(const QCommandLineOption &option) const { return m_parser.isSet(option); }
     QString database;
     int rounds = 1;
+    QString memoryChild; // set in a child started by memoryInChild(): the measurement to make
 
 private:
     QCommandLineParser m_parser;
@@ -54,15 +57,26 @@ std::unique_ptr<BareConnection> connectDataModule(const QString &database, QText
 
 double elapsedMs(const QElapsedTimer &t);
 
-// Milliseconds of repeated runs of one operation.
+// Milliseconds of repeated runs of one operation. Taken through addRound(), round 0 (the first run of the
+// action in the process: compiling, caches, the driver warming up) is kept apart as `first`, for the user
+// pays it too; the bare side pays full price every round, so first runs compare with first runs.
 struct Figures {
     QVector<double> ms;
+    double first = -1;
     void add(double v) { ms << v; }
+    void addRound(int round, double v)
+    {
+        if (round == 0)
+            first = v;
+        else
+            ms << v;
+    }
     double median() const;
     double max() const;
 };
 
-// "what: program median / slowest, bare median / slowest, ratio of the medians".
+// "what: program median / slowest, bare median / slowest, ratio of the medians", and a line for the first
+// runs when the program's was kept apart.
 void printFigure(QTextStream &out, const QString &what, const Figures &program, const Figures &bare);
 void printFigure(QTextStream &out, const QString &what, const Figures &program);
 
@@ -119,13 +133,16 @@ public:
     // fails is counted in failures().
     double run(const QList<Statement> &statements);
     double run(const QString &sql, const QVariantList &values = {});
+    // The raw size of the values the statements return: a number 8 bytes, a text or blob its bytes, NULL
+    // nothing (on PostgreSQL every value not of a text type counts as a number). -1 when one fails.
+    qint64 rawBytes(const QList<Statement> &statements);
     int failures() const { return m_failures; }
     QString lastFailure() const { return m_lastFailure; }
 
 private:
     bool open();
     void close();
-    bool runOne(const Statement &s);
+    bool runOne(const Statement &s, qint64 *raw = nullptr);
     struct Api;
     const Api *m_api = nullptr;
     bool m_pg = false;
@@ -157,6 +174,22 @@ public:
 private:
     long m_base, m_peakBase = 0;
 };
+
+// Memory as the process's peak in a process of its own, so no measurement reuses what an earlier one
+// freed. The parent runs this benchmark again with its own arguments and "--memory WHAT"; the child does
+// its setup, takes a mark, runs WHAT once and prints the line reportMemory() writes.
+struct ChildMemory {
+    long peakKb = -1;   // peak resident memory above the mark
+    qint64 rawBytes = -1; // raw size of the values listed, when the child gave it
+};
+// The child's answer for WHAT; peakKb -1 when it failed (its output then goes to `out`).
+ChildMemory memoryInChild(const QString &what, QTextStream &out);
+// The option the child is started with; its value names the measurement.
+QCommandLineOption memoryOption();
+// The child's report: its peak above the mark it took and the raw size of the values.
+void reportMemory(QTextStream &out, long peakKb, qint64 rawBytes);
+// "what: peak N MiB, raw M MiB, ratio" of a child's answer.
+void printMemory(QTextStream &out, const QString &what, const ChildMemory &m);
 
 // Leaves out the offscreen platform's notes about what it cannot do (raise, size hints).
 void quietOffscreen();

@@ -1,8 +1,10 @@
-// The own-records list on a large database: the list of the employee with most work records for
+// The own-records window on a large database, shown: the list of the employee with most work records for
 // "dieser Monat" and for "alle" (RefreshOwnList: the template read, the list opened, its sums and the
-// description of its first row), against the list's statement run bare for the same rows, and against it
-// run through the program's connection with a plain QSqlQuery; then every record of every employee
-// ("alle MA", "alle"): time and memory.
+// description of its first row, then the window painted), against the statements of the refresh run bare
+// through the engine's own library for the same rows, and against them run through the program's connection
+// with a plain QSqlQuery; the first refresh of the process apart. Then every record of every employee ("alle
+// MA", "alle"). Memory of "alle" and of every record as the peak of a process of its own, beside the raw
+// size of the listed values.
 //   eigenestd_bench DATABASE [--rounds N] [--program DIR]
 // DATABASE: a ProgramIni file, a PostgreSQL path (postgresql://...) or a SQLite file made by lbgenerate.
 // DIR: the program folder with sql/ (default: the build's programm/).
@@ -26,34 +28,48 @@ namespace {
 struct Run {
     Figures program, bare, qt;
     int rows = 0;
-    int statements = 0; // the program's for one open
+    QList<Statement> statements; // the program's for one refresh
 };
 
-// Runs the list `rounds` times (after one to warm up) with the period and "alle MA" set.
+void choose(TFeigeneSTD &w, int period, bool allEmployees)
+{
+    const QSignalBlocker a(w.Zeitfilter), b(w.allema);
+    w.Zeitfilter->setCurrentIndex(period);
+    w.allema->setChecked(allEmployees);
+}
+
+// The refresh as the user has it: the list read and the window painted.
+double refreshPainted(TFeigeneSTD &w, QList<Statement> &statements)
+{
+    return recordedMs(statements, [&] {
+        w.RefreshOwnList();
+        w.repaint();
+        QCoreApplication::processEvents();
+    });
+}
+
+// Runs the list `rounds` times after the first (kept apart) with the period and "alle MA" set.
 Run measure(TFeigeneSTD &w, BareConnection &bare, int period, bool allEmployees, int rounds)
 {
-    {
-        const QSignalBlocker a(w.Zeitfilter), b(w.allema);
-        w.Zeitfilter->setCurrentIndex(period);
-        w.allema->setChecked(allEmployees);
-    }
+    choose(w, period, allEmployees);
     Run run;
     for (int r = 0; r <= rounds; ++r) {
-        QList<Statement> statements;
-        const double ms = recordedMs(statements, [&] { w.RefreshOwnList(); });
+        run.program.addRound(r, refreshPainted(w, run.statements));
         run.rows = w.stunden->RecordCount();
-        run.statements = int(statements.size());
-        if (r == 0)
-            continue;
-        QList<Statement> list;
-        for (const Statement &s : std::as_const(statements))
-            if (s.sql.contains(QLatin1String("LEFT JOIN Projekt"), Qt::CaseInsensitive))
-                list << s;
-        run.program.add(ms);
-        run.bare.add(bare.run(list));
-        run.qt.add(runThroughDriver(Data->LBconnection(), list));
+        run.bare.addRound(r, bare.run(run.statements));
+        run.qt.addRound(r, runThroughDriver(Data->LBconnection(), run.statements));
     }
     return run;
+}
+
+// The list's own statement among a refresh's.
+QList<Statement> listStatement(const QList<Statement> &statements)
+{
+    QList<Statement> list;
+    for (const Statement &s : statements)
+        if (s.sql.contains(QLatin1String("LEFT JOIN Projekt"), Qt::CaseInsensitive))
+            list << s;
+    return list;
 }
 
 } // namespace
@@ -75,32 +91,42 @@ int main(int argc, char **argv)
     session().EmployeeId = busiestInStd(db, QStringLiteral("Mitarbeiter"));
 
     auto *w = new TFeigeneSTD;
-    const Run month = measure(*w, bare, TFeigeneSTD::ThisMonth, false, args.rounds);
-    const Run all = measure(*w, bare, TFeigeneSTD::All, false, args.rounds);
-
-    // Every record: memory above the list of one employee's month, the pages read once before (both sides alike).
-    measure(*w, bare, TFeigeneSTD::ThisMonth, false, 0);
-    bare.run(QStringLiteral("SELECT count(*) FROM Std"));
+    w->show();
     QCoreApplication::processEvents();
-    const MemoryMark memory;
+    if (!args.memoryChild.isEmpty()) {
+        // One list in this process: its peak above the window showing one month.
+        QList<Statement> statements;
+        choose(*w, TFeigeneSTD::ThisMonth, false);
+        refreshPainted(*w, statements);
+        const MemoryMark mark;
+        choose(*w, TFeigeneSTD::All, args.memoryChild == QLatin1String("everyone"));
+        refreshPainted(*w, statements);
+        const long peak = mark.peakKb();
+        reportMemory(out, peak, bare.rawBytes(listStatement(statements)));
+        delete w;
+        delete Data;
+        Data = nullptr;
+        return 0;
+    }
+    const Run all = measure(*w, bare, TFeigeneSTD::All, false, args.rounds);
+    const Run month = measure(*w, bare, TFeigeneSTD::ThisMonth, false, args.rounds);
     const Run everyone = measure(*w, bare, TFeigeneSTD::All, true, std::max(1, args.rounds / 5));
-    const long grown = memory.grownKb();
-    const long peak = memory.peakKb();
 
     out << "database: " << args.database << "\nbusiest employee " << session().EmployeeId << "; bare failures: "
         << bare.failures() << '\n';
     if (bare.failures())
         out << "  last: " << bare.lastFailure() << '\n';
-    for (const auto &[what, run] : {std::pair<QString, const Run &>{QStringLiteral("dieser Monat"), month},
-                                    std::pair<QString, const Run &>{QStringLiteral("alle"), all},
+    for (const auto &[what, run] : {std::pair<QString, const Run &>{QStringLiteral("alle"), all},
+                                    std::pair<QString, const Run &>{QStringLiteral("dieser Monat"), month},
                                     std::pair<QString, const Run &>{QStringLiteral("alle MA, alle"), everyone}}) {
-        out << QStringLiteral("%1: %2 statements a refresh\n").arg(what).arg(run.statements);
-        printFigure(out, QStringLiteral("%1 (%2 rows) vs the list's statement").arg(what).arg(run.rows), run.program, run.bare);
+        out << QStringLiteral("%1: %2 statements a refresh\n").arg(what).arg(run.statements.size());
+        printFigure(out, QStringLiteral("%1 (%2 rows), painted, vs its statements bare").arg(what).arg(run.rows),
+                    run.program, run.bare);
         printFigure(out, QStringLiteral("  vs the same through the connection (QSqlQuery)"), run.program, run.qt);
     }
-    out << QStringLiteral("  memory above one month's list: %1 MiB with every record listed, peak %2 MiB\n")
-               .arg(grown / 1024.0, 0, 'f', 1)
-               .arg(peak / 1024.0, 0, 'f', 1);
+    printMemory(out, QStringLiteral("memory of \"alle\" (%1 rows)").arg(all.rows), memoryInChild(QStringLiteral("own"), out));
+    printMemory(out, QStringLiteral("memory of \"alle MA, alle\" (%1 rows)").arg(everyone.rows),
+                memoryInChild(QStringLiteral("everyone"), out));
     delete w;
     delete Data;
     Data = nullptr;

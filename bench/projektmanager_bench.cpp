@@ -1,7 +1,8 @@
-// The project manager on a large database: "Alle Projekte" and "Offene Projekte" over "ohne Begrenzung",
-// the list as the manager builds it (its statement from the template, opened, every row read) against the
-// best bare statements for the same rows and columns in the same order, run through the engine's own
-// library; then the totals of the status bar and the whole rebuild (list, totals, count).
+// The project manager on a large database, shown: "Alle Projekte" and "Offene Projekte" over "ohne Begrenzung".
+// What the user waits for: the whole rebuild (list, totals, count) with the window painted, against the best
+// bare statements for the same rows and columns in the same order and the totals' statement, run through the
+// engine's own library; apart from it the list as the manager builds it (its statement from the template,
+// opened, every row read) and the totals. The first run of each in the process apart from the warm runs.
 //   projektmanager_bench DATABASE [--rounds N] [--program DIR]
 // DATABASE: a ProgramIni file, a PostgreSQL path (postgresql://...) or a SQLite file made by lbgenerate.
 // DIR: the program folder with sql/ (default: the build's programm/).
@@ -61,7 +62,7 @@ QList<QString> bareStatements(const QSqlDatabase &db, const QString &conditions,
 }
 
 struct Run {
-    Figures list, bare, totals, totalsBare, refresh;
+    Figures list, bare, totals, totalsBare, refresh, refreshBare;
     QString bareWhich;
     int rows = 0;
     double sumsAbr = 0, sumsReal = 0, totalAbr = 0, totalReal = 0;
@@ -82,14 +83,21 @@ Run measure(TFProjektManager &w, BareConnection &bare, int state, int rounds)
     QVector<Figures> bareFigures(bares.size());
     Run run;
     for (int r = 0; r <= rounds; ++r) {
-        // The list, as RefreshProjectList builds it.
+        // What the user waits for: the rebuild, painted.
         QElapsedTimer t;
         t.start();
+        w.RefreshProjectList();
+        w.repaint();
+        QCoreApplication::processEvents();
+        run.refresh.addRound(r, elapsedMs(t));
+
+        // The list, as RefreshProjectList builds it.
+        t.restart();
         w.projektliste->Close();
         w.projektliste->SQL() = TFProjektManager::ListStatement(conditions, w.SortExpression);
         w.projektliste->Open();
         run.rows = w.projektliste->RecordCount();
-        const double listMs = elapsedMs(t);
+        run.list.addRound(r, elapsedMs(t));
 
         // The totals, as RefreshProjectList reads them.
         t.restart();
@@ -99,19 +107,11 @@ Run measure(TFProjektManager &w, BareConnection &bare, int state, int rounds)
         run.totalAbr = (*w.Query2)[QStringLiteral("SummeAbrechnung")].AsFloat();
         run.totalReal = (*w.Query2)[QStringLiteral("SummeReal")].AsFloat();
         w.Query2->Close();
-        const double totalsMs = elapsedMs(t);
+        run.totals.addRound(r, elapsedMs(t));
 
-        t.restart();
-        w.RefreshProjectList();
-        const double refreshMs = elapsedMs(t);
-        if (r == 0)
-            continue;
-        run.list.add(listMs);
-        run.totals.add(totalsMs);
-        run.refresh.add(refreshMs);
         for (int i = 0; i < bares.size(); ++i)
-            bareFigures[i].add(bare.run(bares.at(i)));
-        run.totalsBare.add(bare.run(Db::translate(TFProjektManager::TotalsStatement(conditions))));
+            bareFigures[i].addRound(r, bare.run(bares.at(i)));
+        run.totalsBare.addRound(r, bare.run(Db::translate(TFProjektManager::TotalsStatement(conditions))));
     }
     // The best bare statement is the one with the lower median.
     int best = 0;
@@ -120,6 +120,10 @@ Run measure(TFProjektManager &w, BareConnection &bare, int state, int rounds)
             best = i;
     run.bare = bareFigures[best];
     run.bareWhich = best == 0 ? QStringLiteral("sums per project, then joined") : QStringLiteral("one grouped join");
+    run.refreshBare = run.bare;
+    run.refreshBare.first += run.totalsBare.first;
+    for (qsizetype i = 0; i < run.refreshBare.ms.size(); ++i)
+        run.refreshBare.ms[i] += run.totalsBare.ms.value(i);
     // The listed sums, for the check that the totals are theirs.
     const int abr = w.projektliste->FieldIndex(QStringLiteral("DauerAbrechnung"));
     const int real = w.projektliste->FieldIndex(QStringLiteral("DauerReal"));
@@ -150,6 +154,8 @@ int main(int argc, char **argv)
     BareConnection &bare = *bareConnection;
 
     auto *w = new TFProjektManager;
+    w->show();
+    QCoreApplication::processEvents();
     const Run all = measure(*w, bare, TFProjektManager::AllProjects, args.rounds);
     const Run open = measure(*w, bare, TFProjektManager::OpenProjects, args.rounds);
 
@@ -158,10 +164,13 @@ int main(int argc, char **argv)
         out << "  last: " << bare.lastFailure() << '\n';
     for (const auto &[what, run] : {std::pair<QString, const Run &>{QStringLiteral("Alle Projekte, ohne Begrenzung"), all},
                                     std::pair<QString, const Run &>{QStringLiteral("Offene Projekte, ohne Begrenzung"), open}}) {
-        printFigure(out, QStringLiteral("%1 (%2 rows): list vs best bare (%3)").arg(what).arg(run.rows).arg(run.bareWhich),
-                    run.list, run.bare);
+        printFigure(out, QStringLiteral("%1 (%2 rows): rebuild painted vs list and totals bare (%3)")
+                             .arg(what)
+                             .arg(run.rows)
+                             .arg(run.bareWhich),
+                    run.refresh, run.refreshBare);
+        printFigure(out, QStringLiteral("  the list alone vs best bare"), run.list, run.bare);
         printFigure(out, QStringLiteral("  totals vs their statement bare"), run.totals, run.totalsBare);
-        printFigure(out, QStringLiteral("  whole rebuild (list, totals, count)"), run.refresh);
         out << QStringLiteral("  totals %1 h / %2 h, listed sums %3 h / %4 h\n")
                    .arg(run.totalAbr, 0, 'f', 2)
                    .arg(run.totalReal, 0, 'f', 2)

@@ -1,7 +1,8 @@
-// The project statement on a large database: making the report and opening its data for the project
-// with the most work records (the head with customer and employee, the rows from "lb-prabrechnung.txt"),
-// against the same statements run bare and against the smallest statements that fetch what it shows;
-// the layout of its pages apart.
+// The project statement on a large database, as the user waits for it: the report made, its data opened
+// and its pages laid out for the project with the most work records (the head with customer and employee,
+// the rows from "lb-prabrechnung.txt"), against the same statements run bare and against the smallest
+// statements that fetch what it shows; the first run of the process apart; the parts (form, data, layout)
+// shown apart as well.
 //   statement_bench DATABASE [--rounds N] [--program DIR]
 // DATABASE: a ProgramIni file, a PostgreSQL path (postgresql://...) or a SQLite file made by lbgenerate.
 // DIR: the program folder with sql/ and txt/ (default: the build's programm/).
@@ -43,11 +44,11 @@ int main(int argc, char **argv)
                                         "LEFT JOIN System_MA m ON m.id = p.Mitarbeiter WHERE p.id = ?"),
                          {project}};
 
-    Figures open, replay, smallest, layout, form, data;
+    Figures whole, open, replay, smallest, layout, form, data;
     int rows = 0, pages = 0;
     QList<Statement> statements;
     for (int r = 0; r <= rounds; ++r) {
-        double ms = 0, made = 0;
+        double ms = 0, made = 0, laid = 0;
         {
             StatementRecorder recorder;
             QElapsedTimer t;
@@ -60,24 +61,22 @@ int main(int argc, char **argv)
             }
             (void)form.KundeName();
             ms = elapsedMs(t);
+            pages = int(form.bericht->Prepare()->pages.size());
+            laid = elapsedMs(t) - ms;
             statements = recorder.statements();
             rows = form.Projekt2->RecordCount();
-            t.restart();
-            pages = int(form.bericht->Prepare()->pages.size());
-            if (r > 0)
-                layout.add(elapsedMs(t));
         }
-        if (r == 0)
-            continue; // the first: driver and fonts warming up
-        open.add(ms);
-        form.add(made);
-        data.add(ms - made);
-        replay.add(bare.run(statements));
+        whole.addRound(r, ms + laid);
+        open.addRound(r, ms);
+        form.addRound(r, made);
+        data.addRound(r, ms - made);
+        layout.addRound(r, laid);
+        replay.addRound(r, bare.run(statements));
         QList<Statement> least{head};
         for (const Statement &s : std::as_const(statements))
             if (s.sql.contains(QLatin1String("FROM Std"), Qt::CaseInsensitive))
                 least << s; // the rows: the template's statement itself
-        smallest.add(bare.run(least));
+        smallest.addRound(r, bare.run(least));
     }
 
     out << "database: " << path << "\nproject " << project << ": " << rows << " rows, " << pages << " pages; "
@@ -86,12 +85,12 @@ int main(int argc, char **argv)
         out << "  last: " << bare.lastFailure() << '\n';
     if (args.isSet(listOpt))
         printStatements(out, statements);
-    printFigure(out, QStringLiteral("statement report, open, vs replay"), open, replay);
-    printFigure(out, QStringLiteral("statement report, open, vs smallest"), open, smallest);
+    printFigure(out, QStringLiteral("statement report, open and laid out, vs replay"), whole, replay);
+    printFigure(out, QStringLiteral("statement report, open and laid out, vs smallest"), whole, smallest);
+    printFigure(out, QStringLiteral("  open (form and data) vs replay"), open, replay);
     printFigure(out, QStringLiteral("  its data alone (open less the form) vs replay"), data, replay);
-    printFigure(out, QStringLiteral("  its data alone vs smallest"), data, smallest);
-    printFigure(out, QStringLiteral("  the form without data (apart)"), form);
-    printFigure(out, QStringLiteral("  layout of its pages (apart)"), layout);
+    printFigure(out, QStringLiteral("  the form without data"), form);
+    printFigure(out, QStringLiteral("  layout of its pages"), layout);
     delete Data;
     Data = nullptr;
     return 0;

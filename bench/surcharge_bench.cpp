@@ -1,8 +1,9 @@
-// The surcharge calculation of a large project: a customer with the 22 default windows and a project of
-// 5,000 work records (made here, over two years, holidays of the database included, and removed again
-// afterwards) priced on the main connection; against the same statements run bare. Then the sums grid
+// The surcharge calculation of the largest generated project whose customer has surcharge windows, priced on
+// the main connection as the project window prices it; against the same work done bare: the statements it ran
+// (windows, records, holidays, the pieces written) through the engine's own library, and the same pieces cut
+// from the records by the bare side too. The first calculation of the process apart. Then the sums grid
 // reopened, and the whole command of the project window (calculation window, calculation, sums grid).
-//   surcharge_bench DATABASE [--rounds N] [--records N] [--program DIR]
+//   surcharge_bench DATABASE [--rounds N] [--program DIR]
 // DATABASE: a ProgramIni file, a PostgreSQL path (postgresql://...) or a SQLite file made by lbgenerate.
 // DIR: the program folder with sql/ (default: the build's programm/). Run with QT_QPA_PLATFORM=offscreen.
 #include "bench/BenchSupport.h"
@@ -23,71 +24,73 @@ using namespace lb::bench;
 
 namespace {
 
-struct Made {
-    int kdnr = 0, project = 0;
+struct Target {
+    int kdnr = 0, project = 0, records = 0;
 };
 
-// A customer with the default windows and a project of `records` work records: mostly daytime, some
-// evenings, nights and weekends, every tenth without billed hours, every twentieth travel.
-Made makeProject(QSqlDatabase db, int records, QTextStream &out)
+// The project with the most work records among those of customers with surcharge windows.
+Target largestWithWindows(QSqlDatabase db)
 {
-    Made m;
-    m.kdnr = Db::scalar(db, QStringLiteral("SELECT COALESCE(MAX(KDNR), 0) + 1 FROM Adr")).toInt();
-    const int nr = Db::scalar(db, QStringLiteral("SELECT COALESCE(MAX(Nr), 0) + 1 FROM Projekt")).toInt();
-    const int employee = Db::scalar(db, QStringLiteral("SELECT MIN(id) FROM System_MA")).toInt();
-    Db::inWriteTransaction(db, QStringLiteral("Std"), [&] {
-        QString err;
-        QVariant id;
-        if (!Db::exec(db, QStringLiteral("INSERT INTO Adr (KDNR, NAME1, Stdnetto) VALUES (?, 'Aufschlag-Messung', 85.5)"),
-                      {m.kdnr}, &err) ||
-            !Db::insertRow(db, QStringLiteral("Projekt"), {QStringLiteral("Nr"), QStringLiteral("adrKdnr"), QStringLiteral("Titel"),
-                                                            QStringLiteral("Stdnetto")},
-                           {nr, m.kdnr, QStringLiteral("Aufschlag-Messung"), 85.5}, QStringLiteral("id"), &id, &err))
-            throw DbError(err);
-        m.project = id.toInt();
-        const QDateTime first = WallClock(QDate(2023, 1, 2), QTime(0, 0));
-        QVariantList values;
-        QStringList marks;
-        auto flush = [&] {
-            if (marks.isEmpty())
-                return;
-            if (!Db::exec(db, QStringLiteral("INSERT INTO Std (Nr, adrkdnr, ProjektID, Mitarbeiter, Typ, Datum, DatumEnde, "
-                                             "DauerReal, DauerAbrechnung, Abrechnen, Inhalt) VALUES ") +
-                                  marks.join(QLatin1Char(',')),
-                          values, &err))
-                throw DbError(err);
-            marks.clear();
-            values.clear();
-        };
-        for (int i = 0; i < records; ++i) {
-            const int startMinutes = (i * 37 % 96) * 15;       // every quarter hour of the day
-            const int minutes = 15 + (i * 53 % 48) * 15;       // 15 minutes to 12 hours
-            const QDateTime start = first.addDays(i * 7 % 730).addSecs(qint64(startMinutes) * 60);
-            const QDateTime end = start.addSecs(qint64(minutes) * 60);
-            const double billed = i % 10 == 0 ? 0.0 : minutes / 60.0;
-            marks << QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?, 1, 'Messung')");
-            values << 100000 + i << m.kdnr << m.project << employee << (i % 20 == 0 ? Data->TravelTypeId : Data->StandardType)
-                   << DbDate::toDb(start) << DbDate::toDb(end) << minutes / 60.0 << billed;
-            if (marks.size() == 100)
-                flush();
-        }
-        flush();
-    });
-    SurchargeTerms terms{QTime(8, 0), QTime(17, 0), QTime(22, 0), 1.25, 1.5, 2.0};
-    StoreSurchargeWindows(db, m.kdnr, DefaultSurchargeWindows(terms));
-    out << "made customer " << m.kdnr << " with " << CountSurchargeWindows(db, m.kdnr) << " windows, project " << m.project
-        << " with " << records << " work records\n";
-    return m;
+    QSqlQuery q(db);
+    QString err;
+    Target t;
+    if (Db::run(db, q,
+                QStringLiteral("SELECT p.adrKdnr, p.id, count(*) FROM Std s INNER JOIN Projekt p ON p.id = s.ProjektID "
+                               "WHERE p.adrKdnr IN (SELECT adrkdnr FROM U_Adr_stdaufschlag) "
+                               "GROUP BY p.adrKdnr, p.id ORDER BY count(*) DESC, p.id LIMIT 1"),
+                QVariantList{}, &err) &&
+        q.next())
+        t = {q.value(0).toInt(), q.value(1).toInt(), q.value(2).toInt()};
+    return t;
 }
 
-void removeProject(QSqlDatabase db, const Made &m)
+struct Input {
+    QList<SurchargeWindow> windows;
+    struct Record {
+        int id, day;
+        QDateTime start, end;
+        double billed;
+    };
+    QList<Record> records;
+};
+
+// What the calculation cuts, read once outside the clock, so the bare side cuts the same records.
+Input inputOf(QSqlDatabase db, const Target &t)
 {
-    Db::inWriteTransaction(db, QStringLiteral("Std"), [&] {
-        for (const char *sql : {"DELETE FROM Std WHERE ProjektID = ?", "DELETE FROM Projekt WHERE id = ?"})
-            Db::exec(db, QLatin1String(sql), {m.project});
-        for (const char *sql : {"DELETE FROM U_Adr_stdaufschlag WHERE adrkdnr = ?", "DELETE FROM Adr WHERE KDNR = ?"})
-            Db::exec(db, QLatin1String(sql), {m.kdnr});
-    });
+    Input in;
+    in.windows = ReadSurchargeWindows(db, t.kdnr);
+    QSet<QDate> holidays;
+    QHash<QDate, int> seen;
+    QSqlQuery h(db);
+    QString err;
+    Db::run(db, h, QStringLiteral("SELECT Tag FROM Feiertage"), QVariantList{}, &err);
+    while (h.next())
+        ++seen[DbDate::fromDb(h.value(0)).date()];
+    for (auto it = seen.cbegin(); it != seen.cend(); ++it)
+        if (it.value() == 1)
+            holidays.insert(it.key());
+    QSqlQuery q(db);
+    Db::run(db, q, QStringLiteral("SELECT id, Datum, DatumEnde, DauerAbrechnung FROM Std WHERE ProjektID = ? AND Typ <> ? ORDER BY Datum"),
+            {t.project, Data->TravelTypeId}, &err);
+    while (q.next()) {
+        const QDateTime start = DbDate::fromDb(q.value(1)), end = DbDate::fromDb(q.value(2));
+        if (start.isValid() && end.isValid())
+            in.records.append({q.value(0).toInt(), holidays.contains(start.date()) ? 1 : SurchargeDayNumber(start.date()), start,
+                               end, q.value(3).toDouble()});
+    }
+    return in;
+}
+
+// The bare side's cutting: the same pieces; milliseconds, their count in `pieces`.
+double cutBare(const Input &in, int *pieces)
+{
+    QElapsedTimer t;
+    t.start();
+    int n = 0;
+    for (const Input::Record &r : in.records)
+        n += int(CutAtSurchargeWindows(in.windows, r.day, r.id, r.start, r.end, r.billed).size());
+    *pieces = n;
+    return elapsedMs(t);
 }
 
 } // namespace
@@ -97,9 +100,7 @@ int main(int argc, char **argv)
     quietOffscreen();
     QApplication app(argc, argv);
     QTextStream out(stdout);
-    const QCommandLineOption recordsOpt(QStringLiteral("records"), QStringLiteral("work records of the project"),
-                                        QStringLiteral("n"), QStringLiteral("5000"));
-    Arguments args(20, {recordsOpt}, Arguments::WithProgramFolder);
+    Arguments args(20, {}, Arguments::WithProgramFolder);
     if (!args.parse(app, out))
         return 2;
     ScriptedPrompter prompter;
@@ -110,17 +111,25 @@ int main(int argc, char **argv)
     QSqlDatabase db = Data->LBconnection();
 
     int result = 0;
-    Made made;
     try {
-        made = makeProject(db, args.value(recordsOpt).toInt(), out);
+        const Target made = largestWithWindows(db);
+        if (!made.project) {
+            out << "no project of a customer with surcharge windows (a database made by an older lbgenerate?)\n";
+            return 1;
+        }
+        const Input input = inputOf(db, made);
+        out << "project " << made.project << " of customer " << made.kdnr << ": " << made.records << " work records, "
+            << input.windows.size() << " windows\n";
         Figures compute, replay, sums, command;
         SurchargeRun run;
-        int sumRows = 0;
+        int sumRows = 0, barePieces = 0;
         QList<Statement> statements;
         QString sumText;
         for (int r = 0; r <= args.rounds; ++r) {
-            const double ms =
-                recordedMs(statements, [&] { run = ComputeSurcharges(db, made.project, made.kdnr, Data->TravelTypeId); });
+            compute.addRound(r, recordedMs(statements, [&] {
+                run = ComputeSurcharges(db, made.project, made.kdnr, Data->TravelTypeId);
+            }));
+            replay.addRound(r, bare.run(statements) + cutBare(input, &barePieces));
             // The sums grid reopened, every row's net amount read.
             QElapsedTimer t;
             t.start();
@@ -133,14 +142,9 @@ int main(int argc, char **argv)
                             .arg(summen.value(QStringLiteral("Stunden")).toDouble(), 0, 'f', 2)
                             .arg(summen.value(QStringLiteral("Aufschlag")).toDouble(), 0, 'f', 2)
                             .arg(summen.value(QStringLiteral("gesamtnetto")).toDouble(), 0, 'f', 2);
-            const double sumMs = elapsedMs(t);
+            sums.addRound(r, elapsedMs(t));
             sumRows = int(rows.size());
             sumText = rows.join(QStringLiteral("; "));
-            if (r == 0)
-                continue; // driver and caches warming up
-            compute.add(ms);
-            sums.add(sumMs);
-            replay.add(bare.run(statements));
         }
         // The project window's command: calculation window, calculation, sums grid.
         {
@@ -151,16 +155,15 @@ int main(int argc, char **argv)
                 t.start();
                 window.ComputeProjectSurcharges();
                 QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-                if (r > 0)
-                    command.add(elapsedMs(t));
+                command.addRound(r, elapsedMs(t));
             }
             window.Projekt->Cancel();
         }
-        out << "database: " << args.database << "\n" << run.records << " records priced, " << run.pieces << " pieces; "
-            << statements.size() << " statements; bare failures: " << bare.failures() << '\n';
+        out << "database: " << args.database << "\n" << run.records << " records priced, " << run.pieces << " pieces (bare: "
+            << barePieces << "); " << statements.size() << " statements; bare failures: " << bare.failures() << '\n';
         if (bare.failures())
             out << "  last: " << bare.lastFailure() << '\n';
-        printFigure(out, QStringLiteral("surcharge calculation vs replay"), compute, replay);
+        printFigure(out, QStringLiteral("surcharge calculation vs bare (statements, cutting)"), compute, replay);
         printFigure(out, QStringLiteral("sums grid reopened (%1 rows)").arg(sumRows), sums);
         printFigure(out, QStringLiteral("project window command (window, calculation, sums)"), command);
         out << "sums: " << sumText << '\n';
@@ -168,8 +171,6 @@ int main(int argc, char **argv)
         out << "error: " << e.message() << '\n';
         result = 1;
     }
-    if (made.project)
-        removeProject(db, made);
     delete Data;
     Data = nullptr;
     return result;
