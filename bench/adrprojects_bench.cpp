@@ -84,10 +84,8 @@ int main(int argc, char **argv)
                 w->repaint();
                 QCoreApplication::processEvents();
             });
-            if (r == 0)
-                continue; // the first: caches warming up
-            program.add(ms);
-            replay.add(bare.run(statements));
+            program.addRound(r, ms);
+            replay.addRound(r, bare.run(statements));
             QList<Statement> both;
             for (const Statement &st : std::as_const(statements))
                 if (st.sql.contains(QLatin1String("from projekt"), Qt::CaseInsensitive)
@@ -95,7 +93,7 @@ int main(int argc, char **argv)
                     both << st;
             if (both.size() != 2)
                 out << "  the two list statements not found among " << statements.size() << '\n';
-            lists.add(bare.run(both));
+            lists.addRound(r, bare.run(both));
         }
         out << s.what << ": " << listedProjects << " projects, " << listedRecords << " work records listed\n";
         printFigure(out, QStringLiteral("  switch to the busiest customer vs replay"), program, replay);

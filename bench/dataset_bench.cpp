@@ -1,6 +1,7 @@
 // A dataset on the work-record table of a large database: opening it on all keys and locating one
 // record (a scan of the key set) against the bare ordered key scan; moving through 1,000 rows and opening
-// it filtered on one id against the same statements run bare; the memory the key set takes.
+// it filtered on one id against the same statements run bare; the memory the key set takes, as the peak of
+// a process of its own beside 8 bytes a key.
 //   dataset_bench DATABASE [--rounds N]
 // DATABASE: a ProgramIni file, a PostgreSQL path (postgresql://...) or a SQLite file made by lbgenerate.
 #include "bench/BenchSupport.h"
@@ -36,20 +37,21 @@ int main(int argc, char **argv)
     const qint64 target = Db::scalar(db, QStringLiteral("SELECT id FROM Std ORDER BY id LIMIT 1 OFFSET ?"), {rows / 2}).toLongLong();
     bare.run(keyScan); // the file's pages read once, for both sides alike
 
-    // Memory first, while the process has freed nothing a new allocation could reuse.
-    const MemoryMark memory;
-    long grown = 0, peak = 0;
-    {
+    if (!args.memoryChild.isEmpty()) {
+        // In a process of its own: the key set's peak above the connection's pages read once.
+        const MemoryMark memory;
         Dataset keep(db);
         keep.setTableName(QStringLiteral("Std"));
         keep.Open();
-        grown = memory.grownKb();
-        peak = memory.peakKb();
+        const long peak = memory.peakKb();
+        reportMemory(out, peak, rows * 8);
+        return 0;
     }
+    const ChildMemory keys = memoryInChild(QStringLiteral("keys"), out);
 
     Figures open, openBare, move, moveBare, one, oneBare;
-    for (int r = 0; r < rounds; ++r) {
-        openBare.add(bare.run(keyScan));
+    for (int r = 0; r <= rounds; ++r) {
+        openBare.addRound(r, bare.run(keyScan));
         QElapsedTimer t;
         t.start();
         Dataset ds(db);
@@ -58,7 +60,7 @@ int main(int argc, char **argv)
         if (!ds.Locate(QStringLiteral("id"), target))
             out << "record " << target << " not found\n";
         (void)ds.FieldByName(QStringLiteral("Inhalt")).AsString();
-        open.add(elapsedMs(t));
+        open.addRound(r, elapsedMs(t));
 
         QList<Statement> statements;
         {
@@ -69,10 +71,10 @@ int main(int argc, char **argv)
                 (void)ds.FieldByName(QStringLiteral("Datum")).AsDateTime();
                 (void)ds.FieldByName(QStringLiteral("Inhalt")).AsString();
             }
-            move.add(elapsedMs(t));
+            move.addRound(r, elapsedMs(t));
             statements = recorder.statements();
         }
-        moveBare.add(bare.run(statements));
+        moveBare.addRound(r, bare.run(statements));
 
         // The work-record window opened from a list: filtered on one id.
         {
@@ -84,10 +86,10 @@ int main(int argc, char **argv)
             single.setFiltered(true);
             single.Open();
             (void)single.FieldByName(QStringLiteral("Inhalt")).AsString();
-            one.add(elapsedMs(t));
+            one.addRound(r, elapsedMs(t));
             statements = recorder.statements();
         }
-        oneBare.add(bare.run(QStringLiteral("SELECT * FROM Std WHERE id = ?"), {target + r}));
+        oneBare.addRound(r, bare.run(QStringLiteral("SELECT * FROM Std WHERE id = ?"), {target + r}));
     }
 
     out << "database: " << path << "\nrows in Std: " << rows << "; bare failures: " << bare.failures() << '\n';
@@ -96,9 +98,6 @@ int main(int argc, char **argv)
     printFigure(out, QStringLiteral("open + locate over all keys vs key scan"), open, openBare);
     printFigure(out, QStringLiteral("move through 1,000 rows vs replay"), move, moveBare);
     printFigure(out, QStringLiteral("open filtered on one id vs one row"), one, oneBare);
-    out << QStringLiteral("memory of the open dataset: %1 MiB, %2 bytes a key; peak while opening %3 MiB\n")
-               .arg(grown / 1024.0, 0, 'f', 1)
-               .arg(rows ? grown * 1024.0 / double(rows) : 0.0, 0, 'f', 2)
-               .arg(peak / 1024.0, 0, 'f', 1);
+    printMemory(out, QStringLiteral("the open dataset (%1 keys)").arg(rows), keys);
     return 0;
 }

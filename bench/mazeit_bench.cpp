@@ -2,7 +2,8 @@
 //  - opening the window on the busiest employee with this week's filter (the week of that employee's
 //    latest record), a new window each round;
 //  - a click on another employee (both lists reloaded), alternating between the two busiest;
-//  - the list with the filter off (all the employee's records) against the statements it ran, bare;
+//  - the list with the filter off (all the employee's records) against the statements it ran, bare, read
+//    alone and as the click until the window is painted, the first of the process apart;
 //  - what the sums and the chart add over a one-year filter;
 //  - the monthly statistics of the busiest customer for its busiest year.
 //   mazeit_bench DATABASE [--rounds N]    (QT_QPA_PLATFORM=offscreen without a display)
@@ -125,16 +126,23 @@ int main(int argc, char **argv)
         click.add(elapsedMs(t));
     }
 
-    // The filter off: every record of the busiest employee, against the statements run bare.
+    // The filter off: every record of the busiest employee, against the statements run bare; first as the
+    // list is read, then as the user has it: the click until both lists are read and the window painted.
     Data->MATimeA->Locate(QStringLiteral("id"), top.id);
     Data->MATimeB->setFiltered(false);
-    Figures all, allBare;
+    Figures all, allBare, allShown, allShownBare;
     int allRows = 0;
-    for (int r = 0; r < args.rounds; ++r) {
+    for (int r = 0; r <= args.rounds; ++r) {
         QList<Statement> statements;
-        all.add(recordedMs(statements, [&] { loadRecords(top.id); }));
+        allShown.addRound(r, recordedMs(statements, [&] {
+            w->MagitterCellClick();
+            w->repaint();
+            QCoreApplication::processEvents();
+        }));
+        allShownBare.addRound(r, bare.run(statements));
+        all.addRound(r, recordedMs(statements, [&] { loadRecords(top.id); }));
         allRows = Data->MATimeB->RecordCount();
-        allBare.add(bare.run(statements));
+        allBare.addRound(r, bare.run(statements));
     }
     // The same statements through Qt's driver alone (every value read as a QVariant): the share of the
     // driver in the difference to the bare library.
@@ -148,14 +156,6 @@ int main(int argc, char **argv)
         }
         for (int r = 0; r < args.rounds; ++r)
             allDriver.add(runThroughDriver(db, statements));
-    }
-    Figures allShown;
-    for (int r = 0; r < args.rounds; ++r) {
-        QElapsedTimer t;
-        t.start();
-        w->MagitterCellClick(); // both lists, and the grid showing the first rows
-        QCoreApplication::processEvents();
-        allShown.add(elapsedMs(t));
     }
 
     // One year: the sums (walked over the filtered rows) and the chart, each on top of the reload.
@@ -220,7 +220,7 @@ int main(int argc, char **argv)
     printFigure(out, QStringLiteral("click on another employee (both lists)"), click);
     printFigure(out, QStringLiteral("filter off: %1 rows read, vs replay").arg(allRows), all, allBare);
     printFigure(out, QStringLiteral("  the same through Qt's driver alone"), allDriver, allBare);
-    printFigure(out, QStringLiteral("filter off: click until shown"), allShown);
+    printFigure(out, QStringLiteral("filter off: click until painted, vs its statements bare"), allShown, allShownBare);
     printFigure(out, QStringLiteral("year %1 (%2 rows): reload").arg(year).arg(yearRows), reload);
     printFigure(out, QStringLiteral("  the sums add"), sumsAdd);
     printFigure(out, QStringLiteral("  the chart"), chart);

@@ -1,7 +1,8 @@
 // The time-entry import on a large database: a file of 10,000 lines imported through the dialog into the
 // project with the most work records (reading, checking, numbering and storing in one transaction, and the
 // log), against the statements it issued run bare. Each round's records are removed again afterwards, and
-// the employee the bench imports for (a number range above every stored number) goes at the end.
+// the employee the bench imports for (a number range above every stored number) goes at the end. The first
+// import of the process apart.
 //   stdimport_bench DATABASE [--rounds N] [--lines N] [--program DIR]
 // DATABASE: a ProgramIni file, a PostgreSQL path (postgresql://...) or a SQLite file made by lbgenerate.
 #include "bench/BenchSupport.h"
@@ -95,8 +96,7 @@ int main(int argc, char **argv)
         QList<Statement> statements;
         bool stored = false;
         const double ms = recordedMs(statements, [&] { stored = dlg.Button1Click(); });
-        if (r > 0)
-            program.add(ms);
+        program.addRound(r, ms);
         const int count = Db::scalar(db, QStringLiteral("SELECT count(*) FROM Std WHERE Mitarbeiter = ?"), {employee}).toInt();
         removeRecords();
         if (!stored || count != lines) {
@@ -104,10 +104,8 @@ int main(int argc, char **argv)
             failures = 1;
             break;
         }
-        if (r > 0) {
-            bareFigures.add(bare.run(statements));
-            removeRecords();
-        }
+        bareFigures.addRound(r, bare.run(statements));
+        removeRecords();
     }
     Db::exec(db, QStringLiteral("DELETE FROM System_MA WHERE id = ?"), {employee});
 

@@ -4,7 +4,8 @@
 //    what it shows (the record, its customer, employee and project, its customer's hour types);
 //  - moving to the next record with every control following: the time until Next() returns (the
 //    controls take their values in it) and the layout passes it leaves; no repaint is forced;
-//  - the window over the whole table: time and memory against the bare ordered key scan.
+//  - the window over the whole table: time against the bare ordered key scan, its first run apart; its
+//    memory as the peak of a process of its own.
 //   stdwindow_bench DATABASE [--rounds N] [--moves N]    (QT_QPA_PLATFORM=offscreen without a display)
 // DATABASE: a ProgramIni file, a PostgreSQL path (postgresql://...) or a SQLite file made by lbgenerate.
 #include "bench/BenchSupport.h"
@@ -133,6 +134,25 @@ int main(int argc, char **argv)
     QSqlDatabase db = Data->LBconnection();
     const qint64 rows = Db::scalar(db, QStringLiteral("SELECT COUNT(*) FROM Std")).toLongLong();
     const int maxId = Db::scalar(db, QStringLiteral("SELECT MAX(id) FROM Std")).toInt();
+    if (!args.memoryChild.isEmpty()) {
+        // In a process of its own: the window over the whole table, its peak above the connected program
+        // that has shown the window once (on the busiest project) and read the file's pages once.
+        delete Tfstd::ShowProject(busiestInStd(db, QStringLiteral("ProjektID")));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        bare.run(QStringLiteral("SELECT id FROM Std ORDER BY id"));
+        QCoreApplication::processEvents();
+        const MemoryMark memory;
+        auto *all = new Tfstd;
+        all->show();
+        QCoreApplication::processEvents();
+        const long peak = memory.peakKb();
+        reportMemory(out, peak, rows * 8);
+        delete all;
+        session().logOff();
+        delete Data;
+        Data = nullptr;
+        return 0;
+    }
     auto recordOf = [&](int round) { return recordAt(db, int(qint64(maxId) * (round % 97 + 1) / 98)); };
 
     // Opening from a list: the first of the process (Qt's set-up of fonts and styles included), then new
@@ -209,27 +229,21 @@ int main(int argc, char **argv)
     const Moves inProject = proj ? moveNext(proj, moves) : Moves();
     delete proj;
 
-    // The whole table: time and memory above the program's state before it, the file's pages read once
-    // before (both sides alike), the bare scan between the program's runs.
+    // The whole table, the file's pages read once before (both sides alike); its memory measured in a
+    // process of its own.
     Figures whole, wholeBare;
     bare.run(QStringLiteral("SELECT id FROM Std ORDER BY id"));
     QCoreApplication::processEvents();
-    const MemoryMark memory;
-    long grown = 0, peak = 0;
     Tfstd *all = nullptr;
-    for (int r = 0; r < 3; ++r) {
+    for (int r = 0; r <= 3; ++r) {
         delete all;
         QElapsedTimer t;
         t.start();
         all = new Tfstd;
         all->show();
         QCoreApplication::processEvents();
-        whole.add(elapsedMs(t));
-        if (r == 0) {
-            grown = memory.grownKb();
-            peak = memory.peakKb();
-        }
-        wholeBare.add(bare.run(QStringLiteral("SELECT id FROM Std ORDER BY id")));
+        whole.addRound(r, elapsedMs(t));
+        wholeBare.addRound(r, bare.run(QStringLiteral("SELECT id FROM Std ORDER BY id")));
     }
     all->std->Locate(QStringLiteral("id"), maxId / 2);
     const Moves inTable = moveNext(all, moves);
@@ -266,9 +280,8 @@ int main(int argc, char **argv)
                .arg(inTable.moves)
                .arg(perMoveBare, 0, 'f', 3);
     printFigure(out, QStringLiteral("window over the whole table (%1 rows)").arg(allRows), whole, wholeBare);
-    out << QStringLiteral("  memory above the program's base: %1 MiB after opening, peak %2 MiB\n")
-               .arg(grown / 1024.0, 0, 'f', 1)
-               .arg(peak / 1024.0, 0, 'f', 1);
+    printMemory(out, QStringLiteral("  memory of the window over the whole table (8 bytes a key as raw)"),
+                memoryInChild(QStringLiteral("whole"), out));
 
     session().logOff();
     delete Data;
