@@ -4,6 +4,7 @@
 #include "core/app/WindowRegistry.h"
 #include "core/controls/DbControls.h"
 #include "core/controls/DbGrid.h"
+#include "core/controls/DbRadioGroup.h"
 #include "core/controls/Modal.h"
 #include "core/controls/SafeConnect.h"
 #include "core/controls/Shell.h"
@@ -18,7 +19,6 @@
 #include "core/data/TextWidth.h"
 #include "customers/Adraufschlaege.h"
 #include "customers/CustomerRules.h"
-#include "customers/DbRadioGroup.h"
 
 #include <QActionGroup>
 #include <QCloseEvent>

@@ -2,6 +2,7 @@
 // questions, deleting a customer, the command "Standard" and the hour types of a customer.
 #include "core/app/WindowRegistry.h"
 #include "core/controls/DbGrid.h"
+#include "core/controls/DbRadioGroup.h"
 #include "core/controls/Shell.h"
 #include "core/controls/TabStrip.h"
 #include "core/data/IniFile.h"
@@ -10,7 +11,6 @@
 #include "customers/Adraufschlaege.h"
 #include "customers/Adressliste.h"
 #include "customers/Adrwindow.h"
-#include "customers/DbRadioGroup.h"
 #include "support/CustomerWindowEnv.h"
 #include "support/EngineTest.h"
 

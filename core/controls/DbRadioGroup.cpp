@@ -1,4 +1,4 @@
-#include "customers/DbRadioGroup.h"
+#include "core/controls/DbRadioGroup.h"
 
 #include <QButtonGroup>
 #include <QRadioButton>
