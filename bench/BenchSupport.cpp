@@ -12,6 +12,7 @@
 #include <QMutex>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -466,11 +467,12 @@ bool BareConnection::runOne(const Statement &s, qint64 *raw)
                 m_touched += quint64(m_api->getlength(r, row, c)) + quint8(*m_api->getvalue(r, row, c));
         if (raw) {
             for (int c = 0; c < cols; ++c) {
-                const unsigned int type = m_api->ftype(r, c);
-                const bool text = type == 25 || type == 1043 || type == 1042 || type == 17 || type == 19; // text, varchar, char, bytea, name
+                // bool, int8, int2, int4, oid, float4, float8, numeric; dates count as their stored text, as on SQLite
+                static const QSet<unsigned int> numbers{16, 20, 21, 23, 26, 700, 701, 1700};
+                const bool number = numbers.contains(m_api->ftype(r, c));
                 for (int row = 0; row < rows; ++row)
                     if (!m_api->getisnull(r, row, c))
-                        *raw += text ? m_api->getlength(r, row, c) : 8;
+                        *raw += number ? 8 : m_api->getlength(r, row, c);
             }
         }
         m_api->clear(r);

@@ -134,7 +134,7 @@ public:
     double run(const QList<Statement> &statements);
     double run(const QString &sql, const QVariantList &values = {});
     // The raw size of the values the statements return: a number 8 bytes, a text or blob its bytes, NULL
-    // nothing (on PostgreSQL every value not of a text type counts as a number). -1 when one fails.
+    // nothing; a date-time as its stored text on both engines. -1 when one fails.
     qint64 rawBytes(const QList<Statement> &statements);
     int failures() const { return m_failures; }
     QString lastFailure() const { return m_lastFailure; }
