@@ -11,6 +11,7 @@
 #include "core/data/QueryTemplate.h"
 #include "core/data/Rights.h"
 #include "core/data/Session.h"
+#include "projects/ProjectChanges.h"
 #include "projects/ProjectRules.h"
 
 #include <QActionGroup>
@@ -685,17 +686,8 @@ void TFprojekt::loeschenClick()
     const bool stored = Projekt->state() != Dataset::State::Insert;
     if (editing())
         Projekt->Cancel();
-    if (stored) {
-        const QVariant id = Projekt->currentKey();
-        QSqlDatabase db = Projekt->connection();
-        // The work records and the project go together or not at all.
-        Db::inWriteTransaction(db, QStringLiteral("Projekt"), [&] {
-            QString err;
-            if (!Db::exec(db, QStringLiteral("DELETE FROM Std WHERE ProjektID = ?"), {id}, &err) ||
-                !Db::exec(db, QStringLiteral("DELETE FROM Projekt WHERE id = ?"), {id}, &err))
-                throw DbError(QStringLiteral("Das Projekt konnte nicht gelöscht werden: %1").arg(err));
-        });
-    }
+    if (stored)
+        DeleteProjectWithRecords(Projekt->connection(), Projekt->currentKey().toInt());
     CloseWindow();
 }
 

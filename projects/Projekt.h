@@ -24,6 +24,7 @@ class QToolButton;
 namespace lb {
 
 class ProjectRefused;
+enum class SharedProjectField;
 
 class TFprojekt : public QWidget {
     Q_OBJECT
@@ -182,9 +183,9 @@ private:
     void setToolCaptions(Qt::ToolButtonStyle style, QAction *checked);
     // Field commands.
     void connectFieldCommands();
-    // Sets `field` of the project and `recordColumn` of all its work records to `value` and saves both in one
-    // write transaction: both or neither.
-    void setWithRecords(const QString &field, const QVariant &value, const QString &recordColumn);
+    // Sets `field` of the project and of all its work records to `value` (SetProjectFieldWithRecords); a
+    // refusal of the save rule is shown.
+    void setWithRecords(SharedProjectField field, const QVariant &value);
     void setWorkRecordAb(const QVariant &text); // AB of the selected work record, then the list again
 
     QVariant m_shownId; // the project EditNrChange ran for last (shownToken)

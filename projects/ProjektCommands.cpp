@@ -5,7 +5,6 @@
 
 #include "core/app/Pickers.h"
 #include "core/controls/SafeConnect.h"
-#include "core/data/Codec.h"
 #include "core/data/Data.h"
 #include "core/data/Db.h"
 #include "core/data/DisplayFormat.h"
@@ -14,7 +13,7 @@
 #include "core/data/Ptools.h"
 #include "core/data/Rights.h"
 #include "core/data/Session.h"
-#include "core/data/TextWidth.h"
+#include "projects/ProjectChanges.h"
 #include "projects/ProjectRules.h"
 
 #include <QAction>
@@ -22,8 +21,6 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
-#include <QSaveFile>
-#include <QSqlQuery>
 #include <QStatusBar>
 #include <QTabWidget>
 
@@ -62,36 +59,13 @@ void TFprojekt::connectFieldCommands()
     SafeConnect(Stundencontrol, &QTabWidget::currentChanged, this, [this](int index) { StundencontrolChange(index); });
 }
 
-void TFprojekt::setWithRecords(const QString &field, const QVariant &value, const QString &recordColumn)
+void TFprojekt::setWithRecords(SharedProjectField field, const QVariant &value)
 {
-    const QVariant id = Projekt->currentKey();
-    // A refusal or a failure leaves the buffer as it was: the new value is not kept for a later save
-    // that would store it for the project alone.
-    PendingEdits before(*Projekt);
-    // The project and every one of its work records, closed ones too, or none of them.
-    WriteTransaction tx(Projekt->connection(), QStringLiteral("Projekt"));
-    if (!tx.ok())
-        throw DbError(QStringLiteral("Die Änderung kann nicht gespeichert werden: %1").arg(tx.error()));
     try {
-        if (!editing())
-            Projekt->Edit();
-        Projekt->FieldByName(field).SetValue(value);
-        if (!PostProject()) {
-            // A rule refused and said so; nothing is written.
-            tx.rollback();
-            before.restore();
-            return;
-        }
-        QString err;
-        if (!Db::exec(Projekt->connection(), QStringLiteral("UPDATE Std SET %1 = ? WHERE ProjektID = ?").arg(recordColumn),
-                      {value, id}, &err))
-            throw DbError(QStringLiteral("Die Leistungsbogen des Projekts können nicht geändert werden: %1").arg(err));
-        if (!tx.commit())
-            throw DbError(QStringLiteral("Die Änderung kann nicht gespeichert werden: %1").arg(tx.error()));
-    } catch (...) {
-        tx.rollback();
-        before.restore();
-        throw;
+        SetProjectFieldWithRecords(*Projekt, field, value);
+    } catch (const ProjectRefused &e) {
+        // A rule refused: nothing is written, and the user hears why.
+        showRefusal(e);
     }
 }
 
@@ -139,9 +113,7 @@ void TFprojekt::Recnr1Click()
     QString text;
     if (!prompter().askText(QStringLiteral("Rec-Nr eingeben"), QStringLiteral("RecNr"), text))
         return;
-    // The records take fewer characters than the project: a longer number is refused, never cut.
-    CheckTextWidth(Projekt->connection(), QStringLiteral("Std"), QStringLiteral("Recnr"), text, QStringLiteral("RecNr"));
-    setWithRecords(QStringLiteral("Recnr"), text, QStringLiteral("Recnr"));
+    setWithRecords(SharedProjectField::RecNr, text);
 }
 
 void TFprojekt::Kundewechseln1Click()
@@ -155,7 +127,7 @@ void TFprojekt::Kundewechseln1Click()
     // The customer the picker shows at OK; the project chosen there plays no part.
     if (!PickProject(request, &choice, this))
         return;
-    setWithRecords(QStringLiteral("adrKdnr"), choice.customerKdNr, QStringLiteral("adrkdnr"));
+    setWithRecords(SharedProjectField::Customer, choice.customerKdNr);
 }
 
 // --- the work-record list and the consumables -------------------------------------------------------
@@ -164,10 +136,7 @@ void TFprojekt::setWorkRecordAb(const QVariant &text)
 {
     if (!PrStundenSQL->Active() || PrStundenSQL->IsEmpty())
         return;
-    const QVariant id = PrStundenSQL->value(QStringLiteral("id"));
-    QString err;
-    if (!Db::exec(Projekt->connection(), QStringLiteral("UPDATE Std SET AB = ? WHERE id = ?"), {text, id}, &err))
-        throw DbError(QStringLiteral("Der AB-Text kann nicht gespeichert werden: %1").arg(err));
+    SetWorkRecordAbText(Projekt->connection(), PrStundenSQL->value(QStringLiteral("id")).toInt(), text);
     FormActivate(); // the list again, as on returning to the window
 }
 
@@ -179,7 +148,6 @@ void TFprojekt::RecNreintragen1Click()
     if (!prompter().askText(QStringLiteral("AB eintragen"), QStringLiteral("AB"), text))
         return;
     LastAbText = text;
-    CheckTextWidth(Projekt->connection(), QStringLiteral("Std"), QStringLiteral("AB"), text, QStringLiteral("AB"));
     setWorkRecordAb(text.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(text));
 }
 
@@ -220,69 +188,27 @@ void TFprojekt::StundencontrolChange(int index)
 
 void TFprojekt::Projektnettoeintragen1Click()
 {
-    QSqlDatabase db = Projekt->connection();
-    QSaveFile file(ProgramFolder + QLatin1String(NetRateReportFile));
-    if (!file.open(QIODevice::WriteOnly)) {
-        prompter().error(QStringLiteral("Die Datei %1 kann nicht angelegt werden: %2").arg(file.fileName(), file.errorString()));
-        return;
-    }
-    WriteTransaction tx(db, QStringLiteral("Projekt"));
-    if (!tx.ok())
-        throw DbError(QStringLiteral("Die Stundensätze können nicht eingetragen werden: %1").arg(tx.error()));
-
-    struct Row {
-        QVariant id;
-        QString name;
-        double rate;
-    };
-    QList<Row> rows;
-    {
-        QSqlQuery q(db);
-        QString err;
-        if (!Db::run(db, q,
-                     QStringLiteral("SELECT Projekt.id, Adr.Name1, Adr.Stdnetto FROM Projekt "
-                                    "INNER JOIN Adr ON Projekt.adrKdnr = Adr.Kdnr ORDER BY Projekt.id"),
-                     QVariantList{}, &err))
-            throw DbError(QStringLiteral("Die Projekte können nicht gelesen werden: %1").arg(err));
-        while (q.next())
-            rows.append({q.value(0), q.value(1).toString(), q.value(2).isNull() ? 0.0 : q.value(2).toDouble()});
-    }
-
     auto *namePanel = Status->findChild<QLabel *>(QStringLiteral("StatusPanel2"));
     auto *ratePanel = Status->findChild<QLabel *>(QStringLiteral("StatusPanel1"));
     QElapsedTimer sinceRedraw;
     sinceRedraw.start();
-    QByteArray report;
-    // A cancel keeps the rates entered so far, and the file lists their projects.
     const std::unique_ptr<Progress> progress = startProgress(QStringLiteral("Projektnetto eintragen"));
-    const int total = int(rows.size());
-    int done = 0;
-    for (const Row &r : std::as_const(rows)) {
-        if (!progress->step(done, total, QStringLiteral("Projekt %1 von %2: %3").arg(done + 1).arg(total).arg(r.name)))
-            break;
-        if (r.rate == 0)
-            report += ToWin1252(QStringLiteral("Kein Netto-Stundensatz bei ") + r.name) + "\r\n";
-        QString err;
-        if (!Db::exec(db, QStringLiteral("UPDATE Projekt SET Stdnetto = ? WHERE id = ?"), {r.rate, r.id}, &err))
-            throw DbError(QStringLiteral("Der Stundensatz des Projekts bei %1 kann nicht eingetragen werden: %2").arg(r.name, err));
-        namePanel->setText(r.name);
-        ratePanel->setText(FormatFloat(r.rate, QStringLiteral("#,##0.00 €")));
-        // Progress a user can follow, without a redraw for every one of thousands of projects.
-        if (sinceRedraw.elapsed() >= 50 || &r == &rows.constLast()) {
-            Status->repaint();
-            sinceRedraw.restart();
-        }
-        ++done;
-    }
-    // The file first: a list that cannot be written leaves every project as it was.
-    if (file.write(report) != report.size() || !file.commit())
-        throw DbError(QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2").arg(file.fileName(), file.errorString()));
-    if (!tx.commit())
-        throw DbError(QStringLiteral("Die Stundensätze können nicht eingetragen werden: %1").arg(tx.error()));
+    const NetRateRun run = EnterProjectNetRates(
+        Projekt->connection(), ProgramFolder + QLatin1String(NetRateReportFile), *progress,
+        [&](const QString &customer, double rate) {
+            namePanel->setText(customer);
+            ratePanel->setText(FormatFloat(rate, QStringLiteral("#,##0.00 €")));
+            // Progress a user can follow, without a redraw for every one of thousands of projects.
+            if (sinceRedraw.elapsed() >= 50) {
+                Status->repaint();
+                sinceRedraw.restart();
+            }
+        });
+    Status->repaint();
     if (!Projekt->IsEmpty() && Projekt->state() == Dataset::State::Browse)
         Projekt->RefreshRecord();
-    const QString summary = progressSummary(done, total, QStringLiteral("Projekten eingetragen"), done < total);
-    prompter().plain(done < total ? summary : QStringLiteral("Fertig\n") + summary);
+    const QString summary = progressSummary(run.done, run.total, QStringLiteral("Projekten eingetragen"), run.cancelled());
+    prompter().plain(run.cancelled() ? summary : QStringLiteral("Fertig\n") + summary);
 }
 
 } // namespace lb

@@ -17,6 +17,7 @@
 #include "core/data/Registry.h"
 #include "core/data/Rights.h"
 #include "core/data/Session.h"
+#include "projects/ProjectChanges.h"
 #include "projects/Projekt.h"
 #include "projects/Projekthardware.h"
 
@@ -643,10 +644,7 @@ void TFProjektManager::btfreigabeClick()
         prompter().askYesNo(QStringLiteral("Das Projekt ist schon zur Abrechnung freigegeben. Soll die Freigabe "
                                            "aufgehoben werden?")) != Answer::Yes)
         return;
-    QString error;
-    if (!Db::exec(Data->LBconnection(), QStringLiteral("UPDATE Projekt SET freigabe = ? WHERE id = ?"),
-                  {row.freigabe ? 0 : 1, row.id}, &error))
-        throw DbError(QStringLiteral("Die Freigabe konnte nicht gespeichert werden: %1").arg(error));
+    SetProjectReleased(Data->LBconnection(), row.id, !row.freigabe);
     RefreshProjectList();
     moveTo(row.id);
 }
@@ -660,11 +658,7 @@ void TFProjektManager::AbschlussrueckgaengigClick()
     if (row.id <= 0)
         return;
     RememberedProjectId = row.id;
-    QString error;
-    if (!Db::exec(Data->LBconnection(),
-                  QStringLiteral("UPDATE Projekt SET abgerechnet = 0, Projektliste_ausblenden = 1 WHERE id = ?"), {row.id},
-                  &error))
-        throw DbError(QStringLiteral("Der Abschluss konnte nicht zurückgenommen werden: %1").arg(error));
+    ReopenClosedProject(Data->LBconnection(), row.id);
     RefreshProjectList();
 }
 

@@ -2,11 +2,11 @@
 #include "projects/Projekt.h"
 
 #include "core/controls/SafeConnect.h"
-#include "core/data/Db.h"
 #include "core/data/DisplayFormat.h"
 #include "core/data/Prompter.h"
 #include "core/data/Rights.h"
 #include "core/data/Session.h"
+#include "records/WorkRecordRules.h"
 
 #include <QAction>
 #include <QGroupBox>
@@ -74,10 +74,7 @@ void TFprojekt::BogenminusClick()
 {
     if (!ShownProjectId() || !PrStundenSQL->Active() || PrStundenSQL->IsEmpty())
         return;
-    const Session &s = session();
-    const bool own = s.hasRight(Right::DeleteOwnWorkRecords) &&
-                     PrStundenSQL->FieldByName(QStringLiteral("erstelltvon")).AsString() == s.Initials;
-    if (!s.hasRight(Right::DeleteAnyWorkRecord) && !own) {
+    if (!MayDeleteWorkRecord(PrStundenSQL->FieldByName(QStringLiteral("erstelltvon")).AsString())) {
         prompter().plain(QStringLiteral("Sie haben keine Lösch-Berechtigung für diesen Eintrag."));
         return;
     }
@@ -87,10 +84,8 @@ void TFprojekt::BogenminusClick()
                                 .arg(date.isValid() ? date.date().toString(QStringLiteral("dd.MM.yyyy")) : QString())) !=
         Answer::Yes)
         return;
-    QString error;
-    if (!Db::exec(PrStundenSQL->connection(), QStringLiteral("DELETE FROM Std WHERE id = ?"),
-                  {PrStundenSQL->FieldByName(QStringLiteral("id")).AsInteger()}, &error))
-        throw DbError(error);
+    // Closed records too: this window deletes any record of the project.
+    DeleteWorkRecord(PrStundenSQL->connection(), PrStundenSQL->FieldByName(QStringLiteral("id")).AsInteger(), false);
     LoadProjectWorkRecords();
 }
 

@@ -3,12 +3,11 @@
 #include "core/app/Globals.h"
 #include "core/app/WindowRegistry.h"
 #include "core/data/Data.h"
-#include "core/data/Db.h"
 #include "core/data/Prompter.h"
 #include "records/Stdwindow.h"
 #include "records/WorkRecordRules.h"
 
-#include <QSqlQuery>
+#include <optional>
 
 namespace lb {
 
@@ -60,28 +59,17 @@ QWidget *NewOwnedWorkRecord(int ProjectId, int KdNr, int ToDoId, QWidget *owner)
 bool DeleteWorkRecordAsked(int id)
 {
     QSqlDatabase db = Data->LBconnection();
-    QSqlQuery q(db);
-    QString err;
-    if (!Db::run(db, q,
-                 QStringLiteral("SELECT Std.Nr, Std.erstelltvon, Std.Abgerechnet, "
-                                "trim(COALESCE(Adr.Vorname, '') || ' ' || COALESCE(Adr.Name1, '')) "
-                                "FROM Std LEFT JOIN Adr ON Adr.KDNR = Std.adrkdnr WHERE Std.id = ?"),
-                 QVariantList{id}, &err))
-        throw DbError(QStringLiteral("Der Leistungsbogen konnte nicht gelesen werden: %1").arg(err));
     // Gone meanwhile, or closed: a closed record is not deleted, as in the work-record window.
-    if (!q.next() || q.value(2).toInt() != 0)
+    const std::optional<WorkRecordHead> record = ReadWorkRecordHead(db, id);
+    if (!record || record->closed)
         return false;
-    const int nr = q.value(0).toInt();
-    const QString customer = q.value(3).toString();
-    if (!MayDeleteWorkRecord(q.value(1).toString())) {
+    if (!MayDeleteWorkRecord(record->createdBy)) {
         prompter().plain(NoDeleteRightMessage);
         return false;
     }
-    if (prompter().askYesNo(DeleteWorkRecordQuestion(nr, customer)) != Answer::Yes)
+    if (prompter().askYesNo(DeleteWorkRecordQuestion(record->nr, record->customerName)) != Answer::Yes)
         return false;
-    if (!Db::exec(db, QStringLiteral("DELETE FROM Std WHERE id = ?"), {id}, &err))
-        throw DbError(QStringLiteral("Der Leistungsbogen konnte nicht gelöscht werden: %1").arg(err));
-    return true;
+    return DeleteWorkRecord(db, id, true);
 }
 
 } // namespace lb

@@ -8,6 +8,8 @@
 #include "core/data/Session.h"
 
 
+#include <QSqlQuery>
+
 #include <cmath>
 
 namespace lb {
@@ -153,6 +155,34 @@ bool MayDeleteWorkRecord(const QString &createdBy)
 QString DeleteWorkRecordQuestion(int nr, const QString &customerName)
 {
     return QStringLiteral("Wollen Sie den Leistungsbogen %1 (%2) wirklich löschen?").arg(nr).arg(customerName);
+}
+
+std::optional<WorkRecordHead> ReadWorkRecordHead(QSqlDatabase db, int id)
+{
+    QSqlQuery q(db);
+    QString err;
+    if (!Db::run(db, q,
+                 QStringLiteral("SELECT Std.Nr, Std.erstelltvon, Std.Abgerechnet, "
+                                "trim(COALESCE(Adr.Vorname, '') || ' ' || COALESCE(Adr.Name1, '')) "
+                                "FROM Std LEFT JOIN Adr ON Adr.KDNR = Std.adrkdnr WHERE Std.id = ?"),
+                 QVariantList{id}, &err))
+        throw DbError(QStringLiteral("Der Leistungsbogen konnte nicht gelesen werden: %1").arg(err));
+    if (!q.next())
+        return std::nullopt;
+    return WorkRecordHead{q.value(0).toInt(), q.value(1).toString(), q.value(2).toInt() != 0, q.value(3).toString()};
+}
+
+bool DeleteWorkRecord(QSqlDatabase db, int id, bool openOnly)
+{
+    QSqlQuery q;
+    QString err;
+    // One statement: a record closed by another user a moment ago is not deleted.
+    if (!Db::exec(db,
+                  openOnly ? QStringLiteral("DELETE FROM Std WHERE id = ? AND Abgerechnet = 0")
+                           : QStringLiteral("DELETE FROM Std WHERE id = ?"),
+                  {id}, &err, &q))
+        throw DbError(QStringLiteral("Der Leistungsbogen konnte nicht gelöscht werden: %1").arg(err));
+    return q.numRowsAffected() > 0;
 }
 
 void SetWorkRecordHourTypes(Dataset &types, int kdnr)

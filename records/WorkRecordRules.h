@@ -9,7 +9,10 @@
 // minutes), `exakt` (the hour type is minute-exact) and the calculated `DauerAbrechnungMin`;
 // AddWorkRecordRuleFields adds them. A field that is missing or empty counts as 0 or false.
 #include <QDateTime>
+#include <QSqlDatabase>
 #include <QString>
+
+#include <optional>
 
 
 namespace lb {
@@ -56,6 +59,18 @@ void SetWorkRecordHourTypes(Dataset &types, int kdnr);
 bool MayDeleteWorkRecord(const QString &createdBy);
 inline const QString NoDeleteRightMessage = QStringLiteral("Sie haben keine Lösch-Berechtigung.");
 QString DeleteWorkRecordQuestion(int nr, const QString &customerName);
+// What deleting a work record asks about: its number, creator, closed flag and customer's name.
+struct WorkRecordHead {
+    int nr = 0;
+    QString createdBy;
+    bool closed = false;
+    QString customerName; // first name and name
+};
+// Work record `id` as stored now; none when it does not exist. DbError when it cannot be read.
+std::optional<WorkRecordHead> ReadWorkRecordHead(QSqlDatabase db, int id);
+// Deletes work record `id`; with `openOnly` only while it is not closed, as read inside the delete.
+// Returns whether it was deleted (false: gone meanwhile, or closed). DbError when it cannot be deleted.
+bool DeleteWorkRecord(QSqlDatabase db, int id, bool openOnly);
 
 // Adds the looked-up and calculated fields the rules read to `std` (before it opens): `Mindauer` from
 // `customers` (the shared customer table, KDNR/MinDauer; its filter applies), `abrZyklus` from `uadr`

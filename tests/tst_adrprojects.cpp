@@ -154,6 +154,7 @@ private slots:
     void newWorkRecord();
     void deleteWorkRecord_data();
     void deleteWorkRecord();
+    void deleteWorkRecordClosedMeanwhile();
     void onPostgreSQL();
 };
 
@@ -478,6 +479,35 @@ void TstAdrProjects::deleteWorkRecord()
     QCOMPARE(listed(Data->ADRStundenSQL).contains(id), !deleted);
     // Hour types are not touched.
     QCOMPARE(env.count("SELECT count(*) FROM U_Std_Typen"), 3);
+}
+
+// Another user closes the record while the question is open: Yes deletes nothing, the closed record stays.
+void TstAdrProjects::deleteWorkRecordClosedMeanwhile()
+{
+    WindowEnv env;
+    env.logOn({17});
+    TFAdr *w = env.open(10020);
+    QVERIFY(Data->ADRStundenSQL->Locate(QStringLiteral("id"), 102));
+    struct ClosingPrompter : ScriptedPrompter {
+        QSqlDatabase other;
+        bool closed = false;
+        Answer askYesNo(const QString &text, bool warning) override
+        {
+            closed = Db::exec(other, QStringLiteral("UPDATE Std SET Abgerechnet = 1 WHERE id = 102"));
+            return ScriptedPrompter::askYesNo(text, warning);
+        }
+    } prompter;
+    prompter.answers = {Answer::Yes};
+    {
+        prompter.other = env.folder.openWork(QStringLiteral("other"));
+        w->ToolButton22Click();
+        prompter.other.close();
+        prompter.other = {};
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("other"));
+    QVERIFY(prompter.closed);
+    QCOMPARE(prompter.messages(), QStringList{QStringLiteral("Wollen Sie den Leistungsbogen 3101 (Zwanzig) wirklich löschen?")});
+    QCOMPARE(env.count("SELECT count(*) FROM Std WHERE id = 102 AND Abgerechnet = 1"), 1);
 }
 
 // The lists' statements, their filters and the delete on the shared server.
