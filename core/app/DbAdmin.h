@@ -1,14 +1,10 @@
 #pragma once
 // Database administration: compaction of the work-record database and the change of database file.
+#include "core/data/DbCompact.h"
+
 #include <QString>
 
 namespace lb::DbAdmin {
-
-// Compacts the database named by a configured path in place. A SQLite file needs to be used by
-// nobody else: while another connection (of any program) has it open, the compaction is refused and
-// the file stays untouched. A PostgreSQL database is vacuumed on the server.
-// False with a German message in `error` when refused or failed.
-bool Compact(const QString &dbPath, QString *error);
 
 // The compaction command after its question: disconnects the main data module, compacts and
 // reconnects it behind a splash. When the compaction is refused or fails, the error is shown and the
