@@ -14,6 +14,7 @@
 #include "core/data/Ptools.h"
 #include "core/data/SData.h"
 #include "core/app/SLogon.h"
+#include "StartReport.h"
 
 #include <QIcon>
 
@@ -56,6 +57,7 @@ int main(int argc, char **argv)
     lb::RegisterProjectManagerWindows();
     lb::RegisterRecordWindows();
     Modules modules;
+    const std::unique_ptr<lb::StartReport> startReport(lb::StartReport::fromEnvironment());
 
     lb::Finfo = new lb::TFinfo(nullptr);
     lb::Finfo->show();
@@ -76,7 +78,13 @@ int main(int argc, char **argv)
         // The external article data: off for the run when no connection file is there or usable.
         lb::OrvanoDaten = new lb::TOrvanoDaten;
         lb::OrvanoDaten->DataModuleCreate();
-        lb::Fmain = new lb::TFmain(QCoreApplication::arguments().mid(1));
+        lb::Fmain = new lb::TFmain(QCoreApplication::arguments().mid(1), [&startReport] {
+            const qint64 begin = lb::StartReport::monotonicNs();
+            const bool running = lb::TFmain::DefaultInstanceTest();
+            if (startReport)
+                startReport->instanceTestNs = lb::StartReport::monotonicNs() - begin;
+            return running;
+        });
         // Another copy runs, or the logon was cancelled or refused (its message is shown).
         if (lb::Fmain->Halted || lb::Fmain->TerminateRequested)
             return lb::SLogon && lb::SLogon->Failed ? 1 : 0;

@@ -1,42 +1,46 @@
-// Program start on a large database: the main data module connecting (Data->Connect) and then the main
-// window's own statements (the open hours of its status bar, the logged-on employee, as TFmain runs
-// them), against the engine's library opening a connection and running the same statements bare.
-//   start_bench DATABASE [--rounds N]
+// Program start as the user waits for it: from starting the program (a fresh process each run) to its main
+// window painted with the customer window that the first show opens, less the one-second wait of the
+// single-instance test (shown apart) and less what Qt alone needs to show an empty main window with a work
+// area (a process of its own, lbemptywindow). Against it the statements that start ran, through the engine's
+// own library in a process of its own (lbbare), every value of every row read. One start before the
+// rounds reads the database's pages into the system's cache for both sides; the first counted run of each
+// is shown apart from the later ones.
+//   start_bench DATABASE [--rounds N] [--program DIR]
 // DATABASE: a ProgramIni file, a PostgreSQL path (postgresql://...) or a SQLite file made by lbgenerate.
 #include "bench/BenchSupport.h"
+#include "bench/ProgramRun.h"
 
-#include "core/data/Data.h"
-#include "core/data/Db.h"
+#include "core/data/Ptools.h"
 
-#include <QCoreApplication>
-
-#include <cmath>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 using namespace lb;
 using namespace lb::bench;
 
 namespace {
 
-// The main window's start statements on the module's datasets, as TFmain::UpdateOpenHours and
-// TFmain::readEmployee run them.
-void mainWindowStatements(TData &data)
+// The statements as the program wrote them, for lbbare.
+bool writeStatements(const QString &file, const QList<Statement> &statements)
 {
-    Dataset *q = data.offeneStunden;
-    q->Open();
-    volatile double hours = q->IsEmpty() ? 0.0 : std::trunc(q->FieldByName(QStringLiteral("offeneSTD")).AsFloat());
-    (void)hours;
-    q->Close();
-    Dataset *e = data.Query;
-    e->Close();
-    e->SQL().clear();
-    e->SQL() << QStringLiteral("SELECT id, Kuerzel FROM System_MA WHERE Kuerzel = :kuerzel");
-    e->clearParams();
-    e->setParam(QStringLiteral("kuerzel"), QStringLiteral("BE"));
-    e->Open();
-    volatile int id = e->IsEmpty() ? 0 : e->FieldByName(QStringLiteral("id")).AsInteger();
-    (void)id;
-    e->Close();
+    QFile f(file);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    for (const Statement &s : statements)
+        f.write("statement " +
+                QJsonDocument(QJsonObject{{QStringLiteral("sql"), s.sql}, {QStringLiteral("values"), QJsonArray::fromVariantList(s.values)}})
+                    .toJson(QJsonDocument::Compact) +
+                '\n');
+    return true;
 }
+
+struct Series {
+    double first = -1;
+    Figures later;
+    void add(double ms) { first < 0 ? void(first = ms) : later.add(ms); }
+};
 
 } // namespace
 
@@ -44,62 +48,73 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
-    Arguments args(10);
+    Arguments args(5, {}, Arguments::WithProgramFolder);
     if (!args.parse(app, out))
         return 2;
-    const QString path = args.database;
-    const int rounds = args.rounds;
-
-    Figures connect, start, bareConnect, bareStart;
-    double firstConnect = 0;
-    QList<Statement> connectStatements, windowStatements;
-    std::unique_ptr<BareConnection> bare;
-    for (int r = 0; r <= rounds; ++r) {
-        QElapsedTimer t;
-        t.start();
-        {
-            StatementRecorder recorder;
-            TData data;
-            data.DBPath = path;
-            try {
-                data.Connect();
-                const double c = elapsedMs(t);
-                connectStatements = recorder.statements();
-                StatementRecorder windowRecorder;
-                mainWindowStatements(data);
-                windowStatements = windowRecorder.statements();
-                if (r == 0) {
-                    firstConnect = c;
-                } else {
-                    connect.add(c);
-                    start.add(elapsedMs(t));
-                }
-            } catch (const std::exception &e) {
-                out << "start: " << e.what() << '\n';
-                return 1;
-            }
-            if (!bare)
-                bare = std::make_unique<BareConnection>(path, data.LBconnection());
-            data.Disconnect();
-        }
-        if (!bare->ready(out))
+    InstalledProgram program(args.database, ProgramFolder, out);
+    if (!program.ok())
+        return 1;
+    const QString statementsFile = program.folder() + QStringLiteral("start-statements.txt");
+    Series total, wait, start, empty, bare;
+    int statements = 0;
+    QString failures;
+    // The database's pages are read once before the first round, so that no side pays the disk for the other.
+    {
+        const ProcessRun warm = program.start();
+        if (!warm.ok) {
+            out << "program: " << warm.error << '\n';
             return 1;
-        const double open = bare->reconnect();
-        const double c = bare->run(connectStatements);
-        const double w = bare->run(windowStatements);
-        if (r > 0) {
-            bareConnect.add(open + c);
-            bareStart.add(open + c + w);
         }
+        writeStatements(statementsFile, warm.statements);
+        runProcess(benchFolder() + QStringLiteral("lbbare"), {args.database, program.userDatabase(), statementsFile});
     }
-
-    out << "database: " << path << '\n'
-        << "statements: " << connectStatements.size() << " to connect, " << windowStatements.size()
-        << " of the main window; bare failures: " << bare->failures() << '\n';
-    if (bare->failures())
-        out << "  last: " << bare->lastFailure() << '\n';
-    out << QStringLiteral("first start of the process (driver loaded): %1 ms\n").arg(firstConnect, 0, 'f', 2);
-    printFigure(out, QStringLiteral("start: Data->Connect"), connect, bareConnect);
-    printFigure(out, QStringLiteral("start to the main window's statements"), start, bareStart);
+    for (int r = 0; r <= args.rounds; ++r) {
+        const ProcessRun run = program.start();
+        if (!run.ok || run.msTo(QStringLiteral("painted-ns")) < 0) {
+            out << "program: " << run.error << '\n';
+            return 1;
+        }
+        const double t = run.msTo(QStringLiteral("painted-ns")), w = run.ms(QStringLiteral("instance-test-ns"));
+        total.add(t);
+        wait.add(w);
+        start.add(t - w);
+        if (r == 0) {
+            statements = int(run.statements.size());
+            writeStatements(statementsFile, run.statements);
+        }
+        const ProcessRun e = runProcess(benchFolder() + QStringLiteral("lbemptywindow"), {},
+                                        {QStringLiteral("QT_QPA_PLATFORM=") + qEnvironmentVariable("QT_QPA_PLATFORM", QStringLiteral("offscreen"))});
+        const ProcessRun b =
+            runProcess(benchFolder() + QStringLiteral("lbbare"), {args.database, program.userDatabase(), statementsFile});
+        if (!e.ok || !b.ok) {
+            out << (e.ok ? b.error : e.error) << '\n';
+            return 1;
+        }
+        empty.add(e.msTo(QStringLiteral("painted-ns")));
+        bare.add(b.msTo(QStringLiteral("done-ns")));
+        if (b.values.value(QStringLiteral("failures")) != QLatin1String("0"))
+            failures = b.values.value(QStringLiteral("last-failure"));
+    }
+    const auto line = [&out](const QString &what, double first, const Figures &later) {
+        out << QStringLiteral("%1 first %2 ms   later %3 ms (slowest %4)\n")
+                   .arg(what, -52)
+                   .arg(first, 8, 'f', 1)
+                   .arg(later.median(), 8, 'f', 1)
+                   .arg(later.max(), 8, 'f', 1);
+    };
+    out << "database: " << args.database << '\n'
+        << "statements of the start: " << statements << (failures.isEmpty() ? QString() : QStringLiteral(" (bare failed: ") + failures + QLatin1Char(')'))
+        << '\n';
+    line(QStringLiteral("program: start to the painted main window"), total.first, total.later);
+    line(QStringLiteral("  of it the single-instance test (its wait)"), wait.first, wait.later);
+    line(QStringLiteral("program less that test"), start.first, start.later);
+    line(QStringLiteral("empty Qt main window with a work area"), empty.first, empty.later);
+    line(QStringLiteral("bare: the start's statements, own process"), bare.first, bare.later);
+    const double firstNet = start.first - empty.first, laterNet = start.later.median() - empty.later.median();
+    out << QStringLiteral("program less test less empty window: first %1 ms, later %2 ms; ratio to bare: first %3, later %4\n")
+               .arg(firstNet, 0, 'f', 1)
+               .arg(laterNet, 0, 'f', 1)
+               .arg(bare.first > 0 ? firstNet / bare.first : 0.0, 0, 'f', 2)
+               .arg(bare.later.median() > 0 ? laterNet / bare.later.median() : 0.0, 0, 'f', 2);
     return 0;
 }

@@ -1,0 +1,65 @@
+// The first open of each window after the program started, as the user has it: the program started (a fresh
+// process each run) and, once its main window is painted, the window's command given (the menu item, or a
+// double click on the current row of the customer window's list), timed from the command until every window
+// is painted. The customer window shows the customer with most work records; the user is the employee with
+// most. The first run of each window is shown apart from the later ones.
+//   firstopen_bench DATABASE [--rounds N] [--program DIR]
+#include "bench/BenchSupport.h"
+#include "bench/ProgramRun.h"
+
+#include "core/data/Ptools.h"
+
+using namespace lb;
+using namespace lb::bench;
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QTextStream out(stdout);
+    Arguments args(3, {}, Arguments::WithProgramFolder);
+    if (!args.parse(app, out))
+        return 2;
+    InstalledProgram program(args.database, ProgramFolder, out);
+    if (!program.ok())
+        return 1;
+    struct Window {
+        const char *name, *command, *startWindow;
+    };
+    // The customer window is the start window: it is timed after a start that opened the own records.
+    const Window windows[] = {
+        {"customer window", "Adressen1", "Stunden"},
+        {"work-record window (customer's list)", "TabSTD", "Adresse"},
+        {"project window (customer's list)", "TABProjekt", "Adresse"},
+        {"project manager", "Projekte1", "Adresse"},
+        {"own records", "MeineLeistungsbogen1", "Adresse"},
+        {"employee time", "MitarbeiterZeiten1", "Adresse"},
+        {"to-do", "toDo1", "Adresse"},
+    };
+    out << "database: " << args.database << "\ncustomer " << program.busiestCustomer() << ", user "
+        << program.initials() << '\n';
+    program.start(); // the database's pages into the system's cache
+    for (const Window &w : windows) {
+        program.setStartWindow(QLatin1String(w.startWindow));
+        double first = -1;
+        Figures later;
+        QString front;
+        for (int r = 0; r <= args.rounds; ++r) {
+            const ProcessRun run = program.start(QLatin1String(w.command));
+            const double ms = run.ms(QStringLiteral("open-ns"));
+            if (!run.ok || ms < 0) {
+                out << w.name << ": " << (run.ok ? run.values.value(QStringLiteral("open-failed")) : run.error) << '\n';
+                return 1;
+            }
+            r == 0 ? void(first = ms) : later.add(ms);
+            front = run.values.value(QStringLiteral("front"));
+        }
+        out << QStringLiteral("%1 first %2 ms   later %3 ms (slowest %4)   %5\n")
+                   .arg(QLatin1String(w.name), -40)
+                   .arg(first, 8, 'f', 1)
+                   .arg(later.median(), 8, 'f', 1)
+                   .arg(later.max(), 8, 'f', 1)
+                   .arg(front)
+            << Qt::flush;
+    }
+    return 0;
+}
