@@ -74,6 +74,11 @@ void StartReport::openCommand()
         std::printf("open-failed no %s\n", qPrintable(m_command));
         return;
     }
+    // The statements the command ran, for the benchmark's bare side.
+    m_statements.clear();
+    Db::setStatementObserver([this](const QString &sql, const QVariantList &values, qint64) {
+        m_statements << QJsonObject{{QStringLiteral("sql"), sql}, {QStringLiteral("values"), QJsonArray::fromVariantList(values)}};
+    });
     const qint64 begin = monotonicNs();
     if (auto *action = qobject_cast<QAction *>(target))
         action->trigger();
@@ -85,7 +90,11 @@ void StartReport::openCommand()
     for (QWidget *w : QApplication::topLevelWidgets())
         if (w->isVisible())
             w->repaint();
-    std::printf("open-ns %lld\n", static_cast<long long>(monotonicNs() - begin));
+    const qint64 took = monotonicNs() - begin;
+    Db::setStatementObserver({});
+    std::printf("open-ns %lld\n", static_cast<long long>(took));
+    for (const QJsonObject &s : std::as_const(m_statements))
+        std::printf("open-statement %s\n", QJsonDocument(s).toJson(QJsonDocument::Compact).constData());
     // Which window the command brought to the front, so a benchmark can tell that it opened.
     const QMdiArea *area = Fmain->findChild<QMdiArea *>();
     const QWidget *front = area && area->activeSubWindow() ? area->activeSubWindow() : QApplication::activeWindow();

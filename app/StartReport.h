@@ -4,8 +4,8 @@
 // statements the start ran (one JSON object a line), how long the single-instance test took and the moment
 // (steady clock, ns) its main window with the start window was first painted. With LB_START_OPEN=<name> it
 // then runs one command as the user gives it (the menu item of that name, or a double click on the current
-// row of the list of that name) and writes how long it took until the window it opened was painted. Then
-// the program ends.
+// row of the list of that name) and writes how long it took until the window it opened was painted, and the
+// statements the command ran. Then the program ends.
 #include <QJsonObject>
 #include <QList>
 #include <QObject>

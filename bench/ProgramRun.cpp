@@ -74,9 +74,9 @@ ProcessRun runProcess(const QString &program, const QStringList &arguments, cons
         if (space <= 0)
             continue;
         const QString key = QString::fromUtf8(line.left(space));
-        if (key == QLatin1String("statement")) {
+        if (key == QLatin1String("statement") || key == QLatin1String("open-statement")) {
             const QJsonObject o = QJsonDocument::fromJson(line.mid(space + 1)).object();
-            run.statements << Statement{o.value(QStringLiteral("sql")).toString(),
+            (key == QLatin1String("statement") ? run.statements : run.openStatements) << Statement{o.value(QStringLiteral("sql")).toString(),
                                         o.value(QStringLiteral("values")).toArray().toVariantList()};
         } else {
             run.values.insert(key, QString::fromUtf8(line.mid(space + 1)).trimmed());

@@ -15,7 +15,8 @@ struct ProcessRun {
     bool ok = false;
     QString error;
     QHash<QString, QString> values;      // the last value of each key
-    QList<Statement> statements;         // "statement {json}" lines
+    QList<Statement> statements;         // "statement {json}" lines: the start's
+    QList<Statement> openStatements;     // "open-statement {json}" lines: the command's
     double msTo(const QString &key) const; // -1 when the process did not report it
     double ms(const QString &key) const;   // a reported duration in ns, as milliseconds
 };

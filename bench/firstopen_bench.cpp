@@ -1,12 +1,14 @@
 // The first open of each window after the program started, as the user has it: the program started (a fresh
 // process each run) and, once its main window is painted, the window's command given (the menu item, or a
 // double click on the current row of the customer window's list), timed from the command until every window
-// is painted. The customer window shows the customer with most work records; the user is the employee with
-// most. The first run of each window is shown apart from the later ones.
+// is painted; beside it the statements the command ran, through the engine's own library (every value read).
+// The customer window shows the customer with most work records; the user is the employee with most. The
+// first run of each window is shown apart from the later ones.
 //   firstopen_bench DATABASE [--rounds N] [--program DIR]
 #include "bench/BenchSupport.h"
 #include "bench/ProgramRun.h"
 
+#include "core/data/Db.h"
 #include "core/data/Ptools.h"
 
 using namespace lb;
@@ -38,11 +40,22 @@ int main(int argc, char **argv)
     out << "database: " << args.database << "\ncustomer " << program.busiestCustomer() << ", user "
         << program.initials() << '\n';
     program.start(); // the database's pages into the system's cache
+    const QString conn = QStringLiteral("firstopen-bare");
+    QString err;
+    if (!Db::openDatabase(conn, args.database, &err)) {
+        out << err << '\n';
+        return 1;
+    }
+    const auto bare = std::make_unique<BareConnection>(args.database, QSqlDatabase::database(conn, false));
+    if (!bare->ready(out))
+        return 1;
     for (const Window &w : windows) {
         program.setStartWindow(QLatin1String(w.startWindow));
         double first = -1;
         Figures later;
         QString front;
+        Figures bareMs;
+        int statements = 0;
         for (int r = 0; r <= args.rounds; ++r) {
             const ProcessRun run = program.start(QLatin1String(w.command));
             const double ms = run.ms(QStringLiteral("open-ns"));
@@ -52,14 +65,22 @@ int main(int argc, char **argv)
             }
             r == 0 ? void(first = ms) : later.add(ms);
             front = run.values.value(QStringLiteral("front"));
+            statements = int(run.openStatements.size());
+            const double b = bare->run(run.openStatements);
+            if (r > 0)
+                bareMs.add(b);
         }
-        out << QStringLiteral("%1 first %2 ms   later %3 ms (slowest %4)   %5\n")
+        out << QStringLiteral("%1 first %2 ms   later %3 ms (slowest %4)   its %5 statements bare %6 ms   %7\n")
                    .arg(QLatin1String(w.name), -40)
                    .arg(first, 8, 'f', 1)
                    .arg(later.median(), 8, 'f', 1)
                    .arg(later.max(), 8, 'f', 1)
+                   .arg(statements)
+                   .arg(bareMs.median(), 0, 'f', 1)
                    .arg(front)
             << Qt::flush;
     }
+    if (bare->failures())
+        out << "bare failures: " << bare->failures() << ", last: " << bare->lastFailure() << '\n';
     return 0;
 }
