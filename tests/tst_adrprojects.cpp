@@ -46,10 +46,21 @@ void seed(QSqlDatabase db)
                          "(201, 2201, 10001, 0, 1, 2, '2024-03-09 09:00:00', 1, 1, 0, 'HM', NULL, NULL)"));
 }
 
+// The fixture's customers and more active ones than the datasets read as one page: the customer list is
+// read as keys and a page, as on a real database.
+void seedLongCustomerList(QSqlDatabase db)
+{
+    seed(db);
+    for (int i = 1; i <= 100; ++i)
+        QVERIFY(Db::exec(db, QStringLiteral("INSERT INTO Adr (KDNR, NAME1, deaktiviert) VALUES (?, ?, 0)"),
+                         {20000 + i, QStringLiteral("Kunde %1").arg(i, 3, 10, QLatin1Char('0'))}));
+}
+
 struct WindowEnv : wrfixture::WindowEnvBase {
     std::unique_ptr<TSData> sdata;
 
-    WindowEnv() : wrfixture::WindowEnvBase(seed)
+    explicit WindowEnv(Dialect dialect = Dialect::SQLite, const std::function<void(QSqlDatabase)> &seeding = seed)
+        : wrfixture::WindowEnvBase(seeding, dialect)
     {
         TFStdneu::Clock = [] { return wrfixture::at(17, 14, 52, 30); };
         sdata = std::make_unique<TSData>();
@@ -143,6 +154,8 @@ private slots:
     void switchingKeepsFilters();
     void rebuiltOnActivation();
     void openingReadsEachListOnce();
+    void openingRunsEachStatementOnce_data();
+    void openingRunsEachStatementOnce();
     void missingTemplate();
     void emptyListsAndRights();
     void openProject();
@@ -274,6 +287,40 @@ void TstAdrProjects::openingReadsEachListOnce()
     Db::setStatementObserver({});
     QCOMPARE(reads("from\\s+projekt\\s+where\\s+adrkdnr\\s*=\\s*10020"), 1);
     QCOMPARE(listed(Data->AdrProjektSQL), shown);
+}
+
+void TstAdrProjects::openingRunsEachStatementOnce_data()
+{
+    QTest::addColumn<Dialect>("dialect");
+    QTest::newRow("SQLite") << Dialect::SQLite;
+    QTest::newRow("PostgreSQL") << Dialect::PostgreSQL;
+}
+
+// The first show opens the window on a customer list longer than a page: each statement runs once (the
+// customers' keys and their first page among them), and no list is read whole only to learn its columns.
+void TstAdrProjects::openingRunsEachStatementOnce()
+{
+    QFETCH(Dialect, dialect);
+    LBTEST_NEED_SERVER(dialect);
+    WindowEnv env(dialect, seedLongCustomerList);
+    QStringList seen;
+    Db::setStatementObserver([&seen](const QString &sql, const QVariantList &values, qint64) {
+        seen << sql + QLatin1String(" -- ") + QVariant(values).toStringList().join(QLatin1Char(','));
+    });
+    TFAdr *w = env.open(10020);
+    Db::setStatementObserver({});
+    QCOMPARE(w->CurrentKdNr(), 10020);
+    QStringList repeated;
+    for (qsizetype i = 0; i < seen.size(); ++i)
+        if (seen.indexOf(seen[i]) < i && !seen[i].contains(QLatin1String(" WHERE 1 = 0 "))) // reads no row
+            repeated << seen[i];
+    QCOMPARE(repeated, QStringList{});
+    const QRegularExpression customerKeys(QStringLiteral("SELECT \\W?KDNR\\W? FROM \\W?Adr\\W? WHERE \\(deaktiviert[^)]*\\) ORDER BY"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    QCOMPARE(seen.filter(customerKeys).size(), 1);
+    const QRegularExpression unbounded(QStringLiteral("FROM\\s+\\W?(projekt|std)\\W?\\s+(order|--)"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    QCOMPARE(seen.filter(unbounded), QStringList{});
 }
 
 void TstAdrProjects::missingTemplate()

@@ -294,7 +294,9 @@ int Dataset::fieldWidth(const QString &name) const
 
 QVariant Dataset::fieldValue(int index) const
 {
-    readNow();
+    // A calculated field is computed on the row being read: reading now would read everything twice.
+    if (!m_inCalc)
+        readNow();
     if (index < 0 || index >= m_defs.size())
         return {};
     auto *self = const_cast<Dataset *>(this);
