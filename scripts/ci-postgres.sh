@@ -8,6 +8,7 @@
 #
 # initdb refuses root: as root the server runs as the account "postgres" and root gets a role that may
 # create databases (the tests run as root). Any other account runs the server itself and owns it.
+# It keeps nothing worth a flush: no fsync, commits that do not wait for their log record.
 set -eu
 
 usage() {
@@ -62,7 +63,7 @@ start)
   tries=0
   while :; do
     if as_server "$BIN/pg_ctl" -D "$DIR/data" -l "$DIR/server.log" -w -t 60 \
-        -o "-c listen_addresses=127.0.0.1 -p $port -k $DIR -c fsync=off -c max_connections=200" start >/dev/null; then
+        -o "-c listen_addresses=127.0.0.1 -p $port -k $DIR -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=200" start >/dev/null; then
       break
     fi
     tries=$((tries + 1))

@@ -7,6 +7,7 @@
 #include "core/data/Session.h"
 #include "records/WorkRecordNumbering.h"
 #include "records/WorkRecordRules.h"
+#include "support/DurableWrites.h"
 #include "support/TestFolder.h"
 
 #include <QElapsedTimer>
@@ -164,6 +165,7 @@ int main(int argc, char **argv)
         return runChild(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), atoi(argv[4]));
     }
     QCoreApplication app(argc, argv);
+    lbtest::keepDurableWrites(); // several programs write one file
     TstConcurrency t;
     return QTest::qExec(&t, argc, argv);
 }

@@ -1,5 +1,6 @@
 #include "core/data/Dataset.h"
 #include "core/data/Db.h"
+#include "core/data/DbTestOptions.h"
 #include "core/data/Prompter.h"
 #include "core/data/Ptools.h"
 #include "records/WorkRecordNumbering.h"
@@ -68,6 +69,7 @@ private slots:
     void translate_data();
     void translate();
     void openErrors();
+    void unsyncedWritesOnlyInTests();
     void holidayAtMidnightFoundByAccessDate_data() { addEngines(); }
     void holidayAtMidnightFoundByAccessDate();
     void writeTransactionTakesLockAtOnce_data() { addEngines(); }
@@ -190,6 +192,27 @@ void TstDb::openErrors()
     QVERIFY(!QSqlDatabase::contains("e2"));
     QVERIFY(!Db::openSqlite("e3", dir.path(), &err));
     QVERIFY(!Db::isOnNetworkFileSystem(dir.path()));
+}
+
+void TstDb::unsyncedWritesOnlyInTests()
+{
+    // The program's SQLite connections write WAL and wait for the disk at its checkpoints; the test
+    // fixtures' throwaway files do not wait at all.
+    lbtest::TestFolder tf;
+    QVERIFY2(tf.ok(), qPrintable(tf.error()));
+    const QString conn = QStringLiteral("sync");
+    const auto setting = [&](bool unsynced) {
+        Db::setUnsyncedWrites(unsynced);
+        QString err;
+        if (!Db::openSqlite(conn, tf.workDb(), &err))
+            qWarning("%s", qPrintable(err));
+        QSqlDatabase db = QSqlDatabase::database(conn, false);
+        return Db::scalar(db, "PRAGMA journal_mode").toString() + QLatin1Char(' ') +
+               Db::scalar(db, "PRAGMA synchronous").toString();
+    };
+    QCOMPARE(setting(false), QStringLiteral("wal 1")); // NORMAL
+    QCOMPARE(setting(true), QStringLiteral("wal 0"));  // OFF
+    Db::dropConnection(conn);
 }
 
 void TstDb::writeTransactionTakesLockAtOnce()

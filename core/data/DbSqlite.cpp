@@ -1,6 +1,7 @@
 // SQLite: the library under the driver, waiting for another writer, opening a file, walking statements.
 #include "core/data/Db.h"
 #include "core/data/DbInternal.h"
+#include "core/data/DbTestOptions.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -20,6 +21,8 @@ namespace {
 // ---- SQLite: waiting for another writer -----------------------------------------------------------
 
 using BusyHandlerSetter = int (*)(void *, int (*)(void *, int), void *);
+
+std::atomic<bool> g_unsyncedWrites{false}; // tests: throwaway files
 } // namespace
 
 namespace dbi {
@@ -177,6 +180,11 @@ bool Db::isOnNetworkFileSystem(const QString &path, QString *fsName)
     return false;
 }
 
+void Db::setUnsyncedWrites(bool on)
+{
+    g_unsyncedWrites = on;
+}
+
 bool Db::openSqlite(const QString &name, const QString &file, QString *error, bool create, int busyTimeoutMs)
 {
     auto fail = [&](const QString &msg) {
@@ -209,9 +217,12 @@ bool Db::openSqlite(const QString &name, const QString &file, QString *error, bo
     } else {
         installBusyHandler(db, busyTimeoutMs);
         installGermanFunctions(db);
-        if (!exec(db, QStringLiteral("PRAGMA journal_mode=WAL"), {}, &err) ||
-            !exec(db, QStringLiteral("PRAGMA foreign_keys=OFF"), {}, &err) ||
-            !exec(db, QStringLiteral("PRAGMA synchronous=NORMAL"), {}, &err) ||
+        const QString synchronous =
+            g_unsyncedWrites ? QStringLiteral("PRAGMA synchronous=OFF") : QStringLiteral("PRAGMA synchronous=NORMAL");
+        // Unsynced from the first write on, the switch of a new file to WAL included.
+        if ((g_unsyncedWrites && !exec(db, synchronous, {}, &err)) ||
+            !exec(db, QStringLiteral("PRAGMA journal_mode=WAL"), {}, &err) ||
+            !exec(db, QStringLiteral("PRAGMA foreign_keys=OFF"), {}, &err) || !exec(db, synchronous, {}, &err) ||
             !exec(db, QStringLiteral("SELECT count(*) FROM sqlite_master"), {}, &err)) {
             // A file that is not a database only shows itself on the first read.
             db.close();

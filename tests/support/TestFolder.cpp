@@ -1,6 +1,8 @@
 #include "support/TestFolder.h"
+#include "support/DurableWrites.h"
 
 #include "core/data/Db.h"
+#include "core/data/DbTestOptions.h"
 #include "core/data/Ptools.h"
 #include "core/data/Schema.h"
 
@@ -22,7 +24,10 @@ void copyTree(const QString &from, const QString &to)
         const QString src = it.next();
         const QString rel = QDir(from).relativeFilePath(src);
         QDir().mkpath(QFileInfo(to + QLatin1Char('/') + rel).absolutePath());
-        QFile::copy(src, to + QLatin1Char('/') + rel);
+        // Written plainly: QFile::copy waits for the disk after every file.
+        QFile in(src), out(to + QLatin1Char('/') + rel);
+        if (in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly))
+            out.write(in.readAll());
     }
 }
 
@@ -39,6 +44,8 @@ bool onServer(const QString &sql, QString *error)
     return ok;
 }
 
+bool durable = false; // keepDurableWrites() was called
+
 bool createSchema(const QString &conn, const QString &dbPath, lb::Schema::Kind kind, bool create, QString *error)
 {
     bool ok = false;
@@ -53,6 +60,12 @@ bool createSchema(const QString &conn, const QString &dbPath, lb::Schema::Kind k
     return ok;
 }
 } // namespace
+
+void keepDurableWrites()
+{
+    durable = true;
+    lb::Db::setUnsyncedWrites(false);
+}
 
 QString TestFolder::testServer()
 {
@@ -75,6 +88,7 @@ QString TestFolder::serverDatabase(const QString &dbname)
 
 TestFolder::TestFolder(bool withDatabases, lb::Dialect dialect) : m_dialect(dialect)
 {
+    lb::Db::setUnsyncedWrites(!durable);
     if (!m_dir.isValid()) {
         m_error = QStringLiteral("no temporary folder");
         return;
