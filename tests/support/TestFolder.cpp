@@ -11,11 +11,22 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QThread>
 
 namespace lbtest {
 
 namespace {
+// Written plainly: QFile::copy waits for the disk after every file.
+bool copyFile(const QString &from, const QString &to)
+{
+    QFile in(from), out(to);
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray bytes = in.readAll();
+    return out.write(bytes) == bytes.size();
+}
+
 void copyTree(const QString &from, const QString &to)
 {
     QDir().mkpath(to);
@@ -24,10 +35,7 @@ void copyTree(const QString &from, const QString &to)
         const QString src = it.next();
         const QString rel = QDir(from).relativeFilePath(src);
         QDir().mkpath(QFileInfo(to + QLatin1Char('/') + rel).absolutePath());
-        // Written plainly: QFile::copy waits for the disk after every file.
-        QFile in(src), out(to + QLatin1Char('/') + rel);
-        if (in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly))
-            out.write(in.readAll());
+        copyFile(src, to + QLatin1Char('/') + rel);
     }
 }
 
@@ -58,6 +66,69 @@ bool createSchema(const QString &conn, const QString &dbPath, lb::Schema::Kind k
     }
     QSqlDatabase::removeDatabase(conn);
     return ok;
+}
+
+// Databases with the fresh schema are made once a process and copied for every folder, so the scripts
+// run once rather than for every test: SQLite files, and a template database on the test server.
+struct Prepared {
+    QTemporaryDir dir;
+    QString workFile, userFile; // empty when they could not be made
+    QString serverTemplate;     // likewise
+    bool filesTried = false, serverTried = false;
+};
+
+Prepared &prepared()
+{
+    static Prepared p;
+    return p;
+}
+
+// The prepared SQLite file of `kind`; empty when there is none (the folder then runs the script).
+QString preparedFile(lb::Schema::Kind kind)
+{
+    Prepared &p = prepared();
+    if (!p.filesTried) {
+        p.filesTried = true;
+        const QString work = p.dir.filePath(QStringLiteral("work.db")), user = p.dir.filePath(QStringLiteral("user.db"));
+        QString err;
+        // Closed, a file holds everything written to it: no log beside it.
+        if (p.dir.isValid() && createSchema(QStringLiteral("testfolder-prepare"), work, lb::Schema::Kind::Work, true, &err) &&
+            createSchema(QStringLiteral("testfolder-prepare"), user, lb::Schema::Kind::User, true, &err) &&
+            !QFile::exists(work + QStringLiteral("-wal")) && !QFile::exists(user + QStringLiteral("-wal"))) {
+            p.workFile = work;
+            p.userFile = user;
+        }
+    }
+    return kind == lb::Schema::Kind::Work ? p.workFile : p.userFile;
+}
+
+void dropServerTemplate()
+{
+    QString err;
+    onServer(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(prepared().serverTemplate), &err);
+}
+
+// The template database of the work schema on the test server; empty when there is none.
+QString serverTemplate()
+{
+    Prepared &p = prepared();
+    if (!p.serverTried) {
+        p.serverTried = true;
+        const QString name = QStringLiteral("lbtest_tpl_%1_%2")
+                                 .arg(QCoreApplication::applicationPid())
+                                 .arg(QRandomGenerator::global()->generate64() % 1000000000000ULL);
+        QString err;
+        if (onServer(QStringLiteral("CREATE DATABASE %1").arg(name), &err)) {
+            if (createSchema(QStringLiteral("testfolder-prepare"), TestFolder::serverDatabase(name),
+                             lb::Schema::Kind::Work, true, &err)) {
+                p.serverTemplate = name;
+                qAddPostRoutine(dropServerTemplate);
+            } else {
+                onServer(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(name), &err);
+            }
+        }
+    }
+    return p.serverTemplate;
 }
 } // namespace
 
@@ -115,12 +186,24 @@ TestFolder::TestFolder(bool withDatabases, lb::Dialect dialect) : m_dialect(dial
         m_ok = true;
         return;
     }
-    if (!m_serverDb.isEmpty() && !onServer(QStringLiteral("CREATE DATABASE %1").arg(m_serverDb), &m_error)) {
-        m_serverDb.clear();
-        return;
+    bool workMade = false;
+    if (!m_serverDb.isEmpty()) {
+        const QString tpl = serverTemplate();
+        if (!onServer(tpl.isEmpty() ? QStringLiteral("CREATE DATABASE %1").arg(m_serverDb)
+                                    : QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(m_serverDb, tpl),
+                      &m_error)) {
+            m_serverDb.clear();
+            return;
+        }
+        workMade = !tpl.isEmpty();
+    } else {
+        const QString work = preparedFile(lb::Schema::Kind::Work);
+        workMade = !work.isEmpty() && copyFile(work, m_workDb);
     }
-    if (!createSchema(QStringLiteral("testfolder-create"), m_workDb, lb::Schema::Kind::Work, true, &m_error) ||
-        !createSchema(QStringLiteral("testfolder-create"), userDb(), lb::Schema::Kind::User, true, &m_error))
+    const QString user = preparedFile(lb::Schema::Kind::User);
+    const bool userMade = !user.isEmpty() && copyFile(user, userDb());
+    if ((!workMade && !createSchema(QStringLiteral("testfolder-create"), m_workDb, lb::Schema::Kind::Work, true, &m_error)) ||
+        (!userMade && !createSchema(QStringLiteral("testfolder-create"), userDb(), lb::Schema::Kind::User, true, &m_error)))
         return;
     m_ok = true;
 }
