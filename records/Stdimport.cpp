@@ -113,8 +113,8 @@ bool Tfstdimport::Button1Click()
     target.kdNr = CustomerKdNr;
     target.projectId = ProjectId;
     target.type = Data->StandardType;
-    // The status bar follows the lines, a few times a second: painting it for each line would cost more
-    // than reading them.
+    // The status bar follows the entries, a few times a second: painting it for each entry would cost more
+    // than storing them.
     QElapsedTimer shown;
     shown.start();
     const TimeEntryFileImport import = ImportTimeEntryFile(Data->LBconnection(), ImportFileName, target, [&](const TimeEntry &e) {
@@ -130,9 +130,11 @@ bool Tfstdimport::Button1Click()
         prompter().error(import.message);
         return false;
     }
-    showStatus(import.entries.last().dateText, true);
+    if (!import.entries.isEmpty())
+        showStatus(import.entries.last().dateText, true);
     Protokoll->setPlainText(TimeEntryImportLog(import));
-    return true;
+    prompter().information(TimeEntryImportSummary(import));
+    return !import.entries.isEmpty();
 }
 
 } // namespace lb

@@ -42,7 +42,7 @@ public:
     void FormCreate();
     void maBoxChange();
     void SpeedButton1Click();
-    // Imports ImportFileName; true when records were stored.
+    // Imports ImportFileName and says how many entries it stored; true when records were stored.
     bool Button1Click();
 
 private:

@@ -6,6 +6,7 @@
 #include "core/data/DisplayFormat.h"
 #include "core/data/EntryParser.h"
 #include "core/data/FileInput.h"
+#include "core/data/Progress.h"
 #include "core/data/Ptools.h"
 #include "records/WorkRecordNumbering.h"
 
@@ -216,8 +217,11 @@ QString TimeEntryLogLine(const TimeEntry &entry)
         .arg(seconds % 3600 / 60);
 }
 
-qint64 StoreTimeEntries(QSqlDatabase db, const QList<TimeEntry> &entries, const TimeEntryTarget &target)
+qint64 StoreTimeEntries(QSqlDatabase db, const QList<TimeEntry> &entries, const TimeEntryTarget &target,
+                        const std::function<bool(qsizetype at)> &goOn, qsizetype *stored)
 {
+    if (stored)
+        *stored = 0;
     if (entries.isEmpty())
         return 0;
     const Db::TableInfo info = Db::tableInfo(db, QStringLiteral("Std"));
@@ -252,8 +256,17 @@ qint64 StoreTimeEntries(QSqlDatabase db, const QList<TimeEntry> &entries, const 
                               .arg(std::max<qint64>(0, std::min(range.to, nr ? nr->maximum : range.to) - first + 1))
                               .arg(first)
                               .arg(entries.size()));
-        for (qsizetype at = 0; at < entries.size(); at += Block) {
-            const qsizetype n = std::min<qsizetype>(Block, entries.size() - at);
+        bool stop = false;
+        for (qsizetype at = 0; at < entries.size() && !stop; at += Block) {
+            // A block ends before the entry where the caller stops.
+            qsizetype n = 0;
+            for (; n < std::min<qsizetype>(Block, entries.size() - at); ++n)
+                if (goOn && !goOn(at + n)) {
+                    stop = true;
+                    break;
+                }
+            if (n == 0)
+                break;
             QStringList rows;
             rows.reserve(n);
             for (qsizetype i = 0; i < n; ++i)
@@ -283,6 +296,8 @@ qint64 StoreTimeEntries(QSqlDatabase db, const QList<TimeEntry> &entries, const 
                                   .arg(entries[at + n - 1].line)
                                   .arg(err));
             Db::recycle(db, std::move(q)); // the next full block runs it again without compiling it anew
+            if (stored)
+                *stored = at + n;
         }
     });
     return first;
@@ -294,7 +309,7 @@ FileRead ReadTimeEntryFile(const QString &path, QByteArray *bytes, QString *erro
 }
 
 TimeEntryFileImport ImportTimeEntryFile(QSqlDatabase db, const QString &path, const TimeEntryTarget &target,
-                                        const std::function<void(const TimeEntry &)> &progress)
+                                        const std::function<void(const TimeEntry &)> &storing)
 {
     TimeEntryFileImport result;
     QByteArray bytes;
@@ -312,7 +327,7 @@ TimeEntryFileImport ImportTimeEntryFile(QSqlDatabase db, const QString &path, co
     const QString refused = QStringLiteral("Die Datei %1\nwurde nicht importiert; es wurde nichts gespeichert.\n")
                                 .arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()));
     QList<TimeEntry> entries;
-    if (!ParseTimeEntries(bytes, &entries, &error, progress)) {
+    if (!ParseTimeEntries(bytes, &entries, &error)) {
         result.message = refused + error;
         return result;
     }
@@ -320,14 +335,34 @@ TimeEntryFileImport ImportTimeEntryFile(QSqlDatabase db, const QString &path, co
         result.message = refused + QStringLiteral("Sie enthält keine Zeiteinträge.");
         return result;
     }
+    result.total = entries.size();
+    qsizetype stored = 0;
     try {
-        result.first = StoreTimeEntries(db, entries, target);
+        const std::unique_ptr<Progress> progress = startProgress(QStringLiteral("Leistungsbogen importieren"));
+        const int total = int(entries.size());
+        result.first = StoreTimeEntries(db, entries, target, [&](qsizetype at) {
+            const TimeEntry &e = entries[at];
+            if (!progress->step(int(at), total,
+                                QStringLiteral("Eintrag %1 von %2: %3 %4").arg(at + 1).arg(total).arg(e.dateText.trimmed(), e.timeText)))
+                return false;
+            if (storing)
+                storing(e);
+            return true;
+        }, &stored);
     } catch (const DbError &e) {
         result.message = refused + e.message();
         return result;
     }
+    result.cancelled = stored < entries.size();
+    entries.resize(stored);
     result.entries = std::move(entries);
     return result;
+}
+
+QString TimeEntryImportSummary(const TimeEntryFileImport &import)
+{
+    return progressSummary(int(import.entries.size()), int(import.total), QStringLiteral("Einträgen importiert"),
+                           import.cancelled);
 }
 
 QString TimeEntryFileView(const QByteArray &file)

@@ -1,7 +1,8 @@
 #pragma once
 // Time entries from a text file, one a line ("03.02.2009;08:15;1,5;Meier;Wartung"), stored as new work
 // records of one employee in a project. The file is read and checked as a whole before anything is
-// stored, and all its records are stored in one write transaction, so a bad file imports nothing.
+// stored, and all its records are stored in one write transaction, so a bad file imports nothing; only
+// a cancel by the user keeps what was stored before it.
 #include "core/data/FileInput.h"
 
 #include <QByteArray>
@@ -64,7 +65,10 @@ struct TimeEntryTarget {
 // from the employee's range (above its highest number), billable, worked and billed hours as read, no
 // stamps. Returns the first number. Throws DbError (nothing stored) when the employee has no range,
 // the range has too few numbers left, or a record cannot be stored.
-qint64 StoreTimeEntries(QSqlDatabase db, const QList<TimeEntry> &entries, const TimeEntryTarget &target);
+// `goOn` (may be empty) is asked before the entry at index `at`; false stops there: the entries before
+// it are stored, the rest is not. `stored` (may be null) tells how many were stored.
+qint64 StoreTimeEntries(QSqlDatabase db, const QList<TimeEntry> &entries, const TimeEntryTarget &target,
+                        const std::function<bool(qsizetype at)> &goOn = {}, qsizetype *stored = nullptr);
 
 // The time-entry file at `path`, read as the import reads it: a regular file of at most
 // TimeEntryFileLimit bytes (FileRead, with `error` naming the file).
@@ -75,12 +79,19 @@ struct TimeEntryFileImport {
     QString message;           // why nothing was stored (German, names file, line and field); empty when stored
     QList<TimeEntry> entries;  // the stored entries
     qint64 first = 0;          // the number of the first; the others follow one by one
+    qsizetype total = 0;       // the entries of the file
+    bool cancelled = false;    // the user stopped the import after `entries`
 };
 
 // The import command: reads the file at `path`, and stores every entry as a work record of `target`, or
-// none when the file or a line is refused or the records cannot be stored.
+// none when the file or a line is refused or the records cannot be stored. Shows its progress over the
+// entries (startProgress); a cancel keeps the entries stored before it. `storing` (may be empty) is told
+// each entry before it is stored.
 TimeEntryFileImport ImportTimeEntryFile(QSqlDatabase db, const QString &path, const TimeEntryTarget &target,
-                                        const std::function<void(const TimeEntry &)> &progress = {});
+                                        const std::function<void(const TimeEntry &)> &storing = {});
+
+// What the import did, for its closing message: "3 von 10 Einträgen importiert; abgebrochen."
+QString TimeEntryImportSummary(const TimeEntryFileImport &import);
 
 // What the dialog's log shows, bounded so that a large file cannot flood it: the lines of a chosen
 // file, and after an import each entry's log line, number and line as read. At most LogLines lines of

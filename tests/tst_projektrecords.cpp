@@ -2,6 +2,7 @@
 // report command with the print options.
 #include "core/controls/Shell.h"
 #include "core/data/Codec.h"
+#include "core/data/Progress.h"
 #include "core/data/Ptools.h"
 #include "core/data/Registry.h"
 #include "core/data/SData.h"
@@ -157,24 +158,30 @@ void TstProjektRecords::importDialog_data()
 {
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<int>("employeeIndex"); // -1: none chosen
+    QTest::addColumn<int>("cancelAt");      // the entry before which the user cancels; -1: none
     QTest::addColumn<int>("stored");
     QTest::addColumn<QString>("message");
-    QTest::addColumn<QStringList>("log");
+    QTest::addColumn<QStringList>("log");   // empty: refused
+    const QByteArray twoLines("03.02.2009;08:15;1,5;Meier;Wartung\r\n\r\n04.02.2009;8:07;2 h;;\"Gr\xC3\xBC\xC3\x9F" "e\"\r\n");
+    const QStringList firstLog{"dauer: 1,5, zeit: 08:15; Stunde: 1, Minute: 30", "2002", "03.02.2009;08:15;1,5;Meier;Wartung"};
     QTest::newRow("two lines, an empty one between")
-        << QByteArray("03.02.2009;08:15;1,5;Meier;Wartung\r\n\r\n04.02.2009;8:07;2 h;;\"Gr\xC3\xBC\xC3\x9F" "e\"\r\n") << 1 << 2 << QString()
-        << QStringList{"dauer: 1,5, zeit: 08:15; Stunde: 1, Minute: 30", "2002", "03.02.2009;08:15;1,5;Meier;Wartung",
-                       "dauer: 2, zeit: 8:07; Stunde: 2, Minute: 0", "2003",
-                       FromWin1252("04.02.2009;8:07;2 h;;\"Gr\xC3\xBC\xC3\x9F" "e\"")}; // the log shows the line as read
+        << twoLines << 1 << -1 << 2 << "2 von 2 Einträgen importiert."
+        << firstLog + QStringList{"dauer: 2, zeit: 8:07; Stunde: 2, Minute: 0", "2003",
+                                  FromWin1252("04.02.2009;8:07;2 h;;\"Gr\xC3\xBC\xC3\x9F" "e\"")}; // the log shows the line as read
+    // Cancelled in the progress dialog before the second entry: the first stays imported.
+    QTest::newRow("cancelled after the first") << twoLines << 1 << 1 << 1 << "1 von 2 Einträgen importiert; abgebrochen."
+                                               << firstLog;
     QTest::newRow("bad time in line 3 of 5")
         << QByteArray("03.02.2009;08:00;1\n03.02.2009;09:00;1\n03.02.2009;10.00;1\n03.02.2009;11:00;1\n03.02.2009;12:00;1\n")
-        << 1 << 0 << "Zeile 3, Feld \"Beginn\"" << QStringList();
-    QTest::newRow("no employee") << QByteArray("03.02.2009;08:00;1\n") << -1 << 0 << "Mitarbeiter" << QStringList();
+        << 1 << -1 << 0 << "Zeile 3, Feld \"Beginn\"" << QStringList();
+    QTest::newRow("no employee") << QByteArray("03.02.2009;08:00;1\n") << -1 << -1 << 0 << "Mitarbeiter" << QStringList();
 }
 
 void TstProjektRecords::importDialog()
 {
     QFETCH(QByteArray, text);
     QFETCH(int, employeeIndex);
+    QFETCH(int, cancelAt);
     QFETCH(int, stored);
     QFETCH(QString, message);
     QFETCH(QStringList, log);
@@ -194,17 +201,19 @@ void TstProjektRecords::importDialog()
     QCOMPARE(dlg.Protokoll->toPlainText(), FromWin1252(text).remove(QLatin1Char('\r')));
 
     const int before = env.count("SELECT count(*) FROM Std");
+    ScriptedProgress progress(cancelAt);
     part<QToolButton>(&dlg, "Button1")->click();
     QCOMPARE(env.count("SELECT count(*) FROM Std") - before, stored);
-    if (message.isEmpty()) {
-        QVERIFY2(env.prompter.shown.isEmpty(), qPrintable(env.prompter.messages().join('|')));
+    if (!log.isEmpty()) {
+        QCOMPARE(env.prompter.messages(), QStringList{message});
         QCOMPARE(dlg.Protokoll->toPlainText().split('\n', Qt::SkipEmptyParts), log);
         QCOMPARE(env.count("SELECT count(*) FROM Std WHERE ProjektID = 30 AND adrkdnr = 10020 AND Mitarbeiter = 1 "
                            "AND Typ = 2 AND Abrechnen = 1 AND DauerReal = DauerAbrechnung AND erstellt IS NULL"), 1 + stored);
         QCOMPARE(env.scalar("SELECT Datum || ' ' || DatumEnde FROM Std WHERE Nr = 2002").toString(),
                  QStringLiteral("2009-02-03 08:15:00 2009-02-03 09:45:00"));
-        QCOMPARE(env.scalar("SELECT Inhalt FROM Std WHERE Nr = 2003").toString(), QString::fromUtf8("Grüße"));
-        QCOMPARE(part<QLabel>(&dlg, "StatusPanel0")->text(), QStringLiteral("04.02.2009"));
+        if (stored == 2)
+            QCOMPARE(env.scalar("SELECT Inhalt FROM Std WHERE Nr = 2003").toString(), QString::fromUtf8("Grüße"));
+        QCOMPARE(part<QLabel>(&dlg, "StatusPanel0")->text(), stored == 2 ? QStringLiteral("04.02.2009") : QStringLiteral("03.02.2009"));
     } else {
         QCOMPARE(env.prompter.shown.size(), 1);
         QVERIFY2(env.prompter.last().contains(message), qPrintable(env.prompter.last()));
@@ -222,6 +231,8 @@ void TstProjektRecords::importEmployeeRemembered()
         dlg.ImportFileName = env.file("a.txt", "03.02.2009;08:00;1\n");
         QVERIFY(dlg.Button1Click());
         QCOMPARE(env.count("SELECT count(*) FROM Std WHERE Mitarbeiter = 2 AND Nr = 3002"), 1);
+        QCOMPARE(env.prompter.messages(), QStringList{QStringLiteral("1 von 1 Einträgen importiert.")});
+        env.prompter.clear();
     }
     QCOMPARE(Registry(QLatin1String(ProgramRegistryKey)).ReadInteger(QStringLiteral("ImportMAindex"), -1), 0);
     Tfstdimport dlg;

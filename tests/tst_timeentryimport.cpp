@@ -3,6 +3,7 @@
 #include "core/data/Codec.h"
 #include "core/data/Db.h"
 #include "core/data/FileInput.h"
+#include "core/data/Progress.h"
 #include "customers/CustomerRules.h"
 #include "records/TimeEntryImport.h"
 #include "support/EngineTest.h"
@@ -569,6 +570,47 @@ private slots:
         QCOMPARE(import.first, 4000);
         QCOMPARE(count("SELECT count(*) FROM Std WHERE Mitarbeiter = 4 AND Nr BETWEEN 4000 AND 4009"), 10);
         QCOMPARE(Db::scalar(m_db, QStringLiteral("SELECT Inhalt FROM Std WHERE Nr = 4009")).toString(), QStringLiteral("Zeile 10"));
+    }
+
+    // The user stops the import between two entries: those before stay stored with their numbers, none
+    // after, and the summary says how many of how many. Across a statement block too (8 or 16 entries).
+    void cancelKeepsStored_data()
+    {
+        QTest::addColumn<int>("cancelAt"); // -1: runs to its end
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<QString>("summary");
+        QTest::newRow("before the first") << 0 << 0 << "0 von 20 Einträgen importiert; abgebrochen.";
+        QTest::newRow("after three") << 3 << 3 << "3 von 20 Einträgen importiert; abgebrochen.";
+        QTest::newRow("inside the second block") << 9 << 9 << "9 von 20 Einträgen importiert; abgebrochen.";
+        QTest::newRow("after a whole block") << 16 << 16 << "16 von 20 Einträgen importiert; abgebrochen.";
+        QTest::newRow("not cancelled") << -1 << 20 << "20 von 20 Einträgen importiert.";
+    }
+    void cancelKeepsStored()
+    {
+        QFETCH(int, cancelAt);
+        QFETCH(int, stored);
+        QFETCH(QString, summary);
+        const QString path = writeFile(tf->file(QStringLiteral("zwanzig.txt")), manyLines(20));
+        ScriptedProgress progress(cancelAt);
+        QStringList told;
+        const TimeEntryFileImport import =
+            ImportTimeEntryFile(m_db, path, target(), [&](const TimeEntry &e) { told << e.dateText; });
+        QVERIFY2(import.message.isEmpty(), qPrintable(import.message));
+        QCOMPARE(import.cancelled, cancelAt >= 0);
+        QCOMPARE(int(import.entries.size()), stored);
+        QCOMPARE(TimeEntryImportSummary(import), summary);
+        QCOMPARE(progress.titles, QStringList{QStringLiteral("Leistungsbogen importieren")});
+        QCOMPARE(int(progress.whats.size()), cancelAt >= 0 ? stored + 1 : 20);
+        QCOMPARE(progress.whats.first(), QStringLiteral("Eintrag 1 von 20: 01.03.2024 08:00"));
+        QCOMPARE(int(told.size()), stored);
+        QCOMPARE(count("SELECT count(*) FROM Std WHERE ProjektID = 30"), stored);
+        if (stored > 0) {
+            QCOMPARE(import.first, 2003);
+            QCOMPARE(count("SELECT min(Nr) FROM Std WHERE ProjektID = 30"), 2003);
+            QCOMPARE(count("SELECT max(Nr) FROM Std WHERE ProjektID = 30"), 2002 + stored);
+            QCOMPARE(Db::scalar(m_db, QStringLiteral("SELECT Inhalt FROM Std WHERE Nr = ?"), {2002 + stored}).toString(),
+                     QStringLiteral("Zeile %1").arg(stored));
+        }
     }
 
     // Two programs importing into one employee's range at once draw no number twice.
