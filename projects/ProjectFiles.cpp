@@ -379,12 +379,21 @@ bool FromText(const QString &text, const Column &column, QVariant *value, QStrin
 
 namespace {
 
+// Asks `progress` before item `done` + 1 of `total`; throws Cancelled when the user stopped.
+void stepOrCancel(Progress *progress, int done, int total, const QString &what)
+{
+    if (progress && !progress->step(done, total, QStringLiteral("%1 %2 von %3").arg(what).arg(done + 1).arg(total)))
+        throw Cancelled{};
+}
+
 // The lines of the project's work records; `result` counts them and names the texts too long for their column.
-QString workRecordLines(QSqlDatabase db, qint64 projectId, const QString &path, ExportResult &result)
+QString workRecordLines(QSqlDatabase db, qint64 projectId, const QString &path, ExportResult &result, Progress *progress)
 {
     // A project not stored yet (id below 1) has no work records; projektid 0 are those without project.
     if (projectId < 1)
         return {};
+    // Only for the progress: another user adding a record meanwhile just runs it a step further.
+    const int total = progress ? Db::scalar(db, QStringLiteral("SELECT count(*) FROM Std WHERE projektid = ?"), {projectId}).toInt() : 0;
     // The project's id is a number the program made; nothing typed reaches the statement.
     const QString sql = ReadTemplate(QLatin1String(RecordTemplate)).trimmed() +
                         QStringLiteral("\nwhere projektid=%1\norder by id").arg(projectId);
@@ -399,6 +408,7 @@ QString workRecordLines(QSqlDatabase db, qint64 projectId, const QString &path, 
     QVariantList row;
     const RowValues values(q);
     while (q.next()) {
+        stepOrCancel(progress, result.workRecords, qMax(total, result.workRecords + 1), QStringLiteral("Leistungsbogen"));
         row.clear();
         for (int i = 0; i < columns.size(); ++i)
             row << values.value(i);
@@ -411,14 +421,14 @@ QString workRecordLines(QSqlDatabase db, qint64 projectId, const QString &path, 
 } // namespace
 
 ExportResult ExportProjectFiles(QSqlDatabase db, const QVariantList &projectValues, qint64 projectId,
-                                const QString &projectFile)
+                                const QString &projectFile, Progress *progress)
 {
     ExportResult result;
     const QString workFile = WorkRecordFileName(projectFile);
     const QString projectLine = writeLine(projectValues, ProjectColumns(),
                                           targetColumns(db, QStringLiteral("Projekt"), ProjectColumns()), projectFile, 1,
                                           &result.unreadable);
-    const QString records = workRecordLines(db, projectId, workFile, result);
+    const QString records = workRecordLines(db, projectId, workFile, result, progress);
     bool utf8 = false;
     const QByteArray projectBytes = encodeFile(projectLine, &utf8);
     if (utf8)
@@ -448,7 +458,7 @@ QVariantList ReadProjectFile(const QString &projectFile, QSqlDatabase target)
                     projectFile, 1);
 }
 
-QList<QVariantList> ReadWorkRecordFile(const QString &workRecordFile, QSqlDatabase target)
+QList<QVariantList> ReadWorkRecordFile(const QString &workRecordFile, QSqlDatabase target, Progress *progress)
 {
     if (!QFileInfo(workRecordFile).isFile())
         throw DbError(QStringLiteral("Die Leistungsbogen-Datei %1 ist nicht vorhanden.").arg(nativeName(workRecordFile)));
@@ -456,15 +466,17 @@ QList<QVariantList> ReadWorkRecordFile(const QString &workRecordFile, QSqlDataba
     const QList<Db::Column> targets = targetColumns(target, QStringLiteral("Std"), WorkRecordColumns());
     QList<QVariantList> records;
     records.reserve(lines.size());
-    for (int i = 0; i < lines.size(); ++i)
+    for (int i = 0; i < lines.size(); ++i) {
+        stepOrCancel(progress, i, int(lines.size()), QStringLiteral("Zeile"));
         if (!lines[i].isEmpty()) // the end of the last line, or a line left empty
             records << readLine(lines[i], WorkRecordColumns(), targets, workRecordFile, i + 1);
+    }
     return records;
 }
 
 namespace {
 
-void insertRecords(QSqlDatabase db, qint64 projectId, const QList<QVariantList> &records)
+void insertRecords(QSqlDatabase db, qint64 projectId, const QList<QVariantList> &records, Progress *progress)
 {
     const QList<Column> &columns = WorkRecordColumns();
     QStringList names{QStringLiteral("ProjektID")};
@@ -479,6 +491,7 @@ void insertRecords(QSqlDatabase db, qint64 projectId, const QList<QVariantList> 
         QVariantList params;
         params.reserve(n * names.size());
         for (qsizetype r = start; r < start + n; ++r) {
+            stepOrCancel(progress, int(r), int(records.size()), QStringLiteral("Leistungsbogen"));
             params << projectId;
             const QVariantList &rec = records[r];
             for (int i = 0; i < columns.size(); ++i) {
@@ -497,7 +510,8 @@ void insertRecords(QSqlDatabase db, qint64 projectId, const QList<QVariantList> 
 
 } // namespace
 
-qint64 StoreProjectImport(Dataset &projekt, const QVariantList &projectValues, const QList<QVariantList> &records)
+qint64 StoreProjectImport(Dataset &projekt, const QVariantList &projectValues, const QList<QVariantList> &records,
+                          Progress *progress)
 {
     QSqlDatabase db = projekt.connection();
     bool posted = false;
@@ -513,7 +527,7 @@ qint64 StoreProjectImport(Dataset &projekt, const QVariantList &projectValues, c
         projekt.Post(); // the save rule: refuses an empty title, stamps the change
         posted = true;
         id = projekt.currentKey().toLongLong();
-        insertRecords(db, id, records);
+        insertRecords(db, id, records, progress);
         if (!tx.commit())
             throw DbError(QStringLiteral("Der Import konnte nicht gespeichert werden: %1").arg(tx.error()));
     } catch (...) {

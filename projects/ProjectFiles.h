@@ -14,6 +14,7 @@
 // that would pass for UTF-8 are therefore written as UTF-8 with the mark too.
 #include "core/data/Db.h"
 #include "core/data/DbError.h"
+#include "core/data/Progress.h"
 
 #include <QList>
 #include <QSqlDatabase>
@@ -58,6 +59,10 @@ QString ProposedFileName(const QVariant &nr);
 QString ToText(const QVariant &value, Kind kind);
 bool FromText(const QString &text, const Column &column, QVariant *value, QString *why, const Db::Column &target = {});
 
+// Thrown when the user cancels an export or import in its progress: a project and its work records are
+// written or stored whole or not at all, so nothing was written or stored then.
+struct Cancelled {};
+
 struct ExportResult {
     int workRecords = 0;
     QStringList utf8Files; // written as UTF-8 (values with characters Windows-1252 cannot hold)
@@ -66,22 +71,26 @@ struct ExportResult {
 // Writes the pair for project `projectId`: the project line from `projectValues` (the 11 values of
 // ProjectColumns, as shown, unsaved edits included) and the work records read through RecordTemplate.
 // Both files are written beside their targets first and replace the old pair only when both are complete;
-// otherwise the old pair stays and DbError tells why.
+// otherwise the old pair stays and DbError tells why. `progress` (may be null) is asked before each work
+// record; a cancel throws Cancelled before any file is written.
 ExportResult ExportProjectFiles(QSqlDatabase db, const QVariantList &projectValues, qint64 projectId,
-                                const QString &projectFile);
+                                const QString &projectFile, Progress *progress = nullptr);
 
 // Reads the first line of the project file (later lines are ignored): the 11 values of ProjectColumns.
 // Throws DbError naming file, line and field when a field is no value of its kind or does not fit its
 // column in `target`, the database the import goes to.
 QVariantList ReadProjectFile(const QString &projectFile, QSqlDatabase target);
 // Reads every line of the work-record file: 18 values of WorkRecordColumns each. A missing file is named.
-QList<QVariantList> ReadWorkRecordFile(const QString &workRecordFile, QSqlDatabase target);
+// `progress` (may be null) is asked before each line; a cancel throws Cancelled.
+QList<QVariantList> ReadWorkRecordFile(const QString &workRecordFile, QSqlDatabase target, Progress *progress = nullptr);
 
 // Adds the project to `projekt` (table Projekt, project rules bound: the insert stamp comes before the
 // file's values, the save rule after) and its work records, all in one write transaction. Leaves the new
 // project current and returns its id. Throws ProjectRefused when the save rule refuses and DbError when
-// anything cannot be stored; nothing is stored then.
-qint64 StoreProjectImport(Dataset &projekt, const QVariantList &projectValues, const QList<QVariantList> &records);
+// anything cannot be stored; nothing is stored then. `progress` (may be null) is asked before each work
+// record; a cancel throws Cancelled, and nothing is stored either.
+qint64 StoreProjectImport(Dataset &projekt, const QVariantList &projectValues, const QList<QVariantList> &records,
+                          Progress *progress = nullptr);
 
 } // namespace ProjectFiles
 

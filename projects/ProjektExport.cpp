@@ -19,6 +19,7 @@ namespace lb {
 namespace {
 
 const QString NothingImported = QStringLiteral("\nEs wurde nichts importiert.");
+const QString ImportCancelled = QStringLiteral("Der Import wurde abgebrochen.") + NothingImported;
 
 } // namespace
 
@@ -52,7 +53,14 @@ void TFprojekt::ExportBTClick()
         values << Projekt->value(QLatin1String(c.name));
     // A project not stored yet has no work records.
     const qint64 id = Projekt->state() == Dataset::State::Insert ? 0 : Projekt->currentKey().toLongLong();
-    const ProjectFiles::ExportResult result = ProjectFiles::ExportProjectFiles(Projekt->connection(), values, id, path);
+    ProjectFiles::ExportResult result;
+    try {
+        const std::unique_ptr<Progress> progress = startProgress(QStringLiteral("Projekt exportieren"));
+        result = ProjectFiles::ExportProjectFiles(Projekt->connection(), values, id, path, progress.get());
+    } catch (const ProjectFiles::Cancelled &) {
+        prompter().information(QStringLiteral("Der Export wurde abgebrochen; es wurde keine Datei geschrieben."));
+        return;
+    }
     if (!result.utf8Files.isEmpty())
         prompter().information(QStringLiteral("Die Daten enthalten Zeichen, die der Zeichensatz Windows-1252 nicht "
                                               "kennt. Damit sie unverändert bleiben, wurde im Format UTF-8 "
@@ -86,21 +94,29 @@ void TFprojekt::Importieren1Click()
     const QString workRecordFile = ProjectFiles::WorkRecordFileName(path);
     prompter().plain(QDir::toNativeSeparators(workRecordFile));
     try {
-        records = ProjectFiles::ReadWorkRecordFile(workRecordFile, Projekt->connection());
+        const std::unique_ptr<Progress> progress = startProgress(QStringLiteral("Projekt importieren"));
+        records = ProjectFiles::ReadWorkRecordFile(workRecordFile, Projekt->connection(), progress.get());
     } catch (const DbError &e) {
         prompter().error(e.message() + NothingImported);
+        return;
+    } catch (const ProjectFiles::Cancelled &) {
+        prompter().information(ImportCancelled);
         return;
     }
     // Pending edits of the shown project are saved first, as a new row does.
     if (!CommitControls(Projekt) || !PostProject())
         return;
     try {
-        ProjectFiles::StoreProjectImport(*Projekt, project, records);
+        const std::unique_ptr<Progress> progress = startProgress(QStringLiteral("Projekt importieren"));
+        ProjectFiles::StoreProjectImport(*Projekt, project, records, progress.get());
     } catch (const ProjectRefused &e) {
         showRefusal(e);
         return;
     } catch (const DbError &e) {
         prompter().error(e.message() + NothingImported);
+        return;
+    } catch (const ProjectFiles::Cancelled &) {
+        prompter().information(ImportCancelled);
         return;
     }
     LoadProjectWorkRecords();

@@ -6,6 +6,7 @@
 #include "core/data/Session.h"
 #include "projects/ProjectFiles.h"
 #include "projects/ProjectRules.h"
+#include "core/data/Progress.h"
 #include "support/EngineTest.h"
 #include "support/SystemLocale.h"
 
@@ -663,6 +664,67 @@ private slots:
         }
         QSqlDatabase::removeDatabase(QStringLiteral("from"));
         QSqlDatabase::removeDatabase(QStringLiteral("fresh"));
+    }
+
+    // The user cancels in the progress: a project goes with all its work records or not at all. The export
+    // keeps the old pair; reading and storing store nothing, also after a first statement of ten records.
+    void cancelled_data()
+    {
+        QTest::addColumn<QString>("phase"); // export, read, store
+        QTest::addColumn<int>("cancelAt");
+        QTest::addColumn<QString>("step");  // the first step's text
+        QTest::newRow("export after the first record") << "export" << 1 << "Leistungsbogen 1 von 2";
+        QTest::newRow("reading after 5 lines") << "read" << 5 << "Zeile 1 von 14";
+        QTest::newRow("storing after 12 records") << "store" << 12 << "Leistungsbogen 1 von 13";
+    }
+    void cancelled()
+    {
+        QFETCH(QString, phase);
+        QFETCH(int, cancelAt);
+        QFETCH(QString, step);
+        const QString path = file(QStringLiteral("13.txt"));
+        writeBytes(path, "alt\r\n");
+        writeBytes(file(QStringLiteral("std-13.txt")), "alt\r\n");
+        if (phase != QLatin1String("export")) {
+            writeBytes(path, ProjectLine);
+            QByteArray lines;
+            for (int i = 1; i <= 13; ++i)
+                lines += recordLine(goodRecord(QString::number(i)));
+            writeBytes(file(QStringLiteral("std-13.txt")), lines); // ends with a line end: 14 lines
+        }
+        const int projects = count(QStringLiteral("SELECT COUNT(*) FROM Projekt"));
+        const int stored = count(QStringLiteral("SELECT COUNT(*) FROM Std"));
+        QVERIFY(projekt->Locate(QStringLiteral("id"), 8));
+        ScriptedProgress progress(cancelAt);
+        bool thrown = false;
+        try {
+            if (phase == QLatin1String("export")) {
+                QVERIFY(projekt->Locate(QStringLiteral("id"), 7));
+                QVariantList values;
+                for (const PF::Column &c : PF::ProjectColumns())
+                    values << projekt->value(QLatin1String(c.name));
+                PF::ExportProjectFiles(db, values, 7, path, startProgress(QStringLiteral("Projekt exportieren")).get());
+            } else {
+                const QVariantList project = PF::ReadProjectFile(path, db);
+                const std::unique_ptr<Progress> reading = startProgress(QStringLiteral("Projekt importieren"));
+                const QList<QVariantList> records =
+                    PF::ReadWorkRecordFile(file(QStringLiteral("std-13.txt")), db,
+                                           phase == QLatin1String("read") ? reading.get() : nullptr);
+                PF::StoreProjectImport(*projekt, project, records, reading.get());
+            }
+        } catch (const PF::Cancelled &) {
+            thrown = true;
+        }
+        QVERIFY(thrown);
+        QVERIFY(progress.cancelled);
+        QCOMPARE(progress.whats.size(), cancelAt + 1);
+        QCOMPARE(progress.whats.first(), step);
+        QCOMPARE(readBytes(path).startsWith("alt"), phase == QLatin1String("export"));
+        QCOMPARE(readBytes(file(QStringLiteral("std-13.txt"))).startsWith("alt"), phase == QLatin1String("export"));
+        QCOMPARE(QDir(dir->path()).entryList(QDir::Files), (QStringList{QStringLiteral("13.txt"), QStringLiteral("std-13.txt")}));
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Projekt")), projects);
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Std")), stored);
+        QCOMPARE(projekt->state(), Dataset::State::Browse);
     }
 
     // A work record the database refuses (the 13th, after a first statement of ten) leaves neither the

@@ -1,5 +1,6 @@
 // The project window's export and import commands: rights, the proposed name, unsaved edits exported,
 // the work-record file named, the imported project shown with its work records.
+#include "core/data/Progress.h"
 #include "core/data/SData.h"
 #include "projects/ProjectFiles.h"
 #include "projects/Projekt.h"
@@ -172,6 +173,37 @@ private slots:
                      prompter->last().endsWith(QStringLiteral("Es wurde nichts importiert.")),
                  qPrintable(prompter->last()));
         QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Projekt")), 1);
+    }
+
+    // Cancelled in the progress dialog: the export writes no file, the import stores nothing; each says so.
+    void cancelled()
+    {
+        logOn({66, 67});
+        QVERIFY(ShowProjectById(30));
+        const QString path = dir.filePath(QStringLiteral("abbruch.txt"));
+        {
+            ScriptedProgress progress(1);
+            prompter->texts << path;
+            Fprojekt->ExportBTClick();
+            QCOMPARE(progress.titles, QStringList{QStringLiteral("Projekt exportieren")});
+        }
+        QCOMPARE(prompter->messages(), QStringList{QStringLiteral("Der Export wurde abgebrochen; es wurde keine Datei geschrieben.")});
+        QVERIFY(!QFile::exists(path));
+
+        prompter->clear();
+        prompter->texts << path;
+        Fprojekt->ExportBTClick();
+        QVERIFY(QFile::exists(path));
+        prompter->clear();
+        ScriptedProgress progress(1);
+        prompter->texts << path;
+        Fprojekt->Importieren1Click();
+        QCOMPARE(progress.titles, QStringList{QStringLiteral("Projekt importieren")});
+        QCOMPARE(prompter->messages(), (QStringList{QDir::toNativeSeparators(dir.filePath(QStringLiteral("std-abbruch.txt"))),
+                                                    QStringLiteral("Der Import wurde abgebrochen.\nEs wurde nichts importiert.")}));
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Projekt")), 1);
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Std")), 3);
+        QCOMPARE(Fprojekt->Projekt->currentKey().toInt(), 30);
     }
 
     // A missing work-record file is named after the file name message; nothing is stored.
