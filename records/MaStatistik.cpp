@@ -68,7 +68,10 @@ TFMaStatistik::TFMaStatistik(Dataset *matimeB, QWidget *owner) : QDialog(owner),
     m_axisY->setLabelFormat(QStringLiteral("%.0f"));
     m_chart->addAxis(m_axisY, Qt::AlignLeft);
     Series1->attachAxis(m_axisY);
+    // The view releases its own blank chart when it takes another, without deleting it.
+    QChart *blank = Chart1->chart();
     Chart1->setChart(m_chart);
+    delete blank;
     Chart1->setRenderHint(QPainter::Antialiasing);
 
     SafeConnect(typ, &QComboBox::activated, this, [this] { BuildEmployeeChart(); });

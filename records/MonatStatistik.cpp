@@ -82,7 +82,10 @@ TFMonatStatistik::TFMonatStatistik(QWidget *parent) : QWidget(parent)
     m_chart->addAxis(hours, Qt::AlignLeft);
     bars->attachAxis(months);
     bars->attachAxis(hours);
+    // The view releases its own blank chart when it takes another, without deleting it.
+    QChart *blank = Chart1->chart();
     Chart1->setChart(m_chart);
+    delete blank;
     Chart1->setRenderHint(QPainter::Antialiasing);
 
     Series3D = new QBar3DSeries(this);

@@ -148,7 +148,10 @@ TfStundenarchiv::TfStundenarchiv(QWidget *parent) : QWidget(parent)
     m_chart->addAxis(amounts, Qt::AlignLeft);
     m_series->attachAxis(months);
     m_series->attachAxis(amounts);
+    // The view releases its own blank chart when it takes another, without deleting it.
+    QChart *blank = Chart1->chart();
     Chart1->setChart(m_chart);
+    delete blank;
 
     RunGuarded([this] { FormCreate(); });
 

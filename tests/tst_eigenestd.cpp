@@ -66,6 +66,7 @@ struct Env : wrfixture::RightsEnvBase {
     }
     ~Env()
     {
+        delete list.data();
         delete FeigeneSTD.data();
         delete fstd.data();
         if (Fprojekt) {
@@ -79,6 +80,13 @@ struct Env : wrfixture::RightsEnvBase {
         RightsEnvBase::grant(rights);
         session().EmployeeId = 1;
     }
+    // The list a case works on, deleted with the fixture unless a window area took it.
+    TFeigeneSTD *openList()
+    {
+        list = new TFeigeneSTD;
+        return list;
+    }
+    QPointer<TFeigeneSTD> list;
 };
 
 QList<int> listedIds(TFeigeneSTD *w)
@@ -166,7 +174,7 @@ void TstEigeneStd::periods()
     QFETCH(QString, count);
     QFETCH(QString, hours);
     Env env;
-    auto *w = new TFeigeneSTD;
+    auto *w = env.openList();
     QCOMPARE(w->Zeitfilter->currentText(), QStringLiteral("die letzten 7 Tage"));
     QCOMPARE(w->maliste->currentText(), QStringLiteral("Müller, Hans"));
     w->Zeitfilter->setCurrentIndex(period);
@@ -184,7 +192,7 @@ void TstEigeneStd::periods()
 void TstEigeneStd::emptyList()
 {
     Env env;
-    auto *w = new TFeigeneSTD;
+    auto *w = env.openList();
     w->CustomerKdNr = 10005;
     w->RefreshOwnList();
     QCOMPARE(listedIds(w), QList<int>{});
@@ -196,7 +204,7 @@ void TstEigeneStd::emptyList()
 void TstEigeneStd::manyEmployees()
 {
     Env env(seedMany);
-    auto *w = new TFeigeneSTD;
+    auto *w = env.openList();
     QCOMPARE(w->maliste->count(), 104);
     w->maliste->setCurrentIndex(w->maliste->count() - 1);
     QCOMPARE(w->maliste->currentText(), QStringLiteral("Zett102, Max"));
@@ -210,7 +218,7 @@ void TstEigeneStd::userWithoutEmployee()
 {
     Env env;
     session().EmployeeId = 0;
-    auto *w = new TFeigeneSTD;
+    auto *w = env.openList();
     QCOMPARE(w->maliste->currentIndex(), -1);
     QCOMPARE(w->windowTitle(), QStringLiteral("Meine Leistungsbogen"));
     QCOMPARE(listedIds(w), QList<int>{});
@@ -226,7 +234,7 @@ void TstEigeneStd::userWithoutEmployee()
 void TstEigeneStd::customerFilter()
 {
     Env env;
-    auto *w = new TFeigeneSTD;
+    auto *w = env.openList();
     int pickers = 0;
     int choose = 10001; // 0: cancel
     wrfixture::Runner runner([&](QDialog &d) {
@@ -267,7 +275,7 @@ void TstEigeneStd::customerFilter()
 void TstEigeneStd::description()
 {
     Env env;
-    auto *w = new TFeigeneSTD;
+    auto *w = env.openList();
     QCOMPARE(w->DBMemo1->toPlainText(), QStringLiteral("nächste Woche"));
     w->stunden->Next();
     QCOMPARE(w->DBMemo1->toPlainText(), QString());
@@ -278,7 +286,7 @@ void TstEigeneStd::openRefused()
 {
     Env env;
     env.grant({});
-    auto *w = new TFeigeneSTD;
+    auto *w = env.openList();
     emit w->DBGrid1->rowActivated();
     QCOMPARE(env.prompter.last(), Session::refusalText(2));
     QVERIFY(!fstd);
@@ -310,7 +318,7 @@ void TstEigeneStd::newFromRow()
     QFETCH(int, presetProject);
     Env env;
     env.grant({16, 13});
-    auto *w = new TFeigeneSTD;
+    auto *w = env.openList();
     w->CustomerKdNr = kdnr;
     w->RefreshOwnList();
     QList<QPair<int, int>> shown;
@@ -339,7 +347,7 @@ void TstEigeneStd::newFromDeletedRow()
 {
     Env env;
     env.grant({16});
-    auto *w = new TFeigeneSTD;
+    auto *w = env.openList();
     w->RefreshOwnList();
     QCOMPARE(listedIds(w).first(), 11);
     {
@@ -379,7 +387,7 @@ void TstEigeneStd::refusedProjectShowsNoRecords()
         QVERIFY(Db::exec(env.db(), refusal));
     QVERIFY(Db::exec(env.db(), "INSERT INTO projekt_hardware (projektid, Hardware, VK) VALUES (0, 'Fremdgerät', 10)"));
     const int records = env.scalar("SELECT count(*) FROM Std").toInt();
-    auto *list = new TFeigeneSTD;
+    auto *list = env.openList();
     QCOMPARE(list->stunden->value(QStringLiteral("kdnr")).toInt(), 10020);
     wrfixture::Runner runner([&](QDialog &d) {
         dynamic_cast<TFStdneu &>(d).Titel->setText(title);
@@ -413,7 +421,7 @@ void TstEigeneStd::refusedProjectShowsNoRecords()
 void TstEigeneStd::startWindow()
 {
     Env env;
-    auto *w = new TFeigeneSTD;
+    auto *w = env.openList();
     w->SpeedButton2->click();
     QCOMPARE(IniFile(UserIni(QStringLiteral("HM"))).ReadString(QStringLiteral("Start"), QStringLiteral("Formular")),
              QStringLiteral("Stunden"));
@@ -424,7 +432,7 @@ void TstEigeneStd::reloadOnActivation()
 {
     Env env;
     QMdiArea area;
-    auto *w = new TFeigeneSTD;
+    auto *w = env.openList();
     lbtest::showAsChild(area, w);
     QMdiSubWindow *own = area.activeSubWindow();
     QVERIFY(own);

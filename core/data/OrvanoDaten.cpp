@@ -3,6 +3,7 @@
 #include "core/data/Codec.h"
 #include "core/data/Db.h"
 #include "core/data/Data.h"
+#include "core/data/FileInput.h"
 #include "core/data/IniFile.h"
 #include "core/data/Prompter.h"
 #include "core/data/Ptools.h"
@@ -14,9 +15,7 @@
 #include <QSqlError>
 
 #include <cerrno>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace lb {
 
@@ -142,31 +141,17 @@ bool isSqlServerProvider(const QString &provider)
     return false;
 }
 
-enum class FileRead { Missing, Refused, Read };
-
 // Reads the connection file, refusing what must not be used: not a regular file, larger than one line can
 // be, open to others than owner and group (it holds a password under a one-byte exclusive-or), readable by
 // nobody. `why` completes "Die Verbindungsdatei <file> ...".
 FileRead readConnectionFile(const QString &path, QByteArray *bytes, QString *why)
 {
-    const QByteArray native = QFile::encodeName(path);
-    // Non-blocking: a FIFO put in its place must not stop the start.
-    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) {
-        const int e = errno;
-        if (e == ENOENT)
-            return FileRead::Missing;
-        *why = e == EACCES || e == EPERM ? QStringLiteral("kann nicht gelesen werden (keine Leseberechtigung)")
-                                         : QStringLiteral("kann nicht gelesen werden (%1)").arg(qt_error_string(e));
-        return FileRead::Refused;
-    }
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
     struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        *why = QStringLiteral("kann nicht gelesen werden (%1)").arg(qt_error_string(errno));
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
+        const int e = errno;
+        if (e == ENOENT || e == ENOTDIR)
+            return FileRead::Missing;
+        *why = QStringLiteral("kann nicht gelesen werden (%1)").arg(qt_error_string(e));
         return FileRead::Refused;
     }
     if (!S_ISREG(st.st_mode)) {
@@ -189,27 +174,12 @@ FileRead readConnectionFile(const QString &path, QByteArray *bytes, QString *why
         *why = QStringLiteral("ist größer als %1 Bytes; sie enthält nur eine Verbindungszeile").arg(MaxConnectionFileSize);
         return FileRead::Refused;
     }
-    QByteArray data(MaxConnectionFileSize + 1, Qt::Uninitialized);
-    qsizetype got = 0;
-    while (got < data.size()) {
-        const ssize_t r = ::read(fd, data.data() + got, size_t(data.size() - got));
-        if (r < 0) {
-            if (errno == EINTR)
-                continue;
-            *why = QStringLiteral("kann nicht gelesen werden (%1)").arg(qt_error_string(errno));
-            return FileRead::Refused;
-        }
-        if (r == 0)
-            break;
-        got += r;
-    }
-    if (got > MaxConnectionFileSize) {
-        *why = QStringLiteral("ist größer als %1 Bytes; sie enthält nur eine Verbindungszeile").arg(MaxConnectionFileSize);
-        return FileRead::Refused;
-    }
-    data.truncate(got);
-    *bytes = data;
-    return FileRead::Read;
+    // The read itself checks type and size again on the file it opened, in case it was replaced meanwhile.
+    QString error;
+    const FileRead read = ReadLimitedFile(path, MaxConnectionFileSize, bytes, &error);
+    if (read == FileRead::Refused)
+        *why = QStringLiteral("kann nicht gelesen werden (%1)").arg(error);
+    return read;
 }
 
 } // namespace
