@@ -5,6 +5,7 @@
 #include "core/controls/DbGrid.h"
 #include "core/data/Ptools.h"
 #include "customers/Stdtypen.h"
+#include "support/WindowSize.h"
 #include "support/WorkRecordFixture.h"
 
 #include <QFile>
@@ -80,8 +81,10 @@ private slots:
         for (int c = 0; c < titles.size(); ++c)
             QCOMPARE(m->headerData(c, Qt::Horizontal).toString(), titles[c]);
         QCOMPARE(w->DBGrid1->columnWidth(0), 251);
-        // The counter column fits its title and its widest value rather than a fixed width.
-        QVERIFY(w->DBGrid1->columnWidth(6) >= w->DBGrid1->fontMetrics().horizontalAdvance(QStringLiteral("id")));
+        // The counter column keeps its set width as the least and grows to its title and values.
+        QVERIFY(w->DBGrid1->columnWidth(6) >= 29);
+        const QString cut = lbtest::columnCut(w->DBGrid1, 6);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut));
         // At its first size every column shows whole, beside the scroll bar.
         w->resize(w->sizeHint());
         w->show();

@@ -484,17 +484,20 @@ void DBGrid::setReadOnly(bool on)
                              QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
 }
 
-// Pixels a column needs to show its title and the widest of the first rows whole.
+// Pixels a column's title needs, as its header measures it.
+int DBGrid::titleWidth(int column) const
+{
+    return qMax(0, QTableView::horizontalHeader()->sectionSizeHint(column));
+}
+
+// Pixels a column needs to show its title and the widest of the first rows whole, as the view measures cells.
 int DBGrid::contentWidth(int column) const
 {
-    const QString caption = m_model->headerData(column, Qt::Horizontal).toString();
-    const int margins = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + 6;
-    int px = QTableView::horizontalHeader()->fontMetrics().horizontalAdvance(caption) + margins + 8;
+    int px = titleWidth(column);
+    const int grid = showGrid() ? 1 : 0;
     const int rows = qMin(m_model->rowCount(), kWidthSampleRows);
-    for (int r = 0; r < rows; ++r) {
-        const QString text = m_model->data(m_model->index(r, column)).toString().section(QLatin1Char('\n'), 0, 0);
-        px = qMax(px, fontMetrics().horizontalAdvance(text) + margins);
-    }
+    for (int r = 0; r < rows; ++r)
+        px = qMax(px, sizeHintForIndex(m_model->index(r, column)).width() + grid);
     return px;
 }
 
@@ -510,6 +513,7 @@ void DBGrid::applyWidths()
         return; // set when the model attaches
     const int charWidth = fontMetrics().horizontalAdvance(QLatin1Char('0')); // widths in characters count digits
     m_baseWidths.clear();
+    m_setWidths.clear();
     for (int c = 0; c < m_model->columnCount(); ++c) {
         const GridColumn col = m_model->column(c);
         const FieldDef *d = m_model->columnDef(c);
@@ -521,12 +525,14 @@ void DBGrid::applyWidths()
             px = chars * charWidth + 8;
         }
         m_baseWidths.append(px);
+        m_setWidths.append(col.widthPixels > 0 || col.widthChars > 0);
     }
     fitWidths();
 }
 
-// Numbers, dates and flags are never cut: their columns take what their title and values need. Text columns
-// keep their set width and share the room the view has left, each up to what its values need.
+// Numbers, dates and flags are never cut: their columns take what their title and values need, and at least
+// the width the window set. Text columns keep their set width, at least their title's, and share the room the
+// view has left, each up to what its values need.
 void DBGrid::fitWidths()
 {
     if (!m_attached || m_fitting || m_baseWidths.size() != m_model->columnCount())
@@ -539,9 +545,11 @@ void DBGrid::fitWidths()
         wanted[c] = contentWidth(c);
         const bool text = isTextColumn(c);
         if (text)
-            widths[c] = m_baseWidths[c];
-        else // as wide as title and values, without rows at least the set width
-            widths[c] = m_model->rowCount() > 0 ? wanted[c] : qMax(m_baseWidths[c], wanted[c]);
+            widths[c] = qMax(m_baseWidths[c], titleWidth(c));
+        else if (m_setWidths[c] || m_model->rowCount() == 0)
+            widths[c] = qMax(m_baseWidths[c], wanted[c]);
+        else // a width that suits the kind: title and values decide
+            widths[c] = wanted[c];
         if (QTableView::isColumnHidden(c))
             continue;
         total += widths[c];

@@ -140,6 +140,7 @@ protected:
 
 private:
     static constexpr int kWidthSampleRows = 100;
+    int titleWidth(int column) const;
     int contentWidth(int column) const;
     bool isTextColumn(int column) const;
     void fitWidths();
@@ -159,6 +160,7 @@ private:
     bool m_rowOnTop = false; // see followDataset
     bool m_fitting = false;
     QVector<int> m_baseWidths; // the widths the columns ask for, before fitting
+    QVector<bool> m_setWidths; // the window set the column's width
 };
 
 } // namespace lb
