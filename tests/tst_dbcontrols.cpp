@@ -7,6 +7,7 @@
 
 #include <QCalendarWidget>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QToolButton>
@@ -40,6 +41,7 @@ private slots:
     void controlsDisabledWhileClosedOrEmpty();
     void checkBoxWritesZeroOne();
     void dateAndTimeEdits();
+    void dateFieldsShowAWholeDateWhenSqueezed();
     void typedEntry_data();
     void typedEntry();
     void refusedEntryIsReportedAfterTheFocusMoved();
@@ -454,6 +456,37 @@ struct EntryWindow {
         return out;
     }
 };
+
+// A window narrower than its fields keeps every date whole, not its end ("2026").
+void TstDbControls::dateFieldsShowAWholeDateWhenSqueezed()
+{
+    exec(db, "INSERT INTO Urlaub (MAid, von, bis) VALUES (1, '2026-08-28 00:00:00', '2026-12-28 00:00:00')");
+    Dataset ds(db);
+    ds.setTableName("Urlaub");
+    ds.Open();
+    QWidget window;
+    auto *row = new QHBoxLayout(&window);
+    auto *bound = new DBDateEdit;
+    bound->setDataSource(&ds, "von");
+    auto *plain = new DateField;
+    plain->setDate(QDate(2026, 12, 28));
+    auto *popup = new DateField;
+    popup->setCalendarPopup(true);
+    popup->setDate(QDate(2026, 12, 28));
+    auto *name = new QLineEdit(QStringLiteral("Ein langer Text, der sich kürzen lassen muss"));
+    for (QWidget *w : {static_cast<QWidget *>(bound), static_cast<QWidget *>(plain), static_cast<QWidget *>(popup), static_cast<QWidget *>(name)})
+        row->addWidget(w);
+    window.resize(60, 40);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    for (QLineEdit *field : {static_cast<QLineEdit *>(bound), static_cast<QLineEdit *>(plain), static_cast<QLineEdit *>(popup)}) {
+        QVERIFY(field->text().endsWith(QStringLiteral(".2026")));
+        // The cursor at the end, the text's beginning still at the left edge: nothing scrolled out.
+        field->setCursorPosition(int(field->text().size()));
+        field->repaint();
+        QCOMPARE(field->cursorPositionAt(QPoint(4, field->height() / 2)), 0);
+    }
+}
 
 void TstDbControls::typedEntry_data()
 {

@@ -177,6 +177,7 @@ public:
 protected:
     QString editText(const QVariant &value) const override;
     bool parseText(const QString &text, QVariant *value, QString *reason) const override;
+    QString widestText() const override { return WidestDateEntryText(); }
 
 private:
     bool m_keepTime = false;

@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QStackedWidget>
+#include <QStyleOptionFrame>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTimer>
@@ -86,6 +87,28 @@ bool EntryEdit::readPending(QString *reason)
     if (reason->isEmpty())
         m_pending = false; // shown already, and the value is on screen again
     return false;
+}
+
+// A squeezed layout would otherwise show the end of a date ("2026") as if it were all of it.
+QSize EntryEdit::minimumSizeHint() const
+{
+    QSize size = QLineEdit::minimumSizeHint();
+    const QString widest = widestText();
+    if (widest.isEmpty())
+        return size;
+    const int iconWidth = style()->pixelMetric(QStyle::PM_LineEditIconSize, nullptr, this) + 6 +
+                          style()->pixelMetric(QStyle::PM_LineEditIconMargin, nullptr, this);
+    int icons = 0;
+    for (const QAction *a : actions())
+        icons += a->isVisible() ? iconWidth : 0;
+    const QMargins tm = textMargins(), cm = contentsMargins();
+    const int text = fontMetrics().horizontalAdvance(widest) + 2 * 2 /* QLineEdit's own margin */ + tm.left() +
+                     tm.right() + cm.left() + cm.right() + icons + 1 /* cursor */;
+    QStyleOptionFrame opt;
+    initStyleOption(&opt);
+    const int width = style()->sizeFromContents(QStyle::CT_LineEdit, &opt, QSize(text, size.height()), this).width();
+    size.setWidth(qMax(size.width(), width));
+    return size;
 }
 
 bool EntryEdit::commit()
@@ -232,6 +255,11 @@ bool DateField::read(const QString &text, QVariant *v, QString *reason) const
 QString DateField::show(const QVariant &v) const
 {
     return DateEntryText(v.toDate());
+}
+
+QString DateField::widestText() const
+{
+    return WidestDateEntryText();
 }
 
 void DateField::setCalendarPopup(bool on)

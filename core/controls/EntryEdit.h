@@ -39,6 +39,8 @@ public:
     // (the message was shown, the text kept, the field focused).
     bool commit();
     bool hasPendingInput() const { return m_pending; }
+    // Never narrower than the widest text of the field's format, when it has one (see widestText).
+    QSize minimumSizeHint() const override;
 
 signals:
     // Typed text was accepted as the new value. Not emitted for values set by the program.
@@ -53,6 +55,8 @@ protected:
     // Each edit by the user, before the text is read.
     virtual void typed(const QString &text);
     virtual QString fallbackLabel() const;
+    // The widest text the field shows in its format ("28.08.2088"); empty for free text.
+    virtual QString widestText() const { return {}; }
     // The program shows a value: typed text is dropped.
     void discardPending() { m_pending = false; }
 
@@ -124,6 +128,7 @@ signals:
 protected:
     bool read(const QString &text, QVariant *v, QString *reason) const override;
     QString show(const QVariant &v) const override;
+    QString widestText() const override;
     void changed() override { emit dateChanged(date()); }
     void keyPressEvent(QKeyEvent *e) override;
 
@@ -152,5 +157,10 @@ protected:
 // Texts of a date and a time of day as the entry fields show them: "03.02.2026", "08:05" (":30" with seconds).
 QString DateEntryText(const QDate &date);
 QString TimeEntryText(const QTime &time);
+// The widest of those dates, for the least width of a date field.
+inline QString WidestDateEntryText()
+{
+    return DateEntryText(QDate(2088, 8, 28));
+}
 
 } // namespace lb
