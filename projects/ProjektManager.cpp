@@ -310,19 +310,21 @@ void TFProjektManager::FormCreate()
         for (QAction *a : {Freigabe1, AbschlussohnePDF1, Abschlussnaechsten1})
             a->setVisible(true);
     }
-    QList<GridColumn> columns{{QStringLiteral("Kunde"), {}, 0, {}, 200},
-                              {QStringLiteral("Titel"), {}, 0, {}, 220},
+    // At 1280 pixels every column shows: text columns start narrow and take the room that is left; the flags
+    // take their titles' width.
+    QList<GridColumn> columns{{QStringLiteral("Kunde"), {}, 0, {}, 150},
+                              {QStringLiteral("Titel"), {}, 0, {}, 180},
                               {QStringLiteral("DauerAbrechnung"), QStringLiteral("Abrechnung"), 0, QStringLiteral("#,##0.00"), 80},
                               {QStringLiteral("DauerReal"), QStringLiteral("Reale Zeit"), 0, QStringLiteral("#,##0.00"), 80},
                               {QStringLiteral("Beginn"), {}, 0, QStringLiteral("dd/mm/yyyy"), 80},
                               {QStringLiteral("Ende"), {}, 0, QStringLiteral("dd/mm/yyyy"), 80},
-                              {QStringLiteral("MitarbeiterName"), QStringLiteral("Mitarbeiter"), 0, {}, 130}};
+                              {QStringLiteral("MitarbeiterName"), QStringLiteral("Mitarbeiter"), 0, {}, 100}};
     // Without the closing right the closing states stay out of sight.
     if (session().hasRight(Right::Billing))
-        columns << GridColumn{QStringLiteral("freigabe"), QStringLiteral("freigegeben"), 0, {}, 85}
-                << GridColumn{QStringLiteral("abgerechnet"), {}, 0, {}, 85}
-                << GridColumn{QStringLiteral("archiviert"), {}, 0, {}, 75}
-                << GridColumn{QStringLiteral("Stundenarchiv"), {}, 0, {}, 95};
+        columns << GridColumn{QStringLiteral("freigabe"), QStringLiteral("freigegeben"), 0, {}, 0}
+                << GridColumn{QStringLiteral("abgerechnet"), {}, 0, {}, 0}
+                << GridColumn{QStringLiteral("archiviert"), {}, 0, {}, 0}
+                << GridColumn{QStringLiteral("Stundenarchiv"), {}, 0, {}, 0};
     Gitter->setColumns(columns);
     m_created = true;
 }

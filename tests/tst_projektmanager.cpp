@@ -6,6 +6,7 @@
 #include "core/controls/DbGrid.h"
 #include "core/data/QueryTemplate.h"
 #include "support/ProjektManagerEnv.h"
+#include "support/WindowSize.h"
 #include "tst_reportengine/PdfProbe.h"
 
 #include <QAction>
@@ -300,6 +301,7 @@ void TstProjektManager::listWindow()
 void TstProjektManager::openedFromMainWindow()
 {
     Env env;
+    env.grant({20}); // all eleven columns
     RegisterProjectManagerWindows();
     auto *main = new TFmain({}, [] { return true; });
     main->resize(1280, 720);
@@ -311,6 +313,12 @@ void TstProjektManager::openedFromMainWindow()
     QVERIFY(frame);
     QVERIFY(frame->isMaximized());
     QTRY_COMPARE(w->StatusPanels[0]->text(), QStringLiteral("7 Projekte"));
+    // On a 1280 pixels wide screen every column shows whole, the last one too.
+    QCOMPARE(w->Gitter->model()->columnCount(), 11);
+    for (int c = 0; c < w->Gitter->model()->columnCount(); ++c) {
+        const QString cut = lbtest::columnCut(w->Gitter, c);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut));
+    }
     QVERIFY(OpenRegisteredWindow(QLatin1String(WindowName::ProjectManager)));
     QCOMPARE(FProjektManager.data(), w.data());
     QCOMPARE(main->mdiArea->subWindowList().size(), 1);
