@@ -21,6 +21,7 @@
 #include <QChartView>
 #include <QGroupBox>
 #include <QGuiApplication>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QOffscreenSurface>
@@ -74,8 +75,14 @@ TFMonatStatistik::TFMonatStatistik(QWidget *parent) : QWidget(parent)
     bars->append(Series2);
     m_chart->addSeries(bars);
     auto *months = new QBarCategoryAxis(m_chart);
-    for (int m = 1; m <= 12; ++m)
+    int widestMonth = 0;
+    for (int m = 1; m <= 12; ++m) {
         months->append(ShortMonthName(m));
+        widestMonth = qMax(widestMonth, QFontMetrics(months->labelsFont()).horizontalAdvance(ShortMonthName(m)));
+    }
+    // Month names whole ("Apr", not "A…"), with room for all twelve beside the hour axis.
+    months->setTruncateLabels(false);
+    Chart1->setMinimumWidth(12 * (widestMonth + 8) + 120);
     auto *hours = new QValueAxis(m_chart);
     hours->setLabelFormat(QStringLiteral("%.0f"));
     m_chart->addAxis(months, Qt::AlignBottom);
@@ -122,6 +129,7 @@ TFMonatStatistik::TFMonatStatistik(QWidget *parent) : QWidget(parent)
         layout->addWidget(m_title3D);
         layout->addWidget(QWidget::createWindowContainer(Chart3D, pane), 1);
         ui.Splitter1->replaceWidget(1, pane);
+        ui.Splitter1->setStretchFactor(1, 1); // the stretch went with the replaced widget
         Chart1->setParent(pane); // keeps the title and the axis fit
         Chart1->hide();
     }

@@ -311,9 +311,6 @@ void TfStundenarchiv::btchartClick()
     const int n = int(Statistik.size());
     Gitter->clearContents();
     Gitter->setRowCount(n + 1);
-    Gitter->setColumnWidth(0, 90);
-    for (int c = 1; c <= 12; ++c)
-        Gitter->setColumnWidth(c, 80);
     auto cell = [this](int row, int col, const QString &text) {
         auto *item = new QTableWidgetItem(text);
         if (col > 0 && row > 0)
@@ -328,6 +325,10 @@ void TfStundenarchiv::btchartClick()
         for (int m = 0; m < 12; ++m)
             cell(i + 1, m + 1, amountCell(Statistik[i].amounts[size_t(m)]));
     }
+    // 90 and 80 pixels at least, wider where a name (two "Köhler, ...") or an amount needs it.
+    const QAbstractItemView *cells = Gitter;
+    for (int c = 0; c <= 12; ++c)
+        Gitter->setColumnWidth(c, qMax(c == 0 ? 90 : 80, cells->sizeHintForColumn(c)));
 
     setMode(Year);
     d1Change();

@@ -33,6 +33,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QToolButton>
+#include <QGraphicsTextItem>
 #include <QValueAxis>
 
 using namespace lb;
@@ -194,6 +195,16 @@ private slots:
         QCOMPARE(w->Chart1->chart()->title(), QStringLiteral("(..) 2024"));
         QCOMPARE(axisLabels(axis), QStringList({"0", "1", "2", "3", "4", "5"}));
         QVERIFY(env->prompter.shown.isEmpty());
+        // At its least width the chart shows every month's name whole ("Apr", not "A…").
+        w->resize(300, 400);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QStringList shown;
+        for (const QGraphicsItem *item : w->Chart1->scene()->items())
+            if (const auto *text = dynamic_cast<const QGraphicsTextItem *>(item))
+                shown << text->toPlainText();
+        for (const char *month : {"Jan", "Apr", "Aug", "Sep", "Dez"})
+            QVERIFY2(shown.contains(QLatin1String(month)), qPrintable(shown.join(QLatin1Char('|'))));
     }
 
     void valueAxis_data()
@@ -469,9 +480,18 @@ private slots:
                                   {100 + i, 100 + i}, &err),
                          qPrintable(err));
             }
+            // A name longer than the first column's 90 pixels.
+            QVERIFY2(Db::exec(db, QStringLiteral("UPDATE System_MA SET Name = 'Z10 Köhler-Schwarz', "
+                                                 "Vorname = 'Gabriele' WHERE id = 110"), {}, &err),
+                     qPrintable(err));
         });
         TfStundenarchiv *w = TfStundenarchiv::Open();
         QCOMPARE(w->Statistik.size(), 24);
+        // Names and amounts show whole.
+        const QAbstractItemView *cells = w->Gitter;
+        for (int c = 0; c <= 12; ++c)
+            QVERIFY(w->Gitter->columnWidth(c) >= qMax(c == 0 ? 90 : 80, cells->sizeHintForColumn(c)));
+        QVERIFY(w->Gitter->columnWidth(0) > 90);
         QCOMPARE(w->Gitter->rowCount(), 25);
         // February's 21 come between January's employees and Berg from March.
         QCOMPARE(row(w->Gitter, 23).mid(0, 3), (QStringList{"Z20, X", "", "10,00 €"}));
