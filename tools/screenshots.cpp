@@ -25,6 +25,7 @@
 #include "customers/Mitarbeiter.h"
 #include "customers/Stdtypen.h"
 #include "customers/ToDo.h"
+#include "projects/HoursArchive.h"
 #include "projects/Projekt.h"
 #include "projects/ProjektManager.h"
 #include "records/EigeneStd.h"
@@ -38,6 +39,7 @@
 #include <QDir>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QSqlQuery>
 #include <QLineEdit>
 #include <QIcon>
 #include <QFileDialog>
@@ -235,7 +237,25 @@ int main(int argc, char **argv)
         shootChild(lb::FAdr, QStringLiteral("14-adresse"));
     if (lb::OpenRegisteredWindow(QLatin1String(lb::WindowName::EmployeeTime)) && lb::FMAzeit)
         shootChild(lb::FMAzeit, QStringLiteral("15-mitarbeiter-zeit"));
+    // A generated database has no archived hours: archive those of the closed projects with most records.
+    {
+        const auto db = lb::Data->LBconnection();
+        QSqlQuery q(db);
+        lb::Db::exec(db, QStringLiteral("SELECT ProjektID FROM Std JOIN Projekt ON Projekt.id = Std.ProjektID "
+                                        "WHERE Projekt.abgerechnet = 1 GROUP BY ProjektID ORDER BY count(*) DESC LIMIT 8"),
+                     {}, nullptr, &q);
+        QList<int> projects;
+        while (q.next())
+            projects << q.value(0).toInt();
+        for (int id : std::as_const(projects))
+            lb::ArchiveProjectHours(db, id, lb::Data->TravelTypeId, {QDate::currentDate(), QStringLiteral("LB")});
+    }
     if (lb::OpenRegisteredWindow(QLatin1String(lb::WindowName::HoursArchive)) && lb::fStundenarchiv) {
+        // The year of the hours just archived, their list first.
+        const QString last = lb::Db::scalar(lb::Data->LBconnection(), QStringLiteral("SELECT max(Datum) FROM StdArchiv")).toString();
+        if (const QDate day = QDate::fromString(last.left(10), Qt::ISODate); day.isValid())
+            lb::fStundenarchiv->d1->setDate(QDate(day.year(), 1, 1));
+        lb::fStundenarchiv->Control->setCurrentWidget(lb::fStundenarchiv->TabSheet1);
         shootChild(lb::fStundenarchiv, QStringLiteral("16-stundenarchiv"));
         lb::fStundenarchiv->Control->setCurrentWidget(lb::fStundenarchiv->TabSheet2);
         shootChild(lb::fStundenarchiv, QStringLiteral("16b-stundenarchiv-zusammenfassung"));
@@ -243,7 +263,7 @@ int main(int argc, char **argv)
         shootChild(lb::fStundenarchiv, QStringLiteral("16c-stundenarchiv-statistik"));
     }
     if (lb::OpenRegisteredWindow(QLatin1String(lb::WindowName::CustomerStatistics)) && lb::FMonatStatistik) {
-        shootChild(lb::FMonatStatistik, QStringLiteral("17-monatsstatistik"));
+        shootScreen(QStringLiteral("17-monatsstatistik")); // the 3-D view is a window of its own
         // The customer with most records, in the year with most of them.
         const auto db = lb::Data->LBconnection();
         const int kdnr = lb::Db::scalar(db, QStringLiteral("SELECT adrkdnr FROM Std WHERE adrkdnr > 0 GROUP BY adrkdnr "
@@ -258,7 +278,7 @@ int main(int argc, char **argv)
             if (last.isValid())
                 lb::FMonatStatistik->sjahr->setValue(last.year());
             lb::FMonatStatistik->Button1->click();
-            shootChild(lb::FMonatStatistik, QStringLiteral("17b-monatsstatistik-kunde"));
+            shootScreen(QStringLiteral("17b-monatsstatistik-kunde"));
         }
     }
     // The project manager opens maximised; a window opened beside it.
