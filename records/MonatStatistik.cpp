@@ -107,7 +107,7 @@ TFMonatStatistik::TFMonatStatistik(QWidget *parent) : QWidget(parent)
         Chart3D->setObjectName(QStringLiteral("Chart3D"));
         Chart3D->setShadowQuality(QAbstract3DGraph::ShadowQualityNone);
         Chart3D->setOrthoProjection(true);
-        Chart3D->scene()->activeCamera()->setCameraPosition(20, 45);
+        Chart3D->scene()->activeCamera()->setCameraPosition(20, 45, 80); // zoomed out: the walls' labels stay in view
         Chart3D->setBarThickness(1.5);
         Chart3D->setBarSpacing(QSizeF(0.6, 1.0));
         Q3DTheme *theme = Chart3D->activeTheme();

@@ -40,6 +40,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QSqlQuery>
+#include <Q3DBars>
 #include <QLineEdit>
 #include <QIcon>
 #include <QFileDialog>
@@ -263,7 +264,7 @@ int main(int argc, char **argv)
         shootChild(lb::fStundenarchiv, QStringLiteral("16c-stundenarchiv-statistik"));
     }
     if (lb::OpenRegisteredWindow(QLatin1String(lb::WindowName::CustomerStatistics)) && lb::FMonatStatistik) {
-        shootScreen(QStringLiteral("17-monatsstatistik")); // the 3-D view is a window of its own
+        shootChild(lb::FMonatStatistik, QStringLiteral("17-monatsstatistik"));
         // The customer with most records, in the year with most of them.
         const auto db = lb::Data->LBconnection();
         const int kdnr = lb::Db::scalar(db, QStringLiteral("SELECT adrkdnr FROM Std WHERE adrkdnr > 0 GROUP BY adrkdnr "
@@ -278,7 +279,13 @@ int main(int argc, char **argv)
             if (last.isValid())
                 lb::FMonatStatistik->sjahr->setValue(last.year());
             lb::FMonatStatistik->Button1->click();
-            shootScreen(QStringLiteral("17b-monatsstatistik-kunde"));
+            shootChild(lb::FMonatStatistik, QStringLiteral("17b-monatsstatistik-kunde"));
+            // The 3-D view is a window of its own that a widget's picture leaves out: drawn on its own.
+            if (QWindow *view = lb::FMonatStatistik->Chart3D) {
+                const QString file = QDir(g_out).filePath(QStringLiteral("17c-monatsstatistik-3d.png"));
+                lb::FMonatStatistik->Chart3D->renderToImage(4, view->size().isEmpty() ? QSize(800, 500) : view->size()).save(file);
+                QTextStream(stdout) << file << Qt::endl;
+            }
         }
     }
     // The project manager opens maximised; a window opened beside it.
