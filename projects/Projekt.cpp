@@ -1,5 +1,4 @@
 #include "projects/Projekt.h"
-#include "ui_Projekt.h"
 
 #include "core/app/Kalender.h"
 #include "core/app/WindowRegistry.h"
@@ -82,117 +81,8 @@ TFprojekt::TFprojekt(QWidget *parent, int projectId) : QWidget(parent)
 
 void TFprojekt::setupForm()
 {
-    Ui::TFprojekt ui;
-    ui.setupUi(this);
-    ui.FprojektLayout->setMenuBar(ui.MainMenu1);
-
-    MainMenu1 = ui.MainMenu1;
-    Projekt1 = ui.Projekt1;
-    Neu1 = ui.Neu1;
-    Administration1 = ui.Administration1;
-    Leistungsbogen1 = ui.Leistungsbogen1;
-    MenuNeu = ui.MenuNeu;
-    Abschlussmenu = ui.Abschlussmenu;
-    Wartungmenu = ui.Wartungmenu;
-    Summemenu = ui.Summemenu;
-    DruckSTD = ui.DruckSTD;
-    Listemenu = ui.Listemenu;
-    Toolmenu = ui.Toolmenu;
-    Anlegen1 = ui.Anlegen1;
-    Importieren1 = ui.Importieren1;
-    Anlegen2 = ui.Anlegen2;
-    Importieren2 = ui.Importieren2;
-    Speichern1 = ui.Speichern1;
-    Loeschen2 = ui.Loeschen2;
-    Drucken1 = ui.Drucken1;
-    Exportieren1 = ui.Exportieren1;
-    Kundewechseln1 = ui.Kundewechseln1;
-    NchsterMonat1 = ui.NchsterMonat1;
-    Abschliessen2 = ui.Abschliessen2;
-    Abrechnungrckgngig1 = ui.Abrechnungrckgngig1;
-    Projektstundenarchivieren2 = ui.Projektstundenarchivieren2;
-    Projektstundenloeschen1 = ui.Projektstundenloeschen1;
-    Projektarchivieren1 = ui.Projektarchivieren1;
-    Projektnettoeintragen1 = ui.Projektnettoeintragen1;
-    Neu2 = ui.Neu2;
-    Oeffnen1 = ui.Oeffnen1;
-    Drucken2 = ui.Drucken2;
-    Gesamtzeit1 = ui.Gesamtzeit1;
-    Importieren3 = ui.Importieren3;
-    Abschliessen1 = ui.Abschliessen1;
-    abschliessenR = ui.abschliessenR;
-    ProjektStundenarchivieren1 = ui.ProjektStundenarchivieren1;
-    Projektstundenloeschen2 = ui.Projektstundenloeschen2;
-    Recnr1 = ui.Recnr1;
-    Summenberechnen1 = ui.Summenberechnen1;
-    Detailsanzeigen1 = ui.Detailsanzeigen1;
-    Projektstundensummieren1 = ui.Projektstundensummieren1;
-    Aufschlagskalkulation1 = ui.Aufschlagskalkulation1;
-    MenuItem2 = ui.MenuItem2;
-    MenuItem1 = ui.MenuItem1;
-    Oeffnen2 = ui.Oeffnen2;
-    ABeintragen1 = ui.ABeintragen1;
-    ABLoeschen1 = ui.ABLoeschen1;
-    NurSymbole1 = ui.NurSymbole1;
-    Beschriftungoben1 = ui.Beschriftungoben1;
-    Beschriftungrechts1 = ui.Beschriftungrechts1;
-
-    ToolBar1 = ui.ToolBar1;
-    neu = ui.neu;
-    loeschen = ui.loeschen;
-    btAbschluss = ui.btAbschluss;
-    btwartung = ui.btwartung;
-    BTBericht = ui.BTBericht;
-    ExportBT = ui.ExportBT;
-    DBNavigator1 = ui.DBNavigator1;
-    Panel1 = ui.Panel1;
-    serstellt = ui.serstellt;
-    serstelltvon = ui.serstelltvon;
-    sgeaendert = ui.sgeaendert;
-    sgeaendertvon = ui.sgeaendertvon;
-    Eingabe = ui.Eingabe;
-    Datenbox = ui.Datenbox;
-    Memobox = ui.Memobox;
-    SumBox = ui.SumBox;
-    gb_sicherheit = ui.gb_sicherheit;
-    Wartungsvertrag = ui.Wartungsvertrag;
-    sKundeName = ui.sKundeName;
-    pID = ui.pID;
-    lstdnetto = ui.lstdnetto;
-    EditNr = ui.EditNr;
-    EditTitel = ui.EditTitel;
-    DBEdit2 = ui.DBEdit2;
-    DBEdit1 = ui.DBEdit1;
-    editID_invisible = ui.editID_invisible;
-    EditBeginn = ui.EditBeginn;
-    EditEnde = ui.EditEnde;
-    BitBtn1 = ui.BitBtn1;
-    hwrefresh = ui.hwrefresh;
-    getdatum = ui.getdatum;
-    DBLookupComboBox1 = ui.DBLookupComboBox1;
-    DBCheckBox1 = ui.DBCheckBox1;
-    DBCheckBox2 = ui.DBCheckBox2;
-    lAbschluss = ui.lAbschluss;
-    sumReal = ui.sumReal;
-    SumAbr = ui.SumAbr;
-    sumnetto = ui.sumnetto;
-    MemoBeschreibung = ui.MemoBeschreibung;
-    MemoInhalt = ui.MemoInhalt;
-    DBGrid1 = ui.DBGrid1;
-    DBGrid2 = ui.DBGrid2;
-    Tabelle_hardware = ui.Tabelle_hardware;
-    Lbogen = ui.Lbogen;
-    ToolBar2 = ui.ToolBar2;
-    Bogenplus = ui.Bogenplus;
-    Bogenminus = ui.Bogenminus;
-    Bogensumme = ui.Bogensumme;
-    Bogenshow = ui.Bogenshow;
-    BogenDruck = ui.BogenDruck;
-    stdImport = ui.stdImport;
-    Stundencontrol = ui.Stundencontrol;
-    TabSheet1 = ui.TabSheet1;
-    tabhw = ui.tabhw;
-    Status = ui.Status;
+    setupUi(this);
+    FprojektLayout->setMenuBar(MainMenu1);
 }
 
 void TFprojekt::bindFields()

@@ -6,27 +6,20 @@
 #include "core/app/Globals.h"
 #include "core/controls/DbControls.h"
 #include "core/controls/DbGrid.h"
+#include "ui_Projekt.h"
 
 #include <QWidget>
 
 #include <optional>
 
 class QAction;
-class QGroupBox;
-class QLabel;
-class QMenu;
-class QMenuBar;
-class QPushButton;
-class QStatusBar;
-class QTabWidget;
-class QToolButton;
 
 namespace lb {
 
 class ProjectRefused;
 enum class SharedProjectField;
 
-class TFprojekt : public QWidget {
+class TFprojekt : public QWidget, public ::Ui::TFprojekt {
     Q_OBJECT
 public:
     // `projectId` > 0: the window opens on that project (so nothing else shows first); otherwise on the
@@ -53,41 +46,6 @@ public:
 
     // --- data components -------------------------------------------------------------------------
     Dataset *Projekt, *System_MA, *UAdr, *Query, *PrStundenSQL, *hardware;
-
-    // --- components ----------------------------------------------------------------------------
-    QMenuBar *MainMenu1;
-    QMenu *Projekt1, *Neu1, *Administration1, *Leistungsbogen1;
-    QMenu *MenuNeu, *Abschlussmenu, *Wartungmenu, *Summemenu, *DruckSTD, *Listemenu, *Toolmenu;
-    QAction *Anlegen1, *Importieren1, *Anlegen2, *Importieren2, *Speichern1, *Loeschen2, *Drucken1, *Exportieren1,
-        *Kundewechseln1, *NchsterMonat1, *Abschliessen2, *Abrechnungrckgngig1, *Projektstundenarchivieren2,
-        *Projektstundenloeschen1, *Projektarchivieren1, *Projektnettoeintragen1, *Neu2, *Oeffnen1, *Drucken2,
-        *Gesamtzeit1, *Importieren3, *Abschliessen1, *abschliessenR, *ProjektStundenarchivieren1,
-        *Projektstundenloeschen2, *Recnr1, *Summenberechnen1, *Detailsanzeigen1, *Projektstundensummieren1,
-        *Aufschlagskalkulation1, *MenuItem2, *MenuItem1, *Oeffnen2, *ABeintragen1, *ABLoeschen1, *NurSymbole1,
-        *Beschriftungoben1, *Beschriftungrechts1;
-    QWidget *ToolBar1;
-    QToolButton *neu, *loeschen, *btAbschluss, *btwartung, *BTBericht, *ExportBT;
-    DBNavigator *DBNavigator1;
-    QWidget *Panel1;
-    DBText *serstellt, *serstelltvon, *sgeaendert, *sgeaendertvon;
-    QWidget *Eingabe;
-    QGroupBox *Datenbox, *Memobox, *SumBox, *gb_sicherheit, *Wartungsvertrag;
-    DBText *sKundeName, *pID, *lstdnetto;
-    DBEdit *EditNr, *EditTitel, *DBEdit2, *DBEdit1, *editID_invisible;
-    DBDateEdit *EditBeginn, *EditEnde;
-    QPushButton *BitBtn1, *hwrefresh;
-    QToolButton *getdatum;
-    DBLookupComboBox *DBLookupComboBox1;
-    DBCheckBox *DBCheckBox1, *DBCheckBox2;
-    QLabel *lAbschluss, *sumReal, *SumAbr, *sumnetto;
-    DBMemo *MemoBeschreibung, *MemoInhalt;
-    DBGrid *DBGrid1, *DBGrid2, *Tabelle_hardware;
-    QGroupBox *Lbogen;
-    QWidget *ToolBar2;
-    QToolButton *Bogenplus, *Bogenminus, *Bogensumme, *Bogenshow, *BogenDruck, *stdImport;
-    QTabWidget *Stundencontrol;
-    QWidget *TabSheet1, *tabhw;
-    QStatusBar *Status;
 
     // --- operations ------------------------------------------------------------------------------
     // Runs the new-project dialog with customer KdNr preset (-1: none) and stores the project; afterwards

@@ -1,5 +1,4 @@
 #include "projects/ProjektAbrechnungDialog.h"
-#include "ui_ProjektAbrechnungDialog.h"
 
 #include "core/app/Kalender.h"
 #include "core/controls/Modal.h"
@@ -28,34 +27,7 @@ TFProjektabrechnung::TFProjektabrechnung(Dataset *projekt, Dataset *prStunden, s
                                          QWidget *owner)
     : QDialog(owner), m_projekt(projekt), m_list(prStunden), m_reloadList(std::move(reloadList))
 {
-    Ui::TFProjektabrechnung ui;
-    ui.setupUi(this);
-    Datenbox = ui.Datenbox;
-    GroupBox1 = ui.GroupBox1;
-    GroupBox2 = ui.GroupBox2;
-    GroupBox3 = ui.GroupBox3;
-    sKundeName = ui.sKundeName;
-    EditNr = ui.EditNr;
-    EditTitel = ui.EditTitel;
-    EditBeginn = ui.EditBeginn;
-    EditEnde = ui.EditEnde;
-    getdatum = ui.getdatum;
-    SpeedButton1 = ui.SpeedButton1;
-    edrecnr = ui.edrecnr;
-    von = ui.von;
-    bis = ui.bis;
-    alle = ui.alle;
-    teilabrechnung = ui.teilabrechnung;
-    btSTD = ui.btSTD;
-    BTPR = ui.BTPR;
-    BTclose = ui.BTclose;
-    abschluss = ui.abschluss;
-    Archiviert = ui.Archiviert;
-    DBGrid2 = ui.DBGrid2;
-    DBMemo1 = ui.DBMemo1;
-    PopupMenu1 = ui.PopupMenu1;
-    Nrinvonbertragen1 = ui.Nrinvonbertragen1;
-    Nrinbisbertragen1 = ui.Nrinbisbertragen1;
+    setupUi(this);
 
     sKundeName->setDataSource(m_projekt, QStringLiteral("KundeName"));
     EditNr->setDataSource(m_projekt, QStringLiteral("Nr"));

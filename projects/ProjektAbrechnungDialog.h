@@ -4,20 +4,12 @@
 // own: its controls work on the project window's project and work-record list. Shown without waiting;
 // it hides itself once the project is closed and stays only when the user cancels the end-date question.
 #include "core/app/Globals.h"
+#include "ui_ProjektAbrechnungDialog.h"
 
 #include <QDialog>
 #include <QList>
 
 #include <functional>
-
-class QAction;
-class QCheckBox;
-class QGroupBox;
-class QLineEdit;
-class QMenu;
-class QPushButton;
-class QRadioButton;
-class QToolButton;
 
 namespace lb {
 
@@ -28,7 +20,7 @@ class DBGrid;
 class DBMemo;
 class DBText;
 
-class TFProjektabrechnung : public QDialog {
+class TFProjektabrechnung : public QDialog, public ::Ui::TFProjektabrechnung {
     Q_OBJECT
 public:
     // `projekt`: the project window's table Projekt on its current project (look-up field KundeName);
@@ -53,20 +45,6 @@ public:
     void SpeedButton1Click();
     void Nrinvonbertragen1Click();
     void Nrinbisbertragen1Click();
-
-    QGroupBox *Datenbox, *GroupBox1, *GroupBox2, *GroupBox3;
-    DBText *sKundeName;
-    DBEdit *EditNr, *EditTitel;
-    DBDateEdit *EditBeginn, *EditEnde;
-    QToolButton *getdatum, *SpeedButton1;
-    QLineEdit *edrecnr, *von, *bis;
-    QRadioButton *alle, *teilabrechnung;
-    QPushButton *btSTD, *BTPR, *BTclose;
-    QCheckBox *abschluss, *Archiviert;
-    DBGrid *DBGrid2;
-    DBMemo *DBMemo1;
-    QMenu *PopupMenu1;
-    QAction *Nrinvonbertragen1, *Nrinbisbertragen1;
 
 private:
     void FormCreate();

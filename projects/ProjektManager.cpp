@@ -1,5 +1,4 @@
 #include "projects/ProjektManager.h"
-#include "ui_ProjektManager.h"
 
 #include "core/app/Main.h"
 #include "core/app/WindowRegistry.h"
@@ -137,57 +136,8 @@ void TFProjektManager::Open()
 
 void TFProjektManager::setupForm()
 {
-    Ui::TFProjektManager ui;
-    ui.setupUi(this);
-    ui.windowLayout->setMenuBar(ui.MainMenu1);
-    MainMenu1 = ui.MainMenu1;
-    Projektmanager1 = ui.Projektmanager1;
-    Drucken1 = ui.Drucken1;
-    MenuAbrechnung = ui.MenuAbrechnung;
-    MenuDruck = ui.MenuDruck;
-    MenuZeit = ui.MenuZeit;
-    btfreigabe = ui.btfreigabe;
-    btabschluss = ui.btabschluss;
-    verlaengern2 = ui.verlaengern2;
-    ToolButton2 = ui.ToolButton2;
-    ToolButton8 = ui.ToolButton8;
-    btopen = ui.btopen;
-    btrefresh = ui.btrefresh;
-    btkdfilter = ui.btkdfilter;
-    MAbox = ui.MAbox;
-    Abox = ui.Abox;
-    von = ui.von;
-    bis = ui.bis;
-    ToolButton1 = ui.ToolButton1;
-    DBNavigator1 = ui.DBNavigator1;
-    Gitter = ui.Gitter;
-    pstatus = ui.pstatus;
-    Abrechnung1 = ui.Abrechnung1;
-    Abrechnung2 = ui.Abrechnung2;
-    freigegebeneabschliessen1 = ui.freigegebeneabschliessen1;
-    Abschlussrueckgaengig1 = ui.Abschlussrueckgaengig1;
-    verlaengern1 = ui.verlaengern1;
-    bthardware = ui.bthardware;
-    Projektstundenarchivieren1 = ui.Projektstundenarchivieren1;
-    alleProjektstundenarchivieren1 = ui.alleProjektstundenarchivieren1;
-    Projektarchivieren1 = ui.Projektarchivieren1;
-    alleProjektearchivieren1 = ui.alleProjektearchivieren1;
-    Vorschau1 = ui.Vorschau1;
-    StandardPDF1 = ui.StandardPDF1;
-    WartungPDF1 = ui.WartungPDF1;
-    StandardAusdruck1 = ui.StandardAusdruck1;
-    WartungAusdruck1 = ui.WartungAusdruck1;
-    AlleDrucken1 = ui.AlleDrucken1;
-    AllePDF1 = ui.AllePDF1;
-    Uebersicht1 = ui.Uebersicht1;
-    PDFoeffnen1 = ui.PDFoeffnen1;
-    AktuellesJahr1 = ui.AktuellesJahr1;
-    ohneBegrenzung1 = ui.ohneBegrenzung1;
-    Monatvor1 = ui.Monatvor1;
-    Monatzurueck1 = ui.Monatzurueck1;
-    Freigabe1 = ui.Freigabe1;
-    AbschlussohnePDF1 = ui.AbschlussohnePDF1;
-    Abschlussnaechsten1 = ui.Abschlussnaechsten1;
+    setupUi(this);
+    windowLayout->setMenuBar(MainMenu1);
 
     btabschluss->setMenu(MenuAbrechnung);
     ToolButton8->setMenu(MenuDruck);

@@ -4,6 +4,7 @@
 // bar; its commands release, close, archive, extend, print and show the hardware of the listed projects,
 // mostly by driving the project window on them. One instance, held in FProjektManager (core/app/Globals.h).
 #include "core/app/Globals.h"
+#include "ui_ProjektManager.h"
 
 #include <QDate>
 #include <QList>
@@ -13,13 +14,7 @@
 #include <QWidget>
 
 class QAction;
-class QComboBox;
-class QDateEdit;
 class QLabel;
-class QMenu;
-class QMenuBar;
-class QStatusBar;
-class QToolButton;
 
 namespace lb {
 
@@ -30,7 +25,7 @@ class DBNavigator;
 class TFprojekt;
 class TFprojekthardware;
 
-class TFProjektManager : public QWidget {
+class TFProjektManager : public QWidget, public Ui::TFProjektManager {
     Q_OBJECT
 public:
     explicit TFProjektManager(QWidget *parent = nullptr);
@@ -69,29 +64,9 @@ public:
     QString SortExpression;
 
     // --- components -------------------------------------------------------------------------------
-    QMenuBar *MainMenu1;
-    QMenu *Projektmanager1, *Drucken1, *MenuAbrechnung, *MenuDruck, *MenuZeit;
-    QToolButton *btfreigabe, *btabschluss, *verlaengern2, *ToolButton2, *ToolButton8;
-    QToolButton *btopen, *btrefresh, *btkdfilter, *ToolButton1;
-    QComboBox *MAbox, *Abox;
-    QDateEdit *von, *bis;
-    DBNavigator *DBNavigator1;
-    DBGrid *Gitter;
-    QStatusBar *pstatus;
     QLabel *StatusPanels[5];
     DBEdit *checkid;
     Dataset *projektliste, *Query2;
-    // MenuAbrechnung
-    QAction *Abrechnung1, *Abrechnung2, *freigegebeneabschliessen1, *Abschlussrueckgaengig1, *verlaengern1,
-        *bthardware, *Projektstundenarchivieren1, *alleProjektstundenarchivieren1, *Projektarchivieren1,
-        *alleProjektearchivieren1;
-    // MenuDruck (the first five also in the submenu "Drucken" of the menu "Projektmanager")
-    QAction *Vorschau1, *StandardPDF1, *WartungPDF1, *StandardAusdruck1, *WartungAusdruck1, *AlleDrucken1,
-        *AllePDF1, *Uebersicht1, *PDFoeffnen1;
-    // MenuZeit
-    QAction *AktuellesJahr1, *ohneBegrenzung1, *Monatvor1, *Monatzurueck1;
-    // menu "Projektmanager"
-    QAction *Freigabe1, *AbschlussohnePDF1, *Abschlussnaechsten1;
 
     // --- list -------------------------------------------------------------------------------------
     void FormCreate();

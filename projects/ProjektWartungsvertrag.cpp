@@ -1,5 +1,4 @@
 #include "projects/ProjektWartungsvertrag.h"
-#include "ui_ProjektWartungsvertrag.h"
 
 #include "core/data/Data.h"
 #include "projects/Surcharges.h"
@@ -13,10 +12,7 @@ TFProjektWartungsvertrag::TFProjektWartungsvertrag(QWidget *owner)
     : QWidget(owner, Qt::Window | Qt::WindowStaysOnTopHint)
 {
     setAttribute(Qt::WA_DeleteOnClose);
-    Ui::TFProjektWartungsvertrag ui;
-    ui.setupUi(this);
-    lkunde = ui.lkunde;
-    btWartung = ui.btWartung;
+    setupUi(this);
     lkunde->clear();
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->geometry().center() - rect().center());

@@ -1,5 +1,4 @@
 #include "projects/Projektdruck.h"
-#include "ui_Projektdruck.h"
 
 #include "core/data/Rights.h"
 #include "core/data/Session.h"
@@ -33,16 +32,7 @@ void choose(const QGroupBox *group, int index)
 
 TFProjektdruck::TFProjektdruck(QWidget *parent) : QDialog(parent)
 {
-    Ui::TFProjektdruck ui;
-    ui.setupUi(this);
-    Ziel = ui.Ziel;
-    Typ = ui.Typ;
-    Projektnr = ui.Projektnr;
-    Titel = ui.Titel;
-    Hardware = ui.Hardware;
-    showpdf = ui.showpdf;
-    Button1 = ui.Button1;
-    Button2 = ui.Button2;
+    setupUi(this);
     setFixedSize(size());
     // The number is shown, not edited.
     Projektnr->setBackgroundRole(QPalette::Button);

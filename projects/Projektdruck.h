@@ -1,17 +1,15 @@
 #pragma once
 // "Projekt ausdrucken": the print options of the project window's report command (target, report type,
 // title, hardware list, showing the PDF).
+#include "ui_Projektdruck.h"
+
 #include <QDialog>
 
-class QCheckBox;
-class QGroupBox;
-class QLineEdit;
-class QPushButton;
 class QRadioButton;
 
 namespace lb {
 
-class TFProjektdruck : public QDialog {
+class TFProjektdruck : public QDialog, public ::Ui::TFProjektdruck {
     Q_OBJECT
 public:
     explicit TFProjektdruck(QWidget *parent = nullptr);
@@ -25,11 +23,6 @@ public:
     int TypIndex() const;
     void SetTypIndex(int index);
     QList<QRadioButton *> TypItems() const;
-
-    QGroupBox *Ziel, *Typ;
-    QLineEdit *Projektnr, *Titel;
-    QCheckBox *Hardware, *showpdf;
-    QPushButton *Button1, *Button2;
 
 private:
     void FormCreate();

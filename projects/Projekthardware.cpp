@@ -1,5 +1,4 @@
 #include "projects/Projekthardware.h"
-#include "ui_Projekthardware.h"
 
 #include "core/app/Globals.h"
 #include "core/controls/DbGrid.h"
@@ -16,12 +15,7 @@ namespace lb {
 TFprojekthardware::TFprojekthardware(QWidget *parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_DeleteOnClose);
-    Ui::TFprojekthardware ui;
-    ui.setupUi(this);
-    DBGrid1 = ui.DBGrid1;
-    ToolButton1 = ui.ToolButton1;
-    ToolButton2 = ui.ToolButton2;
-    ToolButton3 = ui.ToolButton3;
+    setupUi(this);
     ToolButton1->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
     ToolButton3->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
     ToolButton2->setIcon(QIcon(QStringLiteral(":/lb/icons/printer.svg")));

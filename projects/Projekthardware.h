@@ -1,17 +1,17 @@
 #pragma once
 // The hardware list of one project "Hardware-Liste": the consumables booked to it, edited in place, and
 // previewed, printed or written as PDF. The project manager opens one per use; several can be open.
+#include "ui_Projekthardware.h"
+
 #include <QString>
 #include <QWidget>
-
-class QToolButton;
 
 namespace lb {
 
 class Dataset;
 class DBGrid;
 
-class TFprojekthardware : public QWidget {
+class TFprojekthardware : public QWidget, public Ui::TFprojekthardware {
     Q_OBJECT
 public:
     explicit TFprojekthardware(QWidget *parent = nullptr);
@@ -25,8 +25,6 @@ public:
     int ProjectId = 0;     // Projekt.id of the listed rows
 
     Dataset *Projekthardware;
-    DBGrid *DBGrid1;
-    QToolButton *ToolButton1, *ToolButton3, *ToolButton2;
 
     void ToolButton1Click(); // Vorschau
     void ToolButton2Click(); // Ausdruck

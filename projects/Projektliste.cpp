@@ -5,7 +5,6 @@
 #include "core/data/Dataset.h"
 #include "core/data/Db.h"
 #include "core/data/QueryTemplate.h"
-#include "ui_Projektliste.h"
 
 #include <QCheckBox>
 #include <QPushButton>
@@ -16,12 +15,7 @@ namespace lb {
 TFProjektliste::TFProjektliste(QWidget *parent)
     : PickerDialog(QStringLiteral("FProjektliste"), QStringLiteral("Projekt wählen"), parent)
 {
-    Ui::TFProjektliste ui;
-    setupBody(ui);
-    control = ui.control;
-    Liste = ui.Liste;
-    NP = ui.NP;
-    btkunde = ui.btkunde;
+    setupBody(*this);
 
     QProjekte = makeQuery("QProjekte");
     control->addTab(QStringLiteral("Offene Projekte"));

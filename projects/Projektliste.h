@@ -3,15 +3,13 @@
 // Callers outside projects/ use lb::PickProject.
 #include "core/controls/PickerDialog.h"
 #include "core/app/Pickers.h"
+#include "ui_Projektliste.h"
 
 #include <QDateTime>
 
-class QCheckBox;
-class QTabBar;
-
 namespace lb {
 
-class TFProjektliste : public PickerDialog {
+class TFProjektliste : public PickerDialog, public Ui::TFProjektliste {
     Q_OBJECT
 public:
     explicit TFProjektliste(QWidget *parent = nullptr);
@@ -33,11 +31,7 @@ public:
     QDateTime SelectedBegin, SelectedEnd; // invalid: the zero date
 
     // Components (and Button1 "OK", Button2 "Abbruch", the status bar Status with StatusPanel0 and 1).
-    QTabBar *control;
-    DBGrid *Liste;
     Dataset *QProjekte;
-    QPushButton *btkunde;
-    QCheckBox *NP;
 
     // Reloads the list of CustomerKdNr for the selected tab, ordered by `sort` (DefaultSort or one of
     // SortFields; anything else is refused with DbError). Throws DbError.

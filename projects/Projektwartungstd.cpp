@@ -1,5 +1,4 @@
 #include "projects/Projektwartungstd.h"
-#include "ui_Projektwartungstd.h"
 
 #include "core/app/WindowRegistry.h"
 #include "core/data/Data.h"
@@ -16,12 +15,7 @@ QPointer<Tfprojektwartungstd> fprojektwartungstd;
 Tfprojektwartungstd::Tfprojektwartungstd(QWidget *parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_DeleteOnClose);
-    Ui::Tfprojektwartungstd ui;
-    ui.setupUi(this);
-    Panel1 = ui.Panel1;
-    DBNavigator1 = ui.DBNavigator1;
-    DBGrid1 = ui.DBGrid1;
-    DBGrid2 = ui.DBGrid2;
+    setupUi(this);
 
     QSqlDatabase db = Data->LBconnection();
     qStundenWartung = new Dataset(db, this);

@@ -3,6 +3,7 @@
 // connection with their work records and employees, beside them the billed hours and net amount per
 // factor. Read-only; loaded once. Several may be open; `fprojektwartungstd` holds the last one made.
 #include "core/app/Globals.h"
+#include "ui_Projektwartungstd.h"
 
 #include <QWidget>
 
@@ -12,7 +13,7 @@ class Dataset;
 class DBGrid;
 class DBNavigator;
 
-class Tfprojektwartungstd : public QWidget {
+class Tfprojektwartungstd : public QWidget, public ::Ui::Tfprojektwartungstd {
     Q_OBJECT
 public:
     explicit Tfprojektwartungstd(QWidget *parent = nullptr);
@@ -24,9 +25,6 @@ public:
     // (lb-wv_summe.txt). `projectId` is not used: the pieces are those of the last calculation.
     void LoadSurchargeDetails(int projectId);
 
-    QWidget *Panel1;
-    DBNavigator *DBNavigator1;
-    DBGrid *DBGrid1, *DBGrid2;
     Dataset *qStundenWartung, *qStundenSummen;
 
 protected:
