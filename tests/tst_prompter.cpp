@@ -1,14 +1,20 @@
 #include "core/controls/QtPrompter.h"
+#include "core/controls/Translations.h"
 #include "core/data/Prompter.h"
 
 #include <QAbstractButton>
 #include <QDialog>
 #include <QApplication>
+#include <QFileDialog>
+#include <QHeaderView>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QSaveFile>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 
 #include <functional>
 
@@ -26,13 +32,42 @@ void whenShown(QObject *context, std::function<void(Dialog *)> act, int triesLef
             whenShown<Dialog>(context, act, triesLeft - 1);
     });
 }
+
+// What a file chooser cuts, empty when nothing: the side bar's places and the detail list's columns (title and
+// entries) show whole, inside the list.
+QString chooserCut(QFileDialog *dlg)
+{
+    auto *sidebar = dlg->findChild<QAbstractItemView *>(QStringLiteral("sidebar"));
+    auto *tree = dlg->findChild<QTreeView *>(QStringLiteral("treeView"));
+    if (!sidebar || !tree)
+        return QStringLiteral("no side bar or list");
+    if (sidebar->viewport()->width() < sidebar->sizeHintForColumn(0))
+        return QStringLiteral("side bar: places need %1 pixels, have %2")
+            .arg(sidebar->sizeHintForColumn(0))
+            .arg(sidebar->viewport()->width());
+    const QAbstractItemView *view = tree;
+    const QHeaderView *header = tree->header();
+    for (int c = 0; c < header->count(); ++c) {
+        const int need = std::max(header->sectionSizeHint(c), view->sizeHintForColumn(c));
+        if (header->sectionSize(c) < need)
+            return QStringLiteral("column %1 needs %2 pixels, has %3").arg(c).arg(need).arg(header->sectionSize(c));
+        const int right = header->sectionViewportPosition(c) + header->sectionSize(c);
+        if (right > tree->viewport()->width())
+            return QStringLiteral("column %1 ends at %2, the list at %3").arg(c).arg(right).arg(tree->viewport()->width());
+    }
+    return {};
+}
 } // namespace
 
 class TstPrompter : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { installQtPrompter(); }
+    void initTestCase()
+    {
+        installQtPrompter();
+        InstallGermanTranslations();
+    }
     void recordsAndAnswers()
     {
         ScriptedPrompter p;
@@ -194,6 +229,78 @@ private slots:
         prompter().information(QStringLiteral("Fertig."));
         QCOMPARE(owner, &mainWindow);
         setPrompterParent(nullptr);
+    }
+
+    // Qt's chooser opens at its size hint, which cuts the side bar and the type and date columns: on the
+    // screens an office has, ours shows them whole.
+    void fileChooserFits_data()
+    {
+        QTest::addColumn<QRect>("screen");
+        QTest::newRow("1280x800") << QRect(0, 0, 1280, 800);
+        QTest::newRow("1280x800 below a panel") << QRect(0, 28, 1280, 772);
+        QTest::newRow("1600x1000") << QRect(0, 0, 1600, 1000);
+    }
+    void fileChooserFits()
+    {
+        QFETCH(QRect, screen);
+        // A place with a long name in the side bar, and files whose type names are long.
+        QTemporaryDir dir(QDir::temp().filePath(QStringLiteral("Leistungsbogen-Ablage-XXXXXX")));
+        QVERIFY(dir.isValid());
+        for (const char *name : {"leistungsbogen.db", "Stunden Dezember.csv", "Bericht.pdf"}) {
+            QSaveFile file(dir.filePath(QString::fromUtf8(name)));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("Kunde;Stunden\n");
+            QVERIFY(file.commit());
+        }
+        QFileDialog dlg(nullptr, QStringLiteral("Datenbank wechseln"), dir.path(),
+                        QStringLiteral("Alle Dateien (*);;Datenbank (*.db)"));
+        dlg.setOption(QFileDialog::DontUseNativeDialog);
+        dlg.setSidebarUrls({QUrl::fromLocalFile(QDir::rootPath()), QUrl::fromLocalFile(dir.path())});
+        dlg.setViewMode(QFileDialog::Detail);
+        fitFileChooser(dlg, screen);
+        QVERIFY2(dlg.width() <= screen.width() && dlg.height() <= screen.height(),
+                 qPrintable(QStringLiteral("%1 x %2").arg(dlg.width()).arg(dlg.height())));
+        dlg.show();
+        auto *tree = dlg.findChild<QTreeView *>(QStringLiteral("treeView"));
+        QVERIFY(tree);
+        // The folder is read in the background, which can take long on a busy machine.
+        QTRY_COMPARE_WITH_TIMEOUT(tree->model()->rowCount(tree->rootIndex()), 3, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(chooserCut(&dlg), QString(), 30000);
+    }
+
+    // The prompter's choosers hand back what was chosen; a cancelled one leaves the path as it was.
+    void fileChoosers()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString file = dir.filePath(QStringLiteral("alt.db"));
+        QSaveFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        QVERIFY(out.commit());
+        whenShown<QFileDialog>(this, [&](QFileDialog *dlg) {
+            dlg->selectFile(file);
+            static_cast<QDialog *>(dlg)->accept(); // as "Öffnen" does
+        }, 3000);
+        QString path = dir.path();
+        QVERIFY(prompter().askOpenFile(QStringLiteral("Datenbank wechseln"), QStringLiteral("Datenbank|*.db"), path));
+        QCOMPARE(path, file);
+
+        const QString pdf = dir.filePath(QStringLiteral("neu.pdf"));
+        whenShown<QFileDialog>(this, [&](QFileDialog *dlg) {
+            dlg->selectFile(pdf);
+            static_cast<QDialog *>(dlg)->accept(); // as "Speichern" does
+        }, 3000);
+        QVERIFY(prompter().askSaveFile(QStringLiteral("PDF speichern"), QStringLiteral("PDF (*.pdf)"), path));
+        QCOMPARE(path, pdf);
+
+        bool dirsOnly = false;
+        whenShown<QFileDialog>(this, [&](QFileDialog *dlg) {
+            dirsOnly = dlg->testOption(QFileDialog::ShowDirsOnly);
+            dlg->reject();
+        }, 3000);
+        QVERIFY(!prompter().askFolder(QStringLiteral("Lokalen PDF Ablage-Pfad festlegen"), path));
+        QCOMPARE(path, pdf);
+        QVERIFY(dirsOnly);
     }
 
     void passwordInput()

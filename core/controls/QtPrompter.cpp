@@ -5,12 +5,20 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QHeaderView>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
+#include <QSplitter>
+#include <QTimer>
+#include <QTreeView>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace lb {
 
@@ -98,6 +106,59 @@ QString qtFilter(const QString &filter)
     return out.join(QStringLiteral(";;"));
 }
 
+// The detail list's columns after the list of a folder was read: size, type and date as wide as their titles
+// and the entries shown ("Leeres Dokument", "18.12.26 14:03"), the name taking what the view has left.
+void fitChooserColumns(QFileDialog *dlg)
+{
+    auto *tree = dlg->findChild<QTreeView *>(QStringLiteral("treeView"));
+    if (!tree)
+        return;
+    const QAbstractItemView *view = tree; // the cells' needs, from their delegate
+    QHeaderView *header = tree->header();
+    int others = 0;
+    for (int c = 1; c < header->count(); ++c) {
+        if (header->isSectionHidden(c))
+            continue;
+        const int need = std::max(header->sectionSizeHint(c), view->sizeHintForColumn(c));
+        if (header->sectionSize(c) < need)
+            header->resizeSection(c, need);
+        others += header->sectionSize(c);
+    }
+    const int least = tree->fontMetrics().horizontalAdvance(QLatin1Char('w')) * 12;
+    header->resizeSection(0, std::max(tree->viewport()->width() - others, least));
+}
+
+// The side bar shows its places whole ("lb-shots.AbCdEf" for a temporary home), up to a quarter of the width.
+void fitChooserSidebar(QFileDialog *dlg)
+{
+    auto *splitter = dlg->findChild<QSplitter *>(QStringLiteral("splitter"));
+    auto *sidebar = dlg->findChild<QAbstractItemView *>(QStringLiteral("sidebar"));
+    if (!splitter || !sidebar || splitter->count() != 2)
+        return;
+    QList<int> sizes = splitter->sizes();
+    const int need = std::min(sidebar->sizeHintForColumn(0) + 2 * sidebar->frameWidth() + 4, dlg->width() / 4);
+    if (sizes.size() != 2 || sizes.at(0) >= need)
+        return;
+    sizes[1] -= need - sizes.at(0);
+    sizes[0] = need;
+    splitter->setSizes(sizes);
+}
+
+// Runs a chooser made like Qt's static functions make theirs, at the size fitted to the owner's screen.
+bool runChooser(QFileDialog &dlg, QString &path)
+{
+    const QScreen *screen = dlg.parentWidget() ? dlg.parentWidget()->screen() : QGuiApplication::primaryScreen();
+    if (screen)
+        fitFileChooser(dlg, screen->availableGeometry());
+    if (dlg.exec() != QDialog::Accepted)
+        return false;
+    const QString result = dlg.selectedUrls().value(0).toLocalFile();
+    if (result.isEmpty())
+        return false;
+    path = result;
+    return true;
+}
+
 class QtPrompter : public Prompter {
 public:
     void message(MsgKind kind, const QString &text) override { show(kind, text, QMessageBox::Ok); }
@@ -138,17 +199,25 @@ public:
 
     bool askOpenFile(const QString &caption, const QString &filter, QString &path) override
     {
-        return chosen(QFileDialog::getOpenFileName(owner(), caption, path, qtFilter(filter)), path);
+        QFileDialog dlg(owner(), caption, path, qtFilter(filter));
+        dlg.setFileMode(QFileDialog::ExistingFile);
+        return runChooser(dlg, path);
     }
 
     bool askSaveFile(const QString &caption, const QString &filter, QString &path) override
     {
-        return chosen(QFileDialog::getSaveFileName(owner(), caption, path, qtFilter(filter)), path);
+        QFileDialog dlg(owner(), caption, path, qtFilter(filter));
+        dlg.setFileMode(QFileDialog::AnyFile);
+        dlg.setAcceptMode(QFileDialog::AcceptSave);
+        return runChooser(dlg, path);
     }
 
     bool askFolder(const QString &caption, QString &path) override
     {
-        return chosen(QFileDialog::getExistingDirectory(owner(), caption, path), path);
+        QFileDialog dlg(owner(), caption, path);
+        dlg.setFileMode(QFileDialog::Directory);
+        dlg.setOption(QFileDialog::ShowDirsOnly);
+        return runChooser(dlg, path);
     }
 
 private:
@@ -168,14 +237,6 @@ private:
         germanButtons(box);
         return answerOf(box.exec());
     }
-
-    static bool chosen(const QString &result, QString &path)
-    {
-        if (result.isEmpty())
-            return false;
-        path = result;
-        return true;
-    }
 };
 
 } // namespace
@@ -190,6 +251,22 @@ void installQtPrompter()
 QWidget *promptOwner()
 {
     return owner();
+}
+
+void fitFileChooser(QFileDialog &dlg, const QRect &available)
+{
+    // Two thirds of the free area, at least what the dialog asks for, never beyond the screen.
+    const QSize share(available.width() * 2 / 3, available.height() * 2 / 3);
+    dlg.resize(share.expandedTo(dlg.sizeHint()).boundedTo(available.size()));
+    // The side bar and the list have their widths once the dialog shows; a folder's list is read in the
+    // background, so its columns are fitted again once it is there.
+    QTimer::singleShot(0, &dlg, [d = &dlg] {
+        fitChooserSidebar(d);
+        fitChooserColumns(d);
+    });
+    if (auto *model = dlg.findChild<QFileSystemModel *>())
+        QObject::connect(
+            model, &QFileSystemModel::directoryLoaded, &dlg, [d = &dlg] { fitChooserColumns(d); }, Qt::QueuedConnection);
 }
 
 void setPrompterParent(QWidget *parent)

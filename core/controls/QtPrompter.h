@@ -1,6 +1,8 @@
 #pragma once
 // The prompter of the window layer: Qt dialogs with German texts.
 
+class QFileDialog;
+class QRect;
 class QWidget;
 
 namespace lb {
@@ -12,5 +14,9 @@ void installQtPrompter();
 void setPrompterParent(QWidget *parent);
 // The owner those dialogs take now (may be null).
 QWidget *promptOwner();
+// Sizes a file or folder chooser for a screen whose free area is `available`: a share of it, never beyond
+// it, with the side bar's places and the detail list's columns whole (the columns again once a folder's
+// list was read).
+void fitFileChooser(QFileDialog &dlg, const QRect &available);
 
 } // namespace lb
