@@ -14,17 +14,20 @@
 #include "core/controls/QtPrompter.h"
 #include "core/controls/Translations.h"
 #include "core/data/Data.h"
+#include "core/data/Dataset.h"
 #include "core/data/Db.h"
 #include "core/data/DbError.h"
 #include "core/data/Prompter.h"
 #include "core/data/Ptools.h"
 #include "core/data/Registry.h"
 #include "core/data/SData.h"
+#include "core/data/Session.h"
 #include "customers/Adressliste.h"
 #include "customers/Adrwindow.h"
 #include "customers/Mitarbeiter.h"
 #include "customers/Stdtypen.h"
 #include "customers/ToDo.h"
+#include "customers/ToDoRules.h"
 #include "projects/HoursArchive.h"
 #include "projects/Projekt.h"
 #include "projects/ProjektManager.h"
@@ -43,7 +46,6 @@
 #include <Q3DBars>
 #include <QLineEdit>
 #include <QIcon>
-#include <QFileDialog>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QScreen>
@@ -51,6 +53,8 @@
 #include <QTextStream>
 #include <QThread>
 #include <QTimer>
+
+#include <functional>
 
 namespace {
 
@@ -100,6 +104,67 @@ int idOfLongest(const char *table, const char *key, const char *column)
     return lb::Db::scalar(lb::Data->LBconnection(), QStringLiteral("SELECT %1 FROM %2 ORDER BY length(%3) DESC, %1 LIMIT 1")
                                                         .arg(QLatin1String(key), QLatin1String(table), QLatin1String(column)))
         .toInt();
+}
+
+// A generated database holds no to-dos: a few for the logged-on user, stored as "ToDo anlegen" stores them,
+// on the projects created last, with a description, a due date and some with a line of history. The second
+// screen size finds them there.
+void addToDos()
+{
+    const auto db = lb::Data->LBconnection();
+    if (lb::Db::scalar(db, QStringLiteral("SELECT count(*) FROM ToDo")).toInt() > 0)
+        return;
+    const int employee =
+        lb::Db::scalar(db, QStringLiteral("SELECT id FROM System_MA WHERE kuerzel = ?"), {lb::session().Initials}).toInt();
+    if (employee <= 0)
+        return;
+    QSqlQuery q(db);
+    lb::Db::exec(db, QStringLiteral("SELECT id, adrKdnr FROM Projekt WHERE adrKdnr > 0 ORDER BY id DESC LIMIT 5"), {},
+                 nullptr, &q);
+    const struct {
+        const char *title, *text, *history;
+    } items[] = {
+        {"Wartungsvertrag verlängern", "Angebot für die Verlängerung um zwei Jahre schreiben, Preise wie im Vorjahr.",
+         "Kunde telefonisch erreicht, wünscht ein Angebot"},
+        {"Ersatzteile bestellen", "Zwei Filter und eine Dichtung für die Anlage im Keller.", ""},
+        {"Rückruf wegen Störung", "Die Anlage meldet seit Montag einen Druckfehler.", "Termin für Donnerstag vereinbart"},
+        {"Prüfbericht nachreichen", "Der Bericht der Jahresprüfung fehlt noch in der Akte.", ""},
+        {"Schulung der Hausmeister planen", "Termin mit der Hausverwaltung abstimmen.", ""},
+    };
+    lb::Dataset *todo = lb::Data->ToDo;
+    const QDate today = lb::Data->Today();
+    for (const auto &entry : items) {
+        if (!q.next())
+            break;
+        lb::NewToDo item;
+        item.kdNr = q.value(1).toInt();
+        item.projectId = q.value(0).toInt();
+        item.employeeId = employee;
+        item.created = today.addDays(-3);
+        item.title = QString::fromUtf8(entry.title);
+        lb::AppendNewToDo(*todo, item, employee, today);
+        (*todo)[QStringLiteral("Beschreibung")].SetAsString(QString::fromUtf8(entry.text));
+        (*todo)[QStringLiteral("faellig")].SetAsDateTime(lb::WallClock(today.addDays(14)));
+        todo->Post();
+        if (*entry.history) {
+            lb::Dataset *history = lb::Data->TDverlauf;
+            history->Insert();
+            (*history)[QStringLiteral("verlauf")].SetAsString(QString::fromUtf8(entry.history));
+            history->Post();
+        }
+    }
+}
+
+// A chooser as the program opens it (through the prompter, at its fitted size), shot once its list is read.
+void shootChooser(const QString &name, const std::function<void()> &open)
+{
+    QTimer::singleShot(600, [name] {
+        if (QWidget *box = QApplication::activeModalWidget()) {
+            shootWidget(box, name);
+            box->close();
+        }
+    });
+    open();
 }
 
 } // namespace
@@ -191,19 +256,15 @@ int main(int argc, char **argv)
         });
         lb::ArbeitsnachweisDrucken(id, nr, true, false);
     }
-    {
-        QFileDialog dlg(lb::Fmain, QStringLiteral("Lokalen PDF Ablage-Pfad festlegen"), QDir::homePath());
-        dlg.setFileMode(QFileDialog::Directory);
-        dlg.setOption(QFileDialog::ShowDirsOnly);
-        dlg.show();
-        shootWidget(&dlg, QStringLiteral("06-ordnerwahl"));
-    }
-    {
-        QFileDialog dlg(lb::Fmain, QStringLiteral("Datenbank wechseln"), QDir::homePath(),
-                        QStringLiteral("Datenbank (*.db);;Alle Dateien (*)"));
-        dlg.show();
-        shootWidget(&dlg, QStringLiteral("07-datenbank-wechseln"));
-    }
+    shootChooser(QStringLiteral("06-ordnerwahl"), [] {
+        QString path = QDir::homePath();
+        lb::prompter().askFolder(QStringLiteral("Lokalen PDF Ablage-Pfad festlegen"), path);
+    });
+    shootChooser(QStringLiteral("07-datenbank-wechseln"), [] {
+        QString path = QDir::home().filePath(QStringLiteral("daten"));
+        lb::prompter().askOpenFile(QStringLiteral("Datenbank wechseln"), QStringLiteral("Datenbank (*.db);;Alle Dateien (*)"),
+                                   path);
+    });
     if (lb::OpenRegisteredWindow(QLatin1String(lb::WindowName::Employees)) && lb::FMitarbeiter)
         shootChild(lb::FMitarbeiter, QStringLiteral("08-mitarbeiter"));
     lb::Fmain->Feiertage1Click();
@@ -211,6 +272,7 @@ int main(int argc, char **argv)
         shootChild(lb::FFeiertage, QStringLiteral("09-feiertage"));
     if (lb::OpenRegisteredWindow(QLatin1String(lb::WindowName::OwnRecords)) && lb::FeigeneSTD)
         shootChild(lb::FeigeneSTD, QStringLiteral("11-meine-leistungsbogen"));
+    addToDos();
     if (lb::OpenRegisteredWindow(QLatin1String(lb::WindowName::ToDo)) && lb::fToDo) {
         shootChild(lb::fToDo, QStringLiteral("12-todo"));
         lb::fToDo->PageControl1->setCurrentWidget(lb::fToDo->TabUebersicht);
