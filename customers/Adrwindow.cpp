@@ -139,6 +139,9 @@ TFAdr::TFAdr(QWidget *parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setupForm();
+    // Before any control is bound: bound controls read the current customer's details, which would be the
+    // list's first customer, read only to be left at once.
+    locateStartCustomer();
     bindFields();
     connectHandlers();
     FormCreate();
@@ -484,16 +487,8 @@ void TFAdr::FormCreate()
     std::sort(types.begin(), types.end(), byName);
     Vtypbox->setItems(types);
 
-    // 4. The customer shown when the window was last closed.
-    Registry reg{QLatin1String(ProgramRegistryKey)};
-    bool ok = false;
-    int last = reg.ReadString(kLastKdNr).trimmed().toInt(&ok);
-    if (!ok) {
-        last = 0;
-        reg.WriteInteger(kLastKdNr, 0);
-    }
-    // Only where to start: a customer deleted or deactivated since leaves the current row, nothing acts on it.
-    Data->Adr->Locate(QStringLiteral("kdnr"), last);
+    // 4. The customer shown when the window was last closed: located before the controls were bound
+    // (locateStartCustomer).
 
     // 5. to 8. What the user's rights allow (checked silently).
     const Session &s = session();
@@ -518,6 +513,19 @@ void TFAdr::FormCreate()
             EditKDNRChange();
         m_listsFresh = true; // just read: the first activation, right after the window is shown, keeps them
     });
+}
+
+void TFAdr::locateStartCustomer()
+{
+    Registry reg{QLatin1String(ProgramRegistryKey)};
+    bool ok = false;
+    int last = reg.ReadString(kLastKdNr).trimmed().toInt(&ok);
+    if (!ok) {
+        last = 0;
+        reg.WriteInteger(kLastKdNr, 0);
+    }
+    // Only where to start: a customer deleted or deactivated since leaves the current row, nothing acts on it.
+    Data->Adr->Locate(QStringLiteral("kdnr"), last);
 }
 
 void TFAdr::FormActivate()

@@ -192,6 +192,7 @@ protected:
 
 private:
     void setupForm();
+    void locateStartCustomer();
     void bindFields();
     void connectHandlers();
     void connectContactHandlers(); // contacts, communication, history, new customer, number change

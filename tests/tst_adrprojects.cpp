@@ -156,6 +156,8 @@ private slots:
     void openingReadsEachListOnce();
     void openingRunsEachStatementOnce_data();
     void openingRunsEachStatementOnce();
+    void workRecordListAlongIndex_data();
+    void workRecordListAlongIndex();
     void missingTemplate();
     void emptyListsAndRights();
     void openProject();
@@ -321,6 +323,65 @@ void TstAdrProjects::openingRunsEachStatementOnce()
     const QRegularExpression unbounded(QStringLiteral("FROM\\s+\\W?(projekt|std)\\W?\\s+(order|--)"),
                                        QRegularExpression::CaseInsensitiveOption);
     QCOMPARE(seen.filter(unbounded), QStringList{});
+    // The window opens on its start customer straight away: no detail is read for the customer that comes
+    // first in the list ("Drei") only to be left at once.
+    const QRegularExpression details(QStringLiteral("FROM \\W?(u_adr_verlauf|u_adr_personen|u_std_typen|u_adr_stdaufschlag|"
+                                                    "u_adr_stdrabatt|u_adr_projektstunden)\\W? WHERE"),
+                                     QRegularExpression::CaseInsensitiveOption);
+    const QStringList detailReads = seen.filter(details);
+    QVERIFY(!detailReads.isEmpty());
+    QCOMPARE(detailReads.filter(QRegularExpression(QStringLiteral(" -- (?!10020)"))), QStringList{});
+}
+
+void TstAdrProjects::workRecordListAlongIndex_data()
+{
+    openingRunsEachStatementOnce_data();
+}
+
+// The customer's work records open on the unbilled ones, newest first: the list is read along an index of
+// customer, billed state and date, not by walking all the customer's records (years of them on a large
+// database) to keep the few still open.
+void TstAdrProjects::workRecordListAlongIndex()
+{
+    QFETCH(Dialect, dialect);
+    LBTEST_NEED_SERVER(dialect);
+    WindowEnv env(dialect);
+    QString sql;
+    QVariantList values;
+    const QRegularExpression list(QStringLiteral("adrkdnr\\s*=\\s*10020\\s+.*order\\s+by\\s+abgerechnet"),
+                                  QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    Db::setStatementObserver([&](const QString &text, const QVariantList &bound, qint64) {
+        if (list.match(text).hasMatch()) {
+            sql = text;
+            values = bound;
+        }
+    });
+    const TFAdr *w = env.open(10020);
+    Db::setStatementObserver({});
+    QVERIFY(!sql.isEmpty());
+    QCOMPARE(w->Stundenbox->currentIndex(), 0); // "offene"
+    // EXPLAIN takes no bound values on the server: the list's values are numbers, written in.
+    for (const QVariant &v : std::as_const(values)) {
+        bool number = false;
+        const qlonglong n = v.toLongLong(&number);
+        QVERIFY2(number, qPrintable(v.toString()));
+        sql.replace(sql.indexOf(QLatin1Char('?')), 1, QString::number(n));
+    }
+    QVERIFY2(!sql.contains(QLatin1Char('?')), qPrintable(sql));
+    const bool server = dialect == Dialect::PostgreSQL;
+    // A few rows: the server would rather read the table than any index.
+    if (server)
+        QVERIFY(Db::exec(env.db(), QStringLiteral("SET enable_seqscan = off")));
+    QSqlQuery q;
+    QString err;
+    QVERIFY2(Db::exec(env.db(), (server ? QStringLiteral("EXPLAIN ") : QStringLiteral("EXPLAIN QUERY PLAN ")) + sql, {}, &err, &q),
+             qPrintable(err));
+    QStringList plan;
+    while (q.next())
+        plan << q.value(server ? 0 : 3).toString();
+    if (server)
+        QVERIFY(Db::exec(env.db(), QStringLiteral("RESET ALL")));
+    QVERIFY2(plan.join('\n').contains(QLatin1String("ix_std_adrkdnr_abgerechnet_datum")), qPrintable(plan.join('\n')));
 }
 
 void TstAdrProjects::missingTemplate()

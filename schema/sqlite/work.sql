@@ -176,6 +176,9 @@ CREATE INDEX ix_std_mitarbeiter_nr ON Std (Mitarbeiter, Nr);
 -- A project's records, and their hour sums read from the index alone (project manager, totals).
 CREATE INDEX ix_std_projektid_dauer ON Std (ProjektID, DauerReal, DauerAbrechnung);
 CREATE INDEX ix_std_adrkdnr_datum ON Std (adrkdnr, Datum);
+-- A customer's records by billed state, newest first (the customer window's list, which opens on the
+-- unbilled ones).
+CREATE INDEX ix_std_adrkdnr_abgerechnet_datum ON Std (adrkdnr, Abgerechnet, Datum);
 CREATE INDEX ix_std_datum ON Std (Datum);
 -- An employee's records by date (the own-records list), newest first.
 CREATE INDEX ix_std_mitarbeiter_datum ON Std (Mitarbeiter, Datum);
