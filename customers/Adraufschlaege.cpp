@@ -1,5 +1,4 @@
 #include "customers/Adraufschlaege.h"
-#include "ui_Adraufschlaege.h"
 
 #include "core/data/Prompter.h"
 
@@ -10,16 +9,7 @@ namespace lb {
 
 Tfadraufschlaege::Tfadraufschlaege(QWidget *owner) : QDialog(owner)
 {
-    Ui::Tfadraufschlaege ui;
-    ui.setupUi(this);
-    werktagbeginn = ui.werktagbeginn;
-    werktagende = ui.werktagende;
-    Abendende = ui.Abendende;
-    aufschlagabend = ui.aufschlagabend;
-    AufschlagNacht = ui.AufschlagNacht;
-    Aufschlagsonntag = ui.Aufschlagsonntag;
-    btOK = ui.btOK;
-    btAbbruch = ui.btAbbruch;
+    setupUi(this);
     connect(btOK, &QPushButton::clicked, this, &Tfadraufschlaege::accept);
     connect(btAbbruch, &QPushButton::clicked, this, &Tfadraufschlaege::reject);
 }

@@ -3,22 +3,18 @@
 // surcharge factors from which the customer's default surcharge windows are made. OK checks all six values
 // first; a bad one is named and keeps the dialog open on its field.
 #include "customers/CustomerRules.h"
+#include "ui_Adraufschlaege.h"
 
 #include <QDialog>
 
 class QLineEdit;
-class QPushButton;
 
 namespace lb {
 
-class Tfadraufschlaege : public QDialog {
+class Tfadraufschlaege : public QDialog, public Ui::Tfadraufschlaege {
     Q_OBJECT
 public:
     explicit Tfadraufschlaege(QWidget *owner = nullptr);
-
-    QLineEdit *werktagbeginn, *werktagende, *Abendende; // times, mask "90:00"
-    QLineEdit *aufschlagabend, *AufschlagNacht, *Aufschlagsonntag;
-    QPushButton *btOK, *btAbbruch;
 
     // The values read on OK.
     SurchargeTerms Terms;

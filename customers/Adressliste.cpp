@@ -5,7 +5,6 @@
 #include "core/data/Dataset.h"
 #include "core/data/Db.h"
 #include "core/data/QueryTemplate.h"
-#include "ui_Adressliste.h"
 
 #include <QFocusEvent>
 #include <QLabel>
@@ -30,12 +29,7 @@ QString namePrefix(const QSqlDatabase &db, const QString &typed, QVariantMap *pa
 TFAdressliste::TFAdressliste(QWidget *parent)
     : PickerDialog(QStringLiteral("FAdressliste"), QStringLiteral("Adressliste"), parent)
 {
-    Ui::TFAdressliste ui;
-    setupBody(ui);
-    control = ui.control;
-    DBGrid2 = ui.DBGrid2;
-    Label1 = ui.Label1;
-    suche = ui.suche;
+    setupBody<Ui::TFAdressliste>(*this);
 
     QAdressen = makeQuery("QAdressen");
     control->addTab(QStringLiteral("--"));

@@ -4,17 +4,15 @@
 #include "core/controls/PickerDialog.h"
 #include "core/controls/TabStrip.h"
 #include "core/app/Pickers.h"
+#include "ui_Adressliste.h"
 
 #include <QSqlDatabase>
 #include <QStringList>
 #include <QVariantMap>
 
-class QLabel;
-class QLineEdit;
-
 namespace lb {
 
-class TFAdressliste : public PickerDialog {
+class TFAdressliste : public PickerDialog, public Ui::TFAdressliste {
     Q_OBJECT
 public:
     explicit TFAdressliste(QWidget *parent = nullptr);
@@ -30,12 +28,8 @@ public:
     int SelectedKdNr = -1;
     QString SelectedName;
 
-    // Components (and Button1 "OK", Button2 "Abbruch", the status bar Status with StatusPanel0 and 1).
+    // The list (the widgets come from the form and the picker frame).
     Dataset *QAdressen;
-    TabStrip *control; // the letter tabs, holding the list
-    DBGrid *DBGrid2;
-    QLabel *Label1;
-    QLineEdit *suche;
 
     // Reloads the list from the template, ordered by `field` (one of SortFields), keeping the filter.
     // Throws DbError when the template or the statement fails; an unknown field is ignored.

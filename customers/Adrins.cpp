@@ -1,5 +1,4 @@
 #include "customers/Adrins.h"
-#include "ui_Adrins.h"
 
 #include "core/controls/SafeConnect.h"
 #include "core/data/Data.h"
@@ -16,23 +15,8 @@ namespace lb {
 
 Tfadrins::Tfadrins(QWidget *parent) : QDialog(parent)
 {
-    Ui::Tfadrins ui;
-    ui.setupUi(this);
+    setupUi(this);
     setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    kdnr = ui.kdnr;
-    v = ui.v;
-    n = ui.n;
-    nn = ui.nn;
-    s = ui.s;
-    p = ui.p;
-    o = ui.o;
-    t = ui.t;
-    te = ui.te;
-    netto = ui.netto;
-    zyklus = ui.zyklus;
-    Button1 = ui.Button1;
-    Button2 = ui.Button2;
-    StatusBar1 = ui.StatusBar1;
     StatusBar1->showMessage(QStringLiteral("Bei Firmenkunden Vorname freilassen"));
 
     // The edits take no more than the customer's columns hold.

@@ -3,24 +3,16 @@
 // stores it at once in Data->Adr with the automatic number and, when the user typed a number of their own,
 // gives it that number if it is free; the dialog then closes whatever happened, except for an hourly rate that
 // is no number: nothing is stored and the dialog stays open on it.
-#include <QDialog>
+#include "ui_Adrins.h"
 
-class QLineEdit;
-class QPlainTextEdit;
-class QPushButton;
-class QStatusBar;
+#include <QDialog>
 
 namespace lb {
 
-class Tfadrins : public QDialog {
+class Tfadrins : public QDialog, public Ui::Tfadrins {
     Q_OBJECT
 public:
     explicit Tfadrins(QWidget *parent = nullptr);
-
-    QLineEdit *kdnr, *v, *n, *s, *p, *o, *t, *te, *netto, *zyklus;
-    QPlainTextEdit *nn;
-    QPushButton *Button1, *Button2;
-    QStatusBar *StatusBar1;
 
     // "&Anlegen": stores the customer (nothing without a name); false when the dialog stays open.
     bool Button1Click();

@@ -1,5 +1,4 @@
 #include "customers/AdrkommunikationEdit.h"
-#include "ui_AdrkommunikationEdit.h"
 
 #include "core/controls/DbControls.h"
 #include "core/data/Data.h"
@@ -10,13 +9,8 @@ namespace lb {
 
 TFadrkommunikationEdit::TFadrkommunikationEdit(QWidget *parent) : QDialog(parent)
 {
-    Ui::TFadrkommunikationEdit ui;
-    ui.setupUi(this);
+    setupUi(this);
     setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    editTyp = ui.editTyp;
-    editText = ui.editText;
-    Button1 = ui.Button1;
-    Button2 = ui.Button2;
     editTyp->setDataSource(Data->AdrKommunikation, QStringLiteral("TypText"));
     editText->setDataSource(Data->AdrKommunikation, QStringLiteral("Text"));
     connect(Button1, &QPushButton::clicked, this, &QDialog::accept);

@@ -1,5 +1,4 @@
 #include "customers/Adrwindow.h"
-#include "ui_Adrwindow.h"
 
 #include "core/app/WindowRegistry.h"
 #include "core/controls/DbControls.h"
@@ -187,119 +186,8 @@ int TFAdr::CurrentKdNr() const
 
 void TFAdr::setupForm()
 {
-    Ui::TFAdr ui;
-    ui.setupUi(this);
-    ui.FAdrLayout->setMenuBar(ui.adrmenu);
-
-    adrmenu = ui.adrmenu;
-    Adresse1 = ui.Adresse1;
-    Sortmenu1 = ui.Sortmenu1;
-    AlsStartformulardefinieren1 = ui.AlsStartformulardefinieren1;
-    NeueAdresse1 = ui.NeueAdresse1;
-    Adresselschen1 = ui.Adresselschen1;
-    Speichern1 = ui.Speichern1;
-    edit2 = ui.edit2;
-    Filtersetzen1 = ui.Filtersetzen1;
-    edit3 = ui.edit3;
-    Vorname1 = ui.Vorname1;
-    Nachname1 = ui.Nachname1;
-    Ort1 = ui.Ort1;
-    ToolBar7 = ui.ToolBar7;
-    ToolButton5 = ui.ToolButton5;
-    edit1 = ui.edit1;
-    adrins = ui.adrins;
-    adrdel = ui.adrdel;
-    fastfind = ui.fastfind;
-    DBNavigator1 = ui.DBNavigator1;
-    control = ui.control;
-    SAdrTop = ui.SAdrTop;
-    sName = ui.sName;
-    sAngelegt = ui.sAngelegt;
-    sGeaendert = ui.sGeaendert;
-    sKDNr = ui.sKDNr;
-    DBText1 = ui.DBText1;
-    Lansicht = ui.Lansicht;
-    PControl = ui.PControl;
-    SAdr = ui.SAdr;
-    TabSheet1 = ui.TabSheet1;
-    TabSheet2 = ui.TabSheet2;
-    TabSheet3 = ui.TabSheet3;
-    TabSheet4 = ui.TabSheet4;
-    TabSheet7 = ui.TabSheet7;
-    Box_Kunden = ui.Box_Kunden;
-    EditKDNR = ui.EditKDNR;
-    EditVORNAME = ui.EditVORNAME;
-    EditNAME = ui.EditNAME;
-    eStrasse = ui.eStrasse;
-    ePLZ = ui.ePLZ;
-    eOrt = ui.eOrt;
-    eTelefon1 = ui.eTelefon1;
-    eEmail = ui.eEmail;
-    eTelefax = ui.eTelefax;
-    eWWW = ui.eWWW;
-    SpeedButton2 = ui.SpeedButton2;
-    SpeedButton3 = ui.SpeedButton3;
-    mNamen = ui.mNamen;
-    DBCheckBox3 = ui.DBCheckBox3;
-    Box_Partner = ui.Box_Partner;
-    Box_Kommunikation = ui.Box_Kommunikation;
-    APtoolbar = ui.APtoolbar;
-    KoToolbar = ui.KoToolbar;
-    ToolButton4 = ui.ToolButton4;
-    ToolButton7 = ui.ToolButton7;
-    ToolButton15 = ui.ToolButton15;
-    ToolButton1 = ui.ToolButton1;
-    ToolButton2 = ui.ToolButton2;
-    ToolButton19 = ui.ToolButton19;
-    DBNavigator3 = ui.DBNavigator3;
-    DBNavigator4 = ui.DBNavigator4;
-    TabPartner = ui.TabPartner;
-    TabKomm = ui.TabKomm;
-    Abrechnung1 = ui.Abrechnung1;
-    DBEdit2 = ui.DBEdit2;
-    DBEdit3 = ui.DBEdit3;
-    DBEdit4 = ui.DBEdit4;
-    DBEdit5 = ui.DBEdit5;
-    DBEdit6 = ui.DBEdit6;
-    DBEdit7 = ui.DBEdit7;
-    DBText2 = ui.DBText2;
-    Design = ui.Design;
-    Wartung = ui.Wartung;
-    TabSheet5 = ui.TabSheet5;
-    TabSheet6 = ui.TabSheet6;
-    Abrechnung2 = ui.Abrechnung2;
-    EingabeTyp = ui.EingabeTyp;
-    STneu = ui.STneu;
-    STloeschen = ui.STloeschen;
-    DBGrid2 = ui.DBGrid2;
-    editstdbeschreibung = ui.editstdbeschreibung;
-    cbAnfahrt = ui.cbAnfahrt;
-    cbAbrechnen = ui.cbAbrechnen;
-    cbUnterschrift = ui.cbUnterschrift;
-    cbExakt = ui.cbExakt;
-    SpeedButton1 = ui.SpeedButton1;
-    GroupBox1 = ui.GroupBox1;
-    GroupBox2 = ui.GroupBox2;
-    GroupBox3 = ui.GroupBox3;
-    DBNavigator5 = ui.DBNavigator5;
-    DBNavigator6 = ui.DBNavigator6;
-    DBNavigator7 = ui.DBNavigator7;
-    DBGrid4 = ui.DBGrid4;
-    DBGrid5 = ui.DBGrid5;
-    DBGrid6 = ui.DBGrid6;
-    Button3 = ui.Button3;
-    DBNavigator2 = ui.DBNavigator2;
-    DBGrid3 = ui.DBGrid3;
-    Eingabe1 = ui.Eingabe1;
-    DBEdit1 = ui.DBEdit1;
-    SpeedButton4 = ui.SpeedButton4;
-    SpeedButton6 = ui.SpeedButton6;
-    Vtypbox = ui.Vtypbox;
-    DBMemo1 = ui.DBMemo1;
-    Button1 = ui.Button1;
-    Eingabe3 = ui.Eingabe3;
-    DBGrid1 = ui.DBGrid1;
-    DBGrid7 = ui.DBGrid7;
+    setupUi(this);
+    FAdrLayout->setMenuBar(adrmenu);
 
     // The view and edit tabs stand on the left edge, beside the letter tabs that hold the pages.
     TabControl1 = new QTabBar(this);
@@ -309,7 +197,7 @@ void TFAdr::setupForm()
     TabControl1->setDrawBase(false);
     TabControl1->addTab(QStringLiteral("Ansicht"));
     TabControl1->addTab(QStringLiteral("Bearbeiten"));
-    ui.bodyLayout->insertWidget(0, TabControl1, 0, Qt::AlignTop);
+    bodyLayout->insertWidget(0, TabControl1, 0, Qt::AlignTop);
 
     control->setPosition(TabStrip::Right);
     // The strip makes room for its tabs at the height it has when they are added; before the first layout

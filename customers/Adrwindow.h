@@ -7,6 +7,7 @@
 // Edit mode is no flag: it is the state of the controls that edit1Click inverts together (see
 // invertEditMode). The pressed look of edit1 is a separate flag of its own.
 #include "core/app/Globals.h"
+#include "ui_Adrwindow.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -14,32 +15,14 @@
 class QAction;
 class QActionGroup;
 class QCloseEvent;
-class QComboBox;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
 class QMenu;
-class QMenuBar;
-class QPushButton;
 class QTabBar;
-class QTabWidget;
-class QToolButton;
 
 namespace lb {
 
-class DBCheckBox;
-class DBComboBox;
-class DBDateEdit;
-class DBEdit;
-class DBGrid;
-class DBMemo;
-class DBNavigator;
-class DBRadioGroup;
-class DBText;
 class Dataset;
-class TabStrip;
 
-class TFAdr : public QWidget {
+class TFAdr : public QWidget, public Ui::TFAdr {
     Q_OBJECT
 public:
     explicit TFAdr(QWidget *parent = nullptr);
@@ -56,74 +39,11 @@ public:
     // The firm designs offered when "design.txt" is missing.
     static QStringList DefaultDesigns();
 
-    // --- components ------------------------------------------------------------------------------
-    QMenuBar *adrmenu;
-    QMenu *Adresse1, *Sortmenu1;
-    QAction *AlsStartformulardefinieren1, *NeueAdresse1, *Adresselschen1, *Speichern1, *edit2, *Filtersetzen1, *edit3;
-    QAction *Vorname1, *Nachname1, *Ort1;
+    // --- components not in the form ----------------------------------------------------------------
     QActionGroup *SortGroup;
-    QWidget *ToolBar7;
-    QToolButton *ToolButton5, *edit1, *adrins, *adrdel;
-    QLineEdit *fastfind;
-    DBNavigator *DBNavigator1;
     QTabBar *TabControl1; // "Ansicht" / "Bearbeiten", on the left
-    TabStrip *control;    // letter tabs on the right, holding the header and the pages
-    QWidget *SAdrTop;
-    DBText *sName, *sAngelegt, *sGeaendert, *sKDNr, *DBText1;
-    QLabel *Lansicht;
-    QTabWidget *PControl;
-    QWidget *SAdr, *TabSheet1, *TabSheet2, *TabSheet3, *TabSheet4, *TabSheet7;
-
-    // Page "Adresse".
-    QGroupBox *Box_Kunden;
-    DBEdit *EditKDNR, *EditVORNAME, *EditNAME, *eStrasse, *ePLZ, *eOrt, *eTelefon1, *eEmail, *eTelefax, *eWWW;
-    QToolButton *SpeedButton2, *SpeedButton3;
-    DBMemo *mNamen;
-    DBCheckBox *DBCheckBox3;
-    QGroupBox *Box_Partner, *Box_Kommunikation;
-    QWidget *APtoolbar, *KoToolbar;
-    QToolButton *ToolButton4, *ToolButton7, *ToolButton15, *ToolButton1, *ToolButton2, *ToolButton19;
-    DBNavigator *DBNavigator3, *DBNavigator4;
-    DBGrid *TabPartner, *TabKomm;
-
-    // Page "Einstellungen".
-    QGroupBox *Abrechnung1;
-    DBEdit *DBEdit2, *DBEdit3, *DBEdit4, *DBEdit5, *DBEdit6, *DBEdit7;
-    DBText *DBText2;
-    DBRadioGroup *Design;
-    QTabWidget *Wartung;
-    QWidget *TabSheet5, *TabSheet6;
-    QGroupBox *Abrechnung2, *EingabeTyp;
-    QToolButton *STneu, *STloeschen;
-    DBGrid *DBGrid2;
-    DBEdit *editstdbeschreibung;
-    DBCheckBox *cbAnfahrt, *cbAbrechnen, *cbUnterschrift, *cbExakt;
-    QToolButton *SpeedButton1;
-    QGroupBox *GroupBox1, *GroupBox2, *GroupBox3;
-    DBNavigator *DBNavigator5, *DBNavigator6, *DBNavigator7;
-    DBGrid *DBGrid4, *DBGrid5, *DBGrid6;
-    QPushButton *Button3;
-
-    // Page "Kontakt-Notizen".
-    DBNavigator *DBNavigator2;
-    DBGrid *DBGrid3;
-    QGroupBox *Eingabe1;
-    DBDateEdit *DBEdit1;
-    QToolButton *SpeedButton4, *SpeedButton6;
-    DBComboBox *Vtypbox;
-    DBMemo *DBMemo1;
-    QPushButton *Button1;
-
-    // Pages "Bemerkungen", "Liste", "Preise".
-    DBMemo *Eingabe3;
-    DBGrid *DBGrid1, *DBGrid7;
 
     // --- the customer's projects and work records (pages "Projekte" and "Leistungsbogen") -------------
-    QTabWidget *control1;
-    QWidget *TabProjekte, *TabLeistungsbogen, *ToolBar5, *ToolBar3;
-    QToolButton *ToolButton9, *btProjektneu, *ToolButton14, *ToolButton18, *ToolButton22;
-    QComboBox *projektbox, *Stundenbox;
-    DBGrid *TABProjekt, *TabSTD;
     static constexpr const char *WorkRecordListTemplate = "lb-adrstundensql.txt";
     void EditKDNRChange(); // both lists rebuilt for the shown customer
     void reopenCustomerLists(); // on activation: both lists read again with their text

@@ -48,21 +48,6 @@ bool listEmpty(Dataset *list)
 
 void TFAdr::setupProjectPages()
 {
-    control1 = findChild<QTabWidget *>(QStringLiteral("control1"));
-    TabProjekte = findChild<QWidget *>(QStringLiteral("TabProjekte"));
-    TabLeistungsbogen = findChild<QWidget *>(QStringLiteral("TabLeistungsbogen"));
-    ToolBar5 = findChild<QWidget *>(QStringLiteral("ToolBar5"));
-    ToolBar3 = findChild<QWidget *>(QStringLiteral("ToolBar3"));
-    ToolButton9 = findChild<QToolButton *>(QStringLiteral("ToolButton9"));
-    btProjektneu = findChild<QToolButton *>(QStringLiteral("btProjektneu"));
-    ToolButton14 = findChild<QToolButton *>(QStringLiteral("ToolButton14"));
-    ToolButton18 = findChild<QToolButton *>(QStringLiteral("ToolButton18"));
-    ToolButton22 = findChild<QToolButton *>(QStringLiteral("ToolButton22"));
-    projektbox = findChild<QComboBox *>(QStringLiteral("projektbox"));
-    Stundenbox = findChild<QComboBox *>(QStringLiteral("Stundenbox"));
-    TABProjekt = findChild<DBGrid *>(QStringLiteral("TABProjekt"));
-    TabSTD = findChild<DBGrid *>(QStringLiteral("TabSTD"));
-
     auto col = [](const char *field, const QString &caption = {}, int widthChars = 0, const QString &format = {}) {
         return GridColumn{QLatin1String(field), caption, widthChars, format, 0};
     };

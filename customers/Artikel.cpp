@@ -4,7 +4,6 @@
 #include "core/controls/Modal.h"
 #include "core/controls/SafeConnect.h"
 #include "core/data/OrvanoDaten.h"
-#include "ui_Artikel.h"
 
 #include <QLineEdit>
 #include <QRadioButton>
@@ -14,14 +13,7 @@ namespace lb {
 TFartikel::TFartikel(QWidget *parent)
     : PickerDialog(QStringLiteral("Fartikel"), QStringLiteral("Artikel aus Orvano"), parent)
 {
-    Ui::TFartikel ui;
-    setupBody(ui);
-    DBNavigator1 = ui.DBNavigator1;
-    suche = ui.suche;
-    artnr = ui.artnr;
-    kubez = ui.kubez;
-    Suchbeg = ui.Suchbeg;
-    DBGrid1 = ui.DBGrid1;
+    setupBody<Ui::TFartikel>(*this);
     DBNavigator1->setVisibleButtons(DBNavigator::First | DBNavigator::Prior | DBNavigator::Next | DBNavigator::Last);
     DBNavigator1->setReadOnly(true);
     SafeConnect(suche, &QLineEdit::textChanged, this, [this] { sucheChange(); });

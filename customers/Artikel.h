@@ -3,24 +3,14 @@
 // by article number, short name or search term. Callers outside customers/ use lb::PickArticle.
 #include "core/app/Globals.h"
 #include "core/controls/PickerDialog.h"
-
-class QLineEdit;
-class QRadioButton;
+#include "ui_Artikel.h"
 
 namespace lb {
 
-class DBNavigator;
-
-class TFartikel : public PickerDialog {
+class TFartikel : public PickerDialog, public Ui::TFartikel {
     Q_OBJECT
 public:
     explicit TFartikel(QWidget *parent = nullptr);
-
-    // Components (and Button1 "OK", Button2 "Abbruch").
-    DBNavigator *DBNavigator1;
-    QLineEdit *suche;
-    QRadioButton *artnr, *kubez, *Suchbeg;
-    DBGrid *DBGrid1;
 
     // Binds the grid and the navigator to the article list (Artikel1) of OrvanoDaten.
     void bindArticles(Dataset *articles);

@@ -4,7 +4,6 @@
 #include "core/controls/DbGrid.h"
 #include "core/controls/SafeConnect.h"
 #include "core/data/Data.h"
-#include "ui_Mitarbeiter.h"
 
 #include <QCloseEvent>
 #include <QHeaderView>
@@ -17,32 +16,24 @@ QPointer<TFMitarbeiter> FMitarbeiter;
 
 TFMitarbeiter::TFMitarbeiter(QWidget *parent) : QWidget(parent)
 {
-    Ui::TFMitarbeiter ui;
-    ui.setupUi(this);
+    setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
-    ToolButton1 = ui.ToolButton1;
-    ToolButton2 = ui.ToolButton2;
-    tbfilter = ui.tbfilter;
-    DBNavigator1 = ui.DBNavigator1;
-    DBGrid1 = ui.DBGrid1;
-    GroupBox1 = ui.GroupBox1;
     const auto bind = [](auto *control, const char *field) {
         control->setDataSource(Data->System_MA, QLatin1String(field));
-        return control;
     };
-    edName = bind(ui.edName, "Name");
-    edVorname = bind(ui.edVorname, "Vorname");
-    edKuerzel = bind(ui.edKuerzel, "Kuerzel");
-    edNrKreisvon = bind(ui.edNrKreisvon, "NrKreisvon");
-    edNrKreisbis = bind(ui.edNrKreisbis, "NrKreisbis");
-    cbAktiv = bind(ui.cbAktiv, "Aktiv");
-    cbPManager = bind(ui.cbPManager, "PManager");
-    edUrlaubstage = bind(ui.edUrlaubstage, "Urlaubstage");
-    edJahresurlaub = bind(ui.edJahresurlaub, "Jahresurlaub");
-    edKennzeichnung = bind(ui.edKennzeichnung, "Kennzeichnung");
-    edemail = bind(ui.edemail, "email");
-    cbVertreter = bind(ui.cbVertreter, "Vertretername");
-    cbGenehmiger = bind(ui.cbGenehmiger, "GehnemigerName");
+    bind(edName, "Name");
+    bind(edVorname, "Vorname");
+    bind(edKuerzel, "Kuerzel");
+    bind(edNrKreisvon, "NrKreisvon");
+    bind(edNrKreisbis, "NrKreisbis");
+    bind(cbAktiv, "Aktiv");
+    bind(cbPManager, "PManager");
+    bind(edUrlaubstage, "Urlaubstage");
+    bind(edJahresurlaub, "Jahresurlaub");
+    bind(edKennzeichnung, "Kennzeichnung");
+    bind(edemail, "email");
+    bind(cbVertreter, "Vertretername");
+    bind(cbGenehmiger, "GehnemigerName");
     // Room for five characters in the font in use; a form can only give pixels.
     edKuerzel->setFixedWidth(edKuerzel->fontMetrics().horizontalAdvance(QStringLiteral("WWWWW")) + 12);
 

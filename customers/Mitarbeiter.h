@@ -2,23 +2,18 @@
 // The employees window "Mitarbeiter bearbeiten": employees listed, created and edited on the shared
 // dataset Data->System_MA. A new employee receives a number range of its own, from which its work
 // records and the projects it leads draw their numbers.
+#include "ui_Mitarbeiter.h"
+
 #include <QPointer>
 #include <QWidget>
 
 class QCloseEvent;
-class QGroupBox;
-class QToolButton;
 
 namespace lb {
 
 class Dataset;
-class DBCheckBox;
-class DBEdit;
-class DBGrid;
-class DBLookupComboBox;
-class DBNavigator;
 
-class TFMitarbeiter : public QWidget {
+class TFMitarbeiter : public QWidget, public Ui::TFMitarbeiter {
     Q_OBJECT
 public:
     explicit TFMitarbeiter(QWidget *parent = nullptr);
@@ -27,16 +22,6 @@ public:
     static constexpr int RangeSize = 100000;
     static constexpr int FirstRangeStart = 100000;
 
-    QToolButton *ToolButton1; // "&Anlegen"
-    QToolButton *ToolButton2; // "&Speichern"
-    QToolButton *tbfilter;    // "Aktive"
-    DBNavigator *DBNavigator1;
-    DBGrid *DBGrid1;
-    QGroupBox *GroupBox1;     // "Bearbeitung"
-    DBEdit *edName, *edVorname, *edKuerzel, *edNrKreisvon, *edNrKreisbis, *edUrlaubstage, *edJahresurlaub,
-        *edKennzeichnung, *edemail;
-    DBCheckBox *cbAktiv, *cbPManager;
-    DBLookupComboBox *cbVertreter, *cbGenehmiger;
     Dataset *nrsql; // the highest range end of all employees
 
     void FormCreate();

@@ -3,16 +3,13 @@
 #include "core/controls/SafeConnect.h"
 #include "core/data/Dataset.h"
 #include "core/data/Db.h"
-#include "ui_Stdpartner.h"
 
 namespace lb {
 
 TFStdpartner::TFStdpartner(QWidget *parent)
     : PickerDialog(QStringLiteral("FStdpartner"), QStringLiteral("Ansprechpartner wählen"), parent)
 {
-    Ui::TFStdpartner ui;
-    setupBody(ui);
-    Tabelle = ui.Tabelle;
+    setupBody<Ui::TFStdpartner>(*this);
     PartnerSQL = makeQuery("PartnerSQL");
     bindGrid(Tabelle, PartnerSQL, {{QStringLiteral("Partner"), QStringLiteral("Partner"), 40, {}, 0}});
     SafeConnect(Tabelle, &DBGrid::rowActivated, this, [this] { TabelleDblClick(); });

@@ -3,10 +3,11 @@
 // Callers outside customers/ use lb::PickContact.
 #include "core/controls/PickerDialog.h"
 #include "core/app/Pickers.h"
+#include "ui_Stdpartner.h"
 
 namespace lb {
 
-class TFStdpartner : public PickerDialog {
+class TFStdpartner : public PickerDialog, public Ui::TFStdpartner {
     Q_OBJECT
 public:
     explicit TFStdpartner(QWidget *parent = nullptr);
@@ -14,9 +15,8 @@ public:
     // Runs the picker on the contacts of `kdNr`; on OK stores the chosen name in `partner`, returns true.
     static bool Pick(int kdNr, QString *partner, QWidget *parent = nullptr);
 
-    // Components (and Button1 "OK", Button2 "Abbruch").
+    // The list (the widgets come from the form and the picker frame).
     Dataset *PartnerSQL;
-    DBGrid *Tabelle;
 
     // Fills the list with the display names ("Vorname Name") of the customer's contacts, ordered by name.
     // Throws DbError.

@@ -1,5 +1,4 @@
 #include "customers/Stdtypen.h"
-#include "ui_Stdtypen.h"
 
 #include "core/app/WindowRegistry.h"
 #include "core/controls/DbControls.h"
@@ -61,12 +60,8 @@ public:
 
 TFstdtypen::TFstdtypen(QWidget *parent) : QWidget(parent)
 {
-    Ui::TFstdtypen ui;
-    ui.setupUi(this);
+    setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
-    DBGrid1 = ui.DBGrid1;
-    DBNavigator1 = ui.DBNavigator1;
-    SpeedButton1 = ui.SpeedButton1;
     SpeedButton1->setIcon(style()->standardIcon(QStyle::SP_CommandLink));
 
     stdtypen = new Dataset(Data->LBconnection(), this);

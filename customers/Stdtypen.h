@@ -3,19 +3,17 @@
 // edited in one grid, and the installation's travel type declared in ProgramIni. It exists at most once,
 // held in `Fstdtypen` (core/app/Globals.h).
 #include "core/app/Globals.h"
+#include "ui_Stdtypen.h"
 
 #include <QWidget>
 
 class QCloseEvent;
-class QToolButton;
 
 namespace lb {
 
 class Dataset;
-class DBGrid;
-class DBNavigator;
 
-class TFstdtypen : public QWidget {
+class TFstdtypen : public QWidget, public Ui::TFstdtypen {
     Q_OBJECT
 public:
     explicit TFstdtypen(QWidget *parent = nullptr);
@@ -24,9 +22,6 @@ public:
     static TFstdtypen *Open();
 
     Dataset *stdtypen; // table U_Std_Typen, all rows
-    DBGrid *DBGrid1;
-    DBNavigator *DBNavigator1;
-    QToolButton *SpeedButton1; // declare the selected type the travel type
 
     void FormCreate();
     void stdtypenAfterInsert();

@@ -1,5 +1,4 @@
 #include "customers/Textshow.h"
-#include "ui_Textshow.h"
 
 #include "core/data/Prompter.h"
 #include "customers/CustomerRules.h"
@@ -12,12 +11,7 @@ QPointer<TFTextshow> FTextshow;
 
 TFTextshow::TFTextshow(QWidget *parent) : QDialog(parent)
 {
-    Ui::TFTextshow ui;
-    ui.setupUi(this);
-    MainMenu1 = ui.MainMenu1;
-    Speichern1 = ui.Speichern1;
-    Beenden1 = ui.Beenden1;
-    Memo1 = ui.Memo1;
+    setupUi(this);
     // The actions live in the menu bar, so Ctrl+S works while the memo has the focus.
     addAction(Speichern1);
     connect(Speichern1, &QAction::triggered, this, [this] { Speichern1Click(); });

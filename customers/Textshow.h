@@ -3,24 +3,18 @@
 // file holds Windows-1252 lines ended by CR LF. Closing saves the text, but only when it changed or the file
 // does not exist yet, so closing an unchanged note keeps what another user saved meanwhile. A save that
 // fails says why; on closing it asks whether to close anyway, and No keeps the window with its text.
+#include "ui_Textshow.h"
+
 #include <QDialog>
 #include <QPointer>
 
-class QAction;
-class QMenuBar;
-class QPlainTextEdit;
-
 namespace lb {
 
-class TFTextshow : public QDialog {
+class TFTextshow : public QDialog, public Ui::TFTextshow {
     Q_OBJECT
 public:
     explicit TFTextshow(QWidget *parent = nullptr);
     ~TFTextshow() override;
-
-    QMenuBar *MainMenu1;
-    QAction *Speichern1, *Beenden1;
-    QPlainTextEdit *Memo1;
 
     // The file shown and saved.
     QString FileName;

@@ -1,5 +1,4 @@
 #include "customers/ToDo.h"
-#include "ui_ToDo.h"
 
 #include "core/app/Pickers.h"
 #include "core/app/WindowRegistry.h"
@@ -69,40 +68,7 @@ void TfToDo::Open()
 
 void TfToDo::setupForm()
 {
-    Ui::TfToDo ui;
-    ui.setupUi(this);
-    PageControl1 = ui.PageControl1;
-    PageControl2 = ui.PageControl2;
-    TabUebersicht = ui.TabUebersicht;
-    TabDetails = ui.TabDetails;
-    TabEingabe = ui.TabEingabe;
-    TabVerlauf = ui.TabVerlauf;
-    TabLeistungsbogen = ui.TabLeistungsbogen;
-    DBGrid1 = ui.DBGrid1;
-    TodoListe = ui.TodoListe;
-    DBGrid3 = ui.DBGrid3;
-    DBGrid4 = ui.DBGrid4;
-    filterbox = ui.filterbox;
-    Nr = ui.Nr;
-    Kunde = ui.Kunde;
-    ProjektTitel = ui.ProjektTitel;
-    erstellt = ui.erstellt;
-    Erstelltvon = ui.Erstelltvon;
-    Titel = ui.Titel;
-    Beschreibung = ui.Beschreibung;
-    Status = ui.Status;
-    Verantwortlich = ui.Verantwortlich;
-    Zugewiesen = ui.Zugewiesen;
-    Erledigt = ui.Erledigt;
-    faellig = ui.faellig;
-    Aktiv = ui.Aktiv;
-    SpeedButton1 = ui.SpeedButton1;
-    bterledigt = ui.bterledigt;
-    tdNeu = ui.tdNeu;
-    ToolButton2 = ui.ToolButton2;
-    btBogenakualisieren = ui.btBogenakualisieren;
-    DBNavigator2 = ui.DBNavigator2;
-    DBNavigator3 = ui.DBNavigator3;
+    setupUi(this);
 
     filterbox->addItems({QStringLiteral("Meine aktiven ToDo's"), QStringLiteral("Meine erledigten ToDo's"),
                          QStringLiteral("Alle aktiven ToDo's"), QStringLiteral("Alle erledigten ToDo's"),

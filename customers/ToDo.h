@@ -3,26 +3,15 @@
 // history, on the data module's to-do datasets; work records are made for an item and its linked work
 // records opened. One instance, held in fToDo (core/app/Globals.h).
 #include "core/app/Globals.h"
+#include "ui_ToDo.h"
 
 #include <QWidget>
-
-class QComboBox;
-class QTabWidget;
-class QToolButton;
 
 namespace lb {
 
 class Dataset;
-class DBCheckBox;
-class DBDateEdit;
-class DBEdit;
-class DBGrid;
-class DBLookupComboBox;
-class DBMemo;
-class DBNavigator;
-class DBText;
 
-class TfToDo : public QWidget {
+class TfToDo : public QWidget, public Ui::TfToDo {
     Q_OBJECT
 public:
     explicit TfToDo(QWidget *parent = nullptr);
@@ -35,18 +24,6 @@ public:
 
     int CurrentEmployeeId = 0; // System_MA.id of the logged-on user; 0 when there is none
 
-    QTabWidget *PageControl1, *PageControl2;
-    QWidget *TabUebersicht, *TabDetails, *TabEingabe, *TabVerlauf, *TabLeistungsbogen;
-    DBGrid *DBGrid1, *TodoListe, *DBGrid3, *DBGrid4;
-    QComboBox *filterbox;
-    DBText *Nr, *Kunde, *ProjektTitel, *erstellt, *Erstelltvon;
-    DBEdit *Titel;
-    DBMemo *Beschreibung;
-    DBLookupComboBox *Status, *Verantwortlich, *Zugewiesen;
-    DBDateEdit *Erledigt, *faellig;
-    DBCheckBox *Aktiv;
-    QToolButton *SpeedButton1, *bterledigt, *tdNeu, *ToolButton2, *btBogenakualisieren;
-    DBNavigator *DBNavigator2, *DBNavigator3;
     Dataset *getTDnr; // scratch: the user's employee record
     Dataset *stunden; // the work records linked to the current item
 

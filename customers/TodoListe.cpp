@@ -1,16 +1,13 @@
 #include "customers/TodoListe.h"
 
 #include "core/data/Dataset.h"
-#include "ui_TodoListe.h"
 
 namespace lb {
 
 TftodoListe::TftodoListe(QWidget *parent)
     : PickerDialog(QStringLiteral("ftodoListe"), QStringLiteral("ToDo Liste"), parent)
 {
-    Ui::TftodoListe ui;
-    setupBody(ui);
-    DBGrid1 = ui.DBGrid1;
+    setupBody<Ui::TftodoListe>(*this);
     setCentred(false);
     query = makeQuery("query");
     bindGrid(DBGrid1, query, {{QStringLiteral("titel"), QStringLiteral("Titel"), 40, {}, 0}});

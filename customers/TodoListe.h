@@ -3,10 +3,11 @@
 // lb::PickTodo.
 #include "core/controls/PickerDialog.h"
 #include "core/app/Pickers.h"
+#include "ui_TodoListe.h"
 
 namespace lb {
 
-class TftodoListe : public PickerDialog {
+class TftodoListe : public PickerDialog, public Ui::TftodoListe {
     Q_OBJECT
 public:
     explicit TftodoListe(QWidget *parent = nullptr);
@@ -17,9 +18,8 @@ public:
     // ToDo.ID of the chosen item; 0 until OK, and after OK on an empty list.
     int SelectedId = 0;
 
-    // Components (and Button1 "OK", Button2 "Abbruch").
+    // The list (the widgets come from the form and the picker frame).
     Dataset *query;
-    DBGrid *DBGrid1;
 
     // Lists the customer's active to-do items in the table's order. Throws DbError.
     void LoadForCustomer(int KdNr);
