@@ -3,7 +3,6 @@
 #include "core/controls/Modal.h"
 #include "core/controls/SafeConnect.h"
 #include "core/data/Dataset.h"
-#include "ui_PickerDialog.h"
 
 #include <QScreen>
 #include <QShowEvent>
@@ -14,16 +13,9 @@ namespace lb {
 PickerDialog::PickerDialog(const QString &objectName, const QString &caption, QWidget *parent) : QDialog(parent)
 {
     setObjectName(objectName);
-    Ui::PickerDialog ui;
-    ui.setupUi(this);
+    setupUi(this);
     setWindowTitle(caption);
     setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    Button1 = ui.Button1;
-    Button2 = ui.Button2;
-    Status = ui.Status;
-    StatusPanel0 = ui.StatusPanel0;
-    StatusPanel1 = ui.StatusPanel1;
-    m_body = ui.body;
     // A form cannot place widgets in a status bar.
     Status->addWidget(StatusPanel0, 1);
     Status->addWidget(StatusPanel1, 3);
