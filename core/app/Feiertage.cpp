@@ -3,7 +3,6 @@
 #include "core/data/Data.h"
 #include "core/controls/DbControls.h"
 #include "core/controls/DbGrid.h"
-#include "ui_Feiertage.h"
 
 #include <QCloseEvent>
 #include <QHeaderView>
@@ -15,11 +14,7 @@ QPointer<TFFeiertage> FFeiertage;
 
 TFFeiertage::TFFeiertage(QWidget *parent) : QWidget(parent)
 {
-    Ui::TFFeiertage ui;
-    ui.setupUi(this);
-    Panel1 = ui.Panel1;
-    DBNavigator1 = ui.DBNavigator1;
-    DBGrid1 = ui.DBGrid1;
+    setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
 
     DBNavigator1->setVisibleButtons(DBNavigator::First | DBNavigator::Prior | DBNavigator::Next | DBNavigator::Last |

@@ -1,22 +1,17 @@
 #pragma once
 // The holiday window: the holidays the surcharge calculation treats as Sundays, kept directly in
 // a grid with a navigator on the shared dataset Data->Feiertage.
+#include "ui_Feiertage.h"
+
 #include <QPointer>
 #include <QWidget>
 
 namespace lb {
 
-class DBGrid;
-class DBNavigator;
-
-class TFFeiertage : public QWidget {
+class TFFeiertage : public QWidget, public Ui::TFFeiertage {
     Q_OBJECT
 public:
     explicit TFFeiertage(QWidget *parent = nullptr);
-
-    QWidget *Panel1;
-    DBNavigator *DBNavigator1;
-    DBGrid *DBGrid1;
 
     void FormCreate();
 

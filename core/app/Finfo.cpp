@@ -2,8 +2,6 @@
 
 #include "core/data/Data.h"
 
-#include "ui_Finfo.h"
-
 #include <QApplication>
 #include <QFileInfo>
 #include <QPainter>
@@ -26,12 +24,7 @@ void SplashProgress(int position, int maximum)
 
 TFinfo::TFinfo(QWidget *parent, bool aboutBox) : QDialog(parent, Qt::FramelessWindowHint | Qt::Dialog)
 {
-    Ui::TFinfo ui;
-    ui.setupUi(this);
-    Label4 = ui.Label4;
-    revision = ui.revision;
-    Progress = ui.Progress;
-    Button1 = ui.Button1;
+    setupUi(this);
     StartupProgress = SplashProgress; // the data module reports its progress to whichever splash is up
     setAttribute(Qt::WA_TranslucentBackground);
     const QFileInfo exe(QCoreApplication::applicationFilePath());

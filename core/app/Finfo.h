@@ -1,22 +1,16 @@
 #pragma once
 // Splash and about box.
+#include "ui_Finfo.h"
+
 #include <QPointer>
 #include <QDialog>
 
-class QLabel;
-class QProgressBar;
-class QPushButton;
-
 namespace lb {
 
-class TFinfo : public QDialog {
+class TFinfo : public QDialog, public Ui::TFinfo {
     Q_OBJECT
 public:
     explicit TFinfo(QWidget *parent = nullptr, bool aboutBox = false);
-    QLabel *Label4 = nullptr;
-    QLabel *revision = nullptr;
-    QProgressBar *Progress = nullptr;
-    QPushButton *Button1 = nullptr;
 
 protected:
     void paintEvent(QPaintEvent *) override;

@@ -3,27 +3,17 @@
 // and reads them back on OK. The times are typed entry (TimeField): OK first reads what is typed and
 // stays open on a refused time.
 #include "core/controls/EntryEdit.h"
+#include "ui_Gettime.h"
 
 #include <QPointer>
 #include <QDialog>
 
-class QCalendarWidget;
-class QLabel;
-class QPushButton;
-
 namespace lb {
 
-class TFgettime : public QDialog {
+class TFgettime : public QDialog, public Ui::TFgettime {
     Q_OBJECT
 public:
     explicit TFgettime(QWidget *owner = nullptr);
-
-    TimeField *zeitvon;
-    TimeField *zeitbis;
-    QCalendarWidget *kalender;
-    QLabel *hinweis; // "Zeiten vollständig eingeben!", hidden until a caller shows it
-    QPushButton *Button1;
-    QPushButton *Button2;
 
     void accept() override;
 };

@@ -1,7 +1,5 @@
 #include "core/app/Kalender.h"
 
-#include "ui_Kalender.h"
-
 #include <QDate>
 
 namespace lb {
@@ -10,11 +8,7 @@ QPointer<TKalenderform> Kalenderform;
 
 TKalenderform::TKalenderform(QWidget *owner) : QDialog(owner)
 {
-    Ui::TKalenderform ui;
-    ui.setupUi(this);
-    Kalender = ui.Kalender;
-    BTOK = ui.BTOK;
-    BTAbbruch = ui.BTAbbruch;
+    setupUi(this);
     setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
 
     connect(BTOK, &QPushButton::clicked, this, &TKalenderform::BTOKClick);

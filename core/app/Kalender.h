@@ -1,21 +1,16 @@
 #pragma once
 // The shared date picker: the caller may preset the calendar, runs it modally and reads DateText.
+#include "ui_Kalender.h"
+
 #include <QPointer>
 #include <QDialog>
 
-class QCalendarWidget;
-class QPushButton;
-
 namespace lb {
 
-class TKalenderform : public QDialog {
+class TKalenderform : public QDialog, public Ui::TKalenderform {
     Q_OBJECT
 public:
     explicit TKalenderform(QWidget *owner = nullptr);
-
-    QCalendarWidget *Kalender;
-    QPushButton *BTOK;
-    QPushButton *BTAbbruch;
 
     // The chosen date as German short date text (dd.mm.yyyy); empty after cancel.
     QString DateText;

@@ -17,7 +17,6 @@
 #include "core/app/WindowRegistry.h"
 #include "core/controls/SafeConnect.h"
 #include "core/controls/Shell.h"
-#include "ui_Main.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -77,55 +76,10 @@ void TFmain::centre()
 
 void TFmain::bindForm()
 {
-    Ui::TFmain ui;
-    ui.setupUi(this);
-    Datei1 = ui.Datei1;
-    Formulare1 = ui.Formulare1;
-    Auswertung1 = ui.Auswertung1;
-    Extras1 = ui.Extras1;
-    Fenster1 = ui.Fenster1;
-    Hilfe1 = ui.Hilfe1;
-    dbclose = ui.dbclose;
-    dbchange = ui.dbchange;
-    dbtrunc = ui.dbtrunc;
-    Beenden1 = ui.Beenden1;
-    Adressen1 = ui.Adressen1;
-    Projekte1 = ui.Projekte1;
-    Leistungsbogen1 = ui.Leistungsbogen1;
-    MeineLeistungsbogen1 = ui.MeineLeistungsbogen1;
-    Mitarbeiter1 = ui.Mitarbeiter1;
-    toDo1 = ui.toDo1;
-    SchnellEingabe1 = ui.SchnellEingabe1;
-    MitarbeiterZeiten1 = ui.MitarbeiterZeiten1;
-    StundenArchiv1 = ui.StundenArchiv1;
-    MonatlicheAuswertung1 = ui.MonatlicheAuswertung1;
-    KundenberichtoffeneStunden1 = ui.KundenberichtoffeneStunden1;
-    Stundenbersicht1 = ui.Stundenbersicht1;
-    BerichtnachFirma1 = ui.BerichtnachFirma1;
-    LeistungsbogenTypen1 = ui.LeistungsbogenTypen1;
-    Feiertage1 = ui.Feiertage1;
-    PDFPfadfestlegen1 = ui.PDFPfadfestlegen1;
-    PDFPfadanzeigen1 = ui.PDFPfadanzeigen1;
-    f1 = ui.f1;
-    f2 = ui.f2;
-    f3 = ui.f3;
-    Info1 = ui.Info1;
-    Panel1 = ui.Panel1;
-    ToolBar1 = ui.ToolBar1;
-    btStammdaten = ui.btStammdaten;
-    btToDo = ui.btToDo;
-    btNeu = ui.btNeu;
-    btstunden = ui.btstunden;
-    btprojekte = ui.btprojekte;
-    btstdarchiv = ui.btstdarchiv;
-    btMzeit = ui.btMzeit;
-    btStundenuebersicht = ui.btStundenuebersicht;
-    spanel = ui.spanel;
-    SBar = ui.SBar;
-    SBarPanels[0] = ui.SBarPanel0;
-    SBarPanels[1] = ui.SBarPanel1;
-    SBarPanels[2] = ui.SBarPanel2;
-    mdiArea = ui.MDIClient;
+    setupUi(this);
+    SBarPanels[0] = SBarPanel0;
+    SBarPanels[1] = SBarPanel1;
+    SBarPanels[2] = SBarPanel2;
     // Closing a child window brings back the one the user came from.
     mdiArea->setActivationOrder(QMdiArea::ActivationHistoryOrder);
 

@@ -3,22 +3,18 @@
 // the logon at start-up, the rights applied to menu items and buttons, the unbilled hours and the
 // user's PDF folder.
 #include "core/app/Globals.h"
+#include "ui_Main.h"
 
 #include <QMainWindow>
 #include <QStringList>
 #include <functional>
 
-class QAction;
 class QLabel;
-class QMdiArea;
 class QMdiSubWindow;
-class QMenu;
-class QStatusBar;
-class QToolButton;
 
 namespace lb {
 
-class TFmain : public QMainWindow {
+class TFmain : public QMainWindow, public Ui::TFmain {
     Q_OBJECT
 public:
     // Answers whether another copy already shows its main window.
@@ -38,23 +34,9 @@ public:
     bool TerminateRequested = false;
 
     // Menu.
-    QMenu *Datei1, *Formulare1, *Auswertung1, *Extras1, *Fenster1, *Hilfe1;
-    QAction *dbclose, *dbchange, *dbtrunc, *Beenden1;
-    QAction *Adressen1, *Projekte1, *Leistungsbogen1, *MeineLeistungsbogen1, *Mitarbeiter1, *toDo1, *SchnellEingabe1;
-    QAction *MitarbeiterZeiten1, *StundenArchiv1, *MonatlicheAuswertung1, *KundenberichtoffeneStunden1,
-        *Stundenbersicht1, *BerichtnachFirma1;
-    QAction *LeistungsbogenTypen1, *Feiertage1, *PDFPfadfestlegen1, *PDFPfadanzeigen1;
-    QAction *f1, *f2, *f3, *Info1;
     // Tool bar.
-    QWidget *Panel1;
-    QWidget *ToolBar1;
-    QToolButton *btStammdaten, *btToDo, *btNeu, *btstunden, *btprojekte, *btstdarchiv, *btMzeit,
-        *btStundenuebersicht;
-    QLabel *spanel;
     // Status bar with three panels.
-    QStatusBar *SBar;
     QLabel *SBarPanels[3];
-    QMdiArea *mdiArea;
 
     void FormCreate(const QStringList &arguments, const InstanceTest &alreadyRunning);
     void FormShow();

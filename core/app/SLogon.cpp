@@ -8,8 +8,6 @@
 #include "core/data/UserAdmin.h"
 #include "core/controls/Modal.h"
 #include "core/controls/SafeConnect.h"
-#include "ui_SLogon.h"
-#include "ui_SPWchange.h"
 
 #include <QPainter>
 #include <QProxyStyle>
@@ -48,13 +46,7 @@ void maskPasswords(QDialog *dialog, std::initializer_list<QLineEdit *> edits)
 
 TSPWchange::TSPWchange(QWidget *owner) : QDialog(owner)
 {
-    Ui::TSPWchange ui;
-    ui.setupUi(this);
-    GroupBox1 = ui.GroupBox1;
-    passneu = ui.passneu;
-    passneucheck = ui.passneucheck;
-    OKbutton = ui.OKbutton;
-    Button2 = ui.Button2;
+    setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     maskPasswords(this, {passneu, passneucheck});
 
@@ -83,14 +75,7 @@ TSLogon::TSLogon(QWidget *owner)
       AdminFlag(session().Admin), UserId(session().UserId)
 {
     session().logOff(); // a new logon starts without a user
-    Ui::TSLogon ui;
-    ui.setupUi(this);
-    GroupBox1 = ui.GroupBox1;
-    Benutzer = ui.Benutzer;
-    Pass = ui.Pass;
-    Pwchange = ui.Pwchange;
-    OKbutton = ui.OKbutton;
-    Button2 = ui.Button2;
+    setupUi(this);
     // Borderless, drawn as a rounded silver shape in paintEvent.
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_TranslucentBackground);

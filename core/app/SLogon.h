@@ -2,6 +2,8 @@
 // The login dialog and, for the whole run, the logged-on user with the rights check.
 #include "core/data/Session.h"
 #include "core/data/UserAdmin.h"
+#include "ui_SPWchange.h"
+#include "ui_SLogon.h"
 
 #include <QPointer>
 #include <QDialog>
@@ -9,31 +11,21 @@
 
 #include <functional>
 
-class QCheckBox;
-class QGroupBox;
-class QLineEdit;
-class QPushButton;
 class QSqlDatabase;
 
 namespace lb {
 
 // Password change at logon: new password and its repetition.
-class TSPWchange : public QDialog {
+class TSPWchange : public QDialog, public Ui::TSPWchange {
     Q_OBJECT
 public:
     explicit TSPWchange(QWidget *owner = nullptr);
-
-    QGroupBox *GroupBox1;
-    QLineEdit *passneu;
-    QLineEdit *passneucheck;
-    QPushButton *OKbutton;
-    QPushButton *Button2;
 
     // Both checks, in order; closes with Accepted only when both pass.
     void OKbuttonClick();
 };
 
-class TSLogon : public QDialog {
+class TSLogon : public QDialog, public Ui::TSLogon {
     Q_OBJECT
 public:
     enum class ModalResultValue { None, Ok, Cancel };
@@ -52,13 +44,6 @@ public:
     bool SuppressMessage = false; // the next HasRight shows no refusal
     bool Aborted = false;         // logon failed or cancelled: the program ends
     bool Failed = false;          // it ended on an error (unknown user, unreadable user database), not a cancel
-
-    QGroupBox *GroupBox1;
-    QLineEdit *Benutzer;
-    QLineEdit *Pass;
-    QCheckBox *Pwchange;
-    QPushButton *OKbutton;
-    QPushButton *Button2;
 
     // Result the dialog closes with after the last handler; None keeps it open.
     ModalResultValue ModalResult = ModalResultValue::None;
