@@ -6,7 +6,6 @@
 #include "reports/PrintSetup.h"
 #include "reports/engine/ReportOutput.h"
 #include "reports/ReportPreview.h"
-#include "ui_PrevForm.h"
 
 #include <QAction>
 #include <QApplication>
@@ -55,39 +54,7 @@ QIcon zoomIcon(bool plus)
 
 TPrevForm::TPrevForm(QWidget *parent) : QWidget(parent)
 {
-    Ui::TPrevForm ui;
-    ui.setupUi(this);
-    Preview = ui.Preview;
-    Panel1 = ui.Panel1;
-    Seite = ui.Seite;
-    zoom = ui.zoom;
-    Label1 = ui.Label1;
-    status = ui.status;
-    Progressbar = ui.Progressbar;
-    CoolBar1 = ui.CoolBar1;
-    Toolbar = ui.Toolbar;
-    ToolBar1 = ui.ToolBar1;
-    PrinterBox = ui.PrinterBox;
-    Ansichtmenu = ui.Ansichtmenu;
-    printmenu = ui.printmenu;
-    Kontextmenu = ui.Kontextmenu;
-    MainMenu1 = ui.MainMenu1;
-    T1 = ui.T1;
-    T2 = ui.T2;
-    T3 = ui.T3;
-    T4 = ui.T4;
-    T7 = ui.T7;
-    T5 = ui.T5;
-    T6 = ui.T6;
-    T8 = ui.T8;
-    T10 = ui.T10;
-    GesamteSeite1 = ui.GesamteSeite1;
-    BreitederSeite1 = ui.BreitederSeite1;
-    Zoom100 = ui.Zoom100;
-    StandardDruck1 = ui.StandardDruck1;
-    AuswahlvorAusdruck1 = ui.AuswahlvorAusdruck1;
-    Symbolunterschriften1 = ui.Symbolunterschriften1;
-    Schlieen1 = ui.Schlieen1;
+    setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
 
     QStyle *st = style();

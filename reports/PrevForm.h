@@ -2,26 +2,19 @@
 // The report preview window: page navigation, zoom, printer choice (remembered per user), printing
 // with or without the print dialog. The layout comes from PrevForm.ui.
 #include "reports/engine/ReportEngine.h"
+#include "ui_PrevForm.h"
 
 #include <QHash>
 #include <QPointer>
 #include <QWidget>
 
 class QAction;
-class QComboBox;
-class QLabel;
-class QMenu;
-class QMenuBar;
-class QProgressBar;
-class QSpinBox;
 class QToolBar;
 class QToolButton;
 
 namespace lb {
 
-class ReportPreview;
-
-class TPrevForm : public QWidget {
+class TPrevForm : public QWidget, public Ui::TPrevForm {
     Q_OBJECT
 public:
     // Where the printer choice is kept (current user).
@@ -65,28 +58,6 @@ public:
     void Symbolunterschriften1Click();
 
     QString ReportTitle;
-
-    ReportPreview *Preview;
-    QWidget *Panel1;
-    QLabel *Seite;
-    QSpinBox *zoom;
-    QLabel *Label1;
-    QLabel *status;
-    QProgressBar *Progressbar;
-    QWidget *CoolBar1;
-    QToolBar *Toolbar;
-    QToolBar *ToolBar1;
-    QAction *T1, *T2, *T3, *T4;
-    QAction *T7, *T5, *T6, *T8, *T10;
-    QComboBox *PrinterBox;
-    QMenu *Ansichtmenu;
-    QAction *GesamteSeite1, *BreitederSeite1, *Zoom100;
-    QMenu *printmenu;
-    QAction *StandardDruck1, *AuswahlvorAusdruck1;
-    QMenu *Kontextmenu;
-    QAction *Symbolunterschriften1;
-    QMenuBar *MainMenu1;
-    QAction *Schlieen1;
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -13,7 +13,6 @@
 #include "reports/engine/ReportHelpers.h"
 #include "reports/Projektabrechnung.h"
 #include "reports/engine/ReportPicture.h"
-#include "ui_Stddesignfilter.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -377,24 +376,7 @@ const QStringList &TFstddesignfilter::FirmKeys()
 
 TFstddesignfilter::TFstddesignfilter(QWidget *owner, QSqlDatabase db) : QDialog(owner), m_db(ReportConnection(db))
 {
-    Ui::TFstddesignfilter ui;
-    ui.setupUi(this);
-    typ = ui.typ;
-    Ausgabe = ui.Ausgabe;
-    design = ui.design;
-    typGroup = ui.typGroup;
-    AusgabeGroup = ui.AusgabeGroup;
-    designGroup = ui.designGroup;
-    AlleMitarbeiter = ui.AlleMitarbeiter;
-    einma = ui.einma;
-    maBox = ui.maBox;
-    Titel = ui.Titel;
-    von = ui.von;
-    bis = ui.bis;
-    Jahr1 = ui.Jahr;
-    alleDaten = ui.alleDaten;
-    Button1 = ui.Button1;
-    Button2 = ui.Button2;
+    setupUi(this);
     setWindowFlags(windowFlags() | Qt::Tool);
     for (QButtonGroup *group : {typGroup, AusgabeGroup, designGroup}) {
         const QList<QAbstractButton *> buttons = group->buttons();

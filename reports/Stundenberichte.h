@@ -3,23 +3,13 @@
 // hours, the project list, the unbilled hours per responsible employee and the hours by firm design
 // with its set-up dialog.
 #include "reports/ReportForm.h"
+#include "ui_Stddesignfilter.h"
 
 #include <QDialog>
 #include <QSqlDatabase>
 #include <memory>
 
-class QButtonGroup;
-class QComboBox;
-class QCheckBox;
-class QGroupBox;
-class QLineEdit;
-class QPushButton;
-class QRadioButton;
-class QSpinBox;
-
 namespace lb {
-
-class DateField;
 
 class Dataset;
 
@@ -50,7 +40,6 @@ public:
 
     // The project's hardware lines, ordered by their text.
     void OpenProject(int projektId);
-
 
     Dataset *Projekthardware;
     ReportItem *Logo, *lprojekt, *lkunde;
@@ -103,23 +92,15 @@ public:
     ReportBand *ChildBand1;
 };
 
-// The layout comes from Stddesignfilter.ui. The button groups number their buttons from 0 in the order shown.
-class TFstddesignfilter : public QDialog {
+// The layout comes from Stddesignfilter.ui. The button groups number their buttons from 0 in the order shown;
+// the year edit with its up-down is the one spin box Jahr1.
+class TFstddesignfilter : public QDialog, public Ui::TFstddesignfilter {
     Q_OBJECT
 public:
     // Runs FormCreate: the active employees, the logged-on user's entry, the firm's title, this year.
     explicit TFstddesignfilter(QWidget *owner = nullptr, QSqlDatabase db = QSqlDatabase());
     ~TFstddesignfilter() override;
 
-    QGroupBox *typ, *Ausgabe, *design;
-    QButtonGroup *typGroup, *AusgabeGroup, *designGroup;
-    QRadioButton *AlleMitarbeiter, *einma;
-    QComboBox *maBox;
-    QLineEdit *Titel;
-    DateField *von, *bis;
-    QSpinBox *Jahr1; // the year edit `Jahr` with its up-down
-    QCheckBox *alleDaten;
-    QPushButton *Button1, *Button2;
     Dataset *QMA;
     int EmployeeId = 0;
 
