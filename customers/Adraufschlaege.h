@@ -11,7 +11,7 @@ class QLineEdit;
 
 namespace lb {
 
-class Tfadraufschlaege : public QDialog, public Ui::Tfadraufschlaege {
+class Tfadraufschlaege : public QDialog, public ::Ui::Tfadraufschlaege {
     Q_OBJECT
 public:
     explicit Tfadraufschlaege(QWidget *owner = nullptr);

@@ -9,7 +9,7 @@
 
 namespace lb {
 
-class Tfadrins : public QDialog, public Ui::Tfadrins {
+class Tfadrins : public QDialog, public ::Ui::Tfadrins {
     Q_OBJECT
 public:
     explicit Tfadrins(QWidget *parent = nullptr);

@@ -7,7 +7,7 @@
 
 namespace lb {
 
-class TFadrkommunikationEdit : public QDialog, public Ui::TFadrkommunikationEdit {
+class TFadrkommunikationEdit : public QDialog, public ::Ui::TFadrkommunikationEdit {
     Q_OBJECT
 public:
     explicit TFadrkommunikationEdit(QWidget *parent = nullptr);

@@ -22,7 +22,7 @@ namespace lb {
 
 class Dataset;
 
-class TFAdr : public QWidget, public Ui::TFAdr {
+class TFAdr : public QWidget, public ::Ui::TFAdr {
     Q_OBJECT
 public:
     explicit TFAdr(QWidget *parent = nullptr);

@@ -10,7 +10,7 @@
 
 namespace lb {
 
-class TFTextshow : public QDialog, public Ui::TFTextshow {
+class TFTextshow : public QDialog, public ::Ui::TFTextshow {
     Q_OBJECT
 public:
     explicit TFTextshow(QWidget *parent = nullptr);

@@ -14,7 +14,7 @@ class QToolButton;
 
 namespace lb {
 
-class TPrevForm : public QWidget, public Ui::TPrevForm {
+class TPrevForm : public QWidget, public ::Ui::TPrevForm {
     Q_OBJECT
 public:
     // Where the printer choice is kept (current user).

@@ -94,7 +94,7 @@ public:
 
 // The layout comes from Stddesignfilter.ui. The button groups number their buttons from 0 in the order shown;
 // the year edit with its up-down is the one spin box Jahr1.
-class TFstddesignfilter : public QDialog, public Ui::TFstddesignfilter {
+class TFstddesignfilter : public QDialog, public ::Ui::TFstddesignfilter {
     Q_OBJECT
 public:
     // Runs FormCreate: the active employees, the logged-on user's entry, the firm's title, this year.

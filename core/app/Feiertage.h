@@ -8,7 +8,7 @@
 
 namespace lb {
 
-class TFFeiertage : public QWidget, public Ui::TFFeiertage {
+class TFFeiertage : public QWidget, public ::Ui::TFFeiertage {
     Q_OBJECT
 public:
     explicit TFFeiertage(QWidget *parent = nullptr);

@@ -7,7 +7,7 @@
 
 namespace lb {
 
-class TFinfo : public QDialog, public Ui::TFinfo {
+class TFinfo : public QDialog, public ::Ui::TFinfo {
     Q_OBJECT
 public:
     explicit TFinfo(QWidget *parent = nullptr, bool aboutBox = false);

@@ -10,7 +10,7 @@
 
 namespace lb {
 
-class TFgettime : public QDialog, public Ui::TFgettime {
+class TFgettime : public QDialog, public ::Ui::TFgettime {
     Q_OBJECT
 public:
     explicit TFgettime(QWidget *owner = nullptr);

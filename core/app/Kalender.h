@@ -7,7 +7,7 @@
 
 namespace lb {
 
-class TKalenderform : public QDialog, public Ui::TKalenderform {
+class TKalenderform : public QDialog, public ::Ui::TKalenderform {
     Q_OBJECT
 public:
     explicit TKalenderform(QWidget *owner = nullptr);

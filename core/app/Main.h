@@ -14,7 +14,7 @@ class QMdiSubWindow;
 
 namespace lb {
 
-class TFmain : public QMainWindow, public Ui::TFmain {
+class TFmain : public QMainWindow, public ::Ui::TFmain {
     Q_OBJECT
 public:
     // Answers whether another copy already shows its main window.

@@ -16,7 +16,7 @@ class QSqlDatabase;
 namespace lb {
 
 // Password change at logon: new password and its repetition.
-class TSPWchange : public QDialog, public Ui::TSPWchange {
+class TSPWchange : public QDialog, public ::Ui::TSPWchange {
     Q_OBJECT
 public:
     explicit TSPWchange(QWidget *owner = nullptr);
@@ -25,7 +25,7 @@ public:
     void OKbuttonClick();
 };
 
-class TSLogon : public QDialog, public Ui::TSLogon {
+class TSLogon : public QDialog, public ::Ui::TSLogon {
     Q_OBJECT
 public:
     enum class ModalResultValue { None, Ok, Cancel };
