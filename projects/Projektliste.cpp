@@ -15,7 +15,7 @@ namespace lb {
 TFProjektliste::TFProjektliste(QWidget *parent)
     : PickerDialog(QStringLiteral("FProjektliste"), QStringLiteral("Projekt wählen"), parent)
 {
-    setupBody(*this);
+    setupBody<Ui::TFProjektliste>(*this);
 
     QProjekte = makeQuery("QProjekte");
     control->addTab(QStringLiteral("Offene Projekte"));
