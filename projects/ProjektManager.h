@@ -13,7 +13,6 @@
 #include <QVector>
 #include <QWidget>
 
-class QAction;
 class QLabel;
 
 namespace lb {
