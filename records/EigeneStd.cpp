@@ -1,5 +1,4 @@
 #include "records/EigeneStd.h"
-#include "ui_EigeneStd.h"
 
 #include "core/app/Pickers.h"
 #include "core/app/WindowRegistry.h"
@@ -52,22 +51,7 @@ void TFeigeneSTD::Open()
 
 void TFeigeneSTD::setupForm()
 {
-    Ui::TFeigeneSTD ui;
-    ui.setupUi(this);
-    DBGrid1 = ui.DBGrid1;
-    DBNavigator1 = ui.DBNavigator1;
-    stdrefresh = ui.stdrefresh;
-    SpeedButton2 = ui.SpeedButton2;
-    SpeedButton1 = ui.SpeedButton1;
-    Zeitfilter = ui.Zeitfilter;
-    maliste = ui.maliste;
-    allema = ui.allema;
-    skunde = ui.skunde;
-    DBMemo1 = ui.DBMemo1;
-    btopen = ui.btopen;
-    btneu = ui.btneu;
-    btprojektneu = ui.btprojektneu;
-    StatusBar1 = ui.StatusBar1;
+    setupUi(this);
     const int widths[3] = {100, 100, 50};
     for (int i = 0; i < 3; ++i) {
         StatusPanels[i] = new QLabel(StatusBar1);

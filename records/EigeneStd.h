@@ -4,17 +4,12 @@
 // worked hours. From it a record is opened in the work-record window, a new work record or a new project
 // is started. One instance, held in FeigeneSTD (core/app/Globals.h).
 #include "core/app/Globals.h"
+#include "ui_EigeneStd.h"
 
 #include <QStringList>
 #include <QWidget>
 
-class QCheckBox;
-class QComboBox;
 class QLabel;
-class QLineEdit;
-class QPushButton;
-class QStatusBar;
-class QToolButton;
 
 namespace lb {
 
@@ -23,7 +18,7 @@ class DBGrid;
 class DBMemo;
 class DBNavigator;
 
-class TFeigeneSTD : public QWidget {
+class TFeigeneSTD : public QWidget, public Ui::TFeigeneSTD {
     Q_OBJECT
 public:
     explicit TFeigeneSTD(QWidget *parent = nullptr);
@@ -42,15 +37,6 @@ public:
     static constexpr int EmployeeIdRole = Qt::UserRole;
     static constexpr int EmployeeNameRole = Qt::UserRole + 1;
 
-    DBGrid *DBGrid1;
-    DBNavigator *DBNavigator1;
-    QToolButton *stdrefresh, *SpeedButton2, *SpeedButton1;
-    QComboBox *Zeitfilter, *maliste;
-    QCheckBox *allema;
-    QLineEdit *skunde;
-    DBMemo *DBMemo1;
-    QPushButton *btopen, *btneu, *btprojektneu;
-    QStatusBar *StatusBar1;
     QLabel *StatusPanels[3];
     Dataset *stunden; // the list
     Dataset *query;   // the employee list at creation

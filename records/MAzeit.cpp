@@ -20,7 +20,6 @@
 #include "records/MonthNames.h"
 #include "records/Stdwindow.h"
 #include "records/TextExport.h"
-#include "ui_MAzeit.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -62,35 +61,12 @@ QString employeeLine(int employee)
 
 TFMAzeit::TFMAzeit(QWidget *parent) : QWidget(parent)
 {
-    Ui::TFMAzeit ui;
-    ui.setupUi(this);
+    setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
-    maAktiv = ui.maAktiv;
-    ToolButton1 = ui.ToolButton1;
-    summe = ui.summe;
-    BtFilter = ui.BtFilter;
-    ToolButton4 = ui.ToolButton4;
-    DBNavigator1 = ui.DBNavigator1;
-    Magitter = ui.Magitter;
-    DBGrid2 = ui.DBGrid2;
-    DBGrid1 = ui.DBGrid1;
-    PageControl1 = ui.PageControl1;
-    GroupBox1 = ui.GroupBox1;
-    DBText1 = ui.DBText1;
-    DBText2 = ui.DBText2;
-    DBMemo1 = ui.DBMemo1;
-    fvon = ui.fvon;
-    fbis = ui.fbis;
-    SpeedButton1 = ui.SpeedButton1;
-    SpeedButton2 = ui.SpeedButton2;
-    SpeedButton3 = ui.SpeedButton3;
-    SpeedButton4 = ui.SpeedButton4;
-    sMitarbeiter = ui.sMitarbeiter;
-    Status = ui.Status;
     SpeedButton3->hide();
-    ui.Splitter1->setStretchFactor(1, 1);
-    ui.StundenSplitter->setStretchFactor(0, 3);
-    ui.StundenSplitter->setStretchFactor(1, 1);
+    Splitter1->setStretchFactor(1, 1);
+    StundenSplitter->setStretchFactor(0, 3);
+    StundenSplitter->setStretchFactor(1, 1);
 
     const int widths[4] = {100, 80, 80, 50};
     for (int i = 0; i < 4; ++i) {

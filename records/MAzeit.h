@@ -3,17 +3,14 @@
 // narrowed by the filter dialog; the employee's travel entries of a month with their export; the
 // employee-hours report and the monthly chart. Works on the shared queries MATimeA (employees), MATimeB
 // (the employee's work records) and MAfahrten (travel) of the data module.
+#include "ui_MAzeit.h"
+
 #include <QDate>
 #include <QList>
 #include <QPointer>
 #include <QWidget>
 
-class QCheckBox;
-class QGroupBox;
 class QLabel;
-class QStatusBar;
-class QTabWidget;
-class QToolButton;
 
 namespace lb {
 
@@ -24,7 +21,7 @@ class DBNavigator;
 class DBText;
 class Tfstd;
 
-class TFMAzeit : public QWidget {
+class TFMAzeit : public QWidget, public ::Ui::TFMAzeit {
     Q_OBJECT
 public:
     explicit TFMAzeit(QWidget *parent = nullptr);
@@ -38,18 +35,6 @@ public:
     // The period last set by the filter dialog (at first: this week).
     QDate FilterFrom, FilterTo;
 
-    QCheckBox *maAktiv;
-    QToolButton *ToolButton1, *summe, *BtFilter, *ToolButton4; // "Druck", "Summe", "Filter", "Statistik"
-    DBNavigator *DBNavigator1;
-    DBGrid *Magitter, *DBGrid2, *DBGrid1;
-    QTabWidget *PageControl1;
-    QGroupBox *GroupBox1;
-    DBText *DBText1, *DBText2; // the project title and number of the current row
-    DBMemo *DBMemo1;
-    DateField *fvon, *fbis;
-    QToolButton *SpeedButton1, *SpeedButton2, *SpeedButton3, *SpeedButton4;
-    QLabel *sMitarbeiter;
-    QStatusBar *Status;
     QLabel *StatusPanel[4]; // count, worked sum, billed sum, filter text
 
     void ApplyEmployeeFilter();

@@ -5,7 +5,6 @@
 #include "core/data/Dataset.h"
 #include "core/data/Db.h"
 #include "records/MonthNames.h"
-#include "ui_MaStatistik.h"
 
 #include <QApplication>
 #include <QBarCategoryAxis>
@@ -40,15 +39,8 @@ int ChartAxisMaximum(int scale, const std::array<double, 12> &totals)
 
 TFMaStatistik::TFMaStatistik(Dataset *matimeB, QWidget *owner) : QDialog(owner), m_ds(matimeB)
 {
-    Ui::TFMaStatistik ui;
-    ui.setupUi(this);
+    setupUi(this);
     setWindowFlag(Qt::Tool);
-    Chart1 = ui.Chart1;
-    typ = ui.typ;
-    Skala = ui.Skala;
-    SpeedButton1 = ui.SpeedButton1;
-    SpeedButton2 = ui.SpeedButton2;
-    StatusBar1 = ui.StatusBar1;
     typ->setCurrentIndex(1);
 
     m_chart = new QChart;

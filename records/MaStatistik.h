@@ -1,6 +1,8 @@
 #pragma once
 // The employee chart: one bar per calendar month over the work records the employee-time window
 // lists (its query MATimeB with its filter): their number, worked or billed hours.
+#include "ui_MaStatistik.h"
+
 #include <QDialog>
 #include <QPointer>
 
@@ -9,29 +11,19 @@
 class QBarSet;
 class QBarSeries;
 class QChart;
-class QChartView;
-class QComboBox;
-class QPushButton;
-class QSpinBox;
-class QStatusBar;
 class QValueAxis;
 
 namespace lb {
 
 class Dataset;
 
-class TFMaStatistik : public QDialog {
+class TFMaStatistik : public QDialog, public ::Ui::TFMaStatistik {
     Q_OBJECT
 public:
     // Draws from `matimeB` (the employee-time window's work records) on every showing.
     explicit TFMaStatistik(Dataset *matimeB, QWidget *owner = nullptr);
 
-    QChartView *Chart1;
     QBarSeries *Series1;
-    QComboBox *typ;       // "Anzahl", "Reale Zeit", "Abrechnung"
-    QSpinBox *Skala;      // the left axis maximum, with its up-down
-    QPushButton *SpeedButton1, *SpeedButton2; // "&Schließen", "Drucken"
-    QStatusBar *StatusBar1;
 
     // The chart's title lines; set by the opener before showing.
     void setTitleLines(const QStringList &lines);

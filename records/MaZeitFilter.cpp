@@ -5,7 +5,6 @@
 #include "core/data/Data.h"
 #include "core/data/Dataset.h"
 #include "records/MonthNames.h"
-#include "ui_MaZeitFilter.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -30,24 +29,12 @@ void showPeriod(DateField *from, DateField *to, const QDate &day)
 
 TFMaZeitFilter::TFMaZeitFilter(QWidget *owner) : QDialog(owner)
 {
-    Ui::TFMaZeitFilter ui;
-    ui.setupUi(this);
-    SetFilter = ui.SetFilter;
-    von = ui.von;
-    bis = ui.bis;
-    Monatbox = ui.Monatbox;
-    Jahr = ui.Jahr;
-    SpeedButton1 = ui.SpeedButton1;
-    SpeedButton2 = ui.SpeedButton2;
-    SpeedButton3 = ui.SpeedButton3;
-    typ = ui.typ;
-    OKBtn = ui.OKBtn;
-    CancelBtn = ui.CancelBtn;
+    setupUi(this);
     Abrechnung = new QButtonGroup(this);
     Abrechnung->setObjectName(QStringLiteral("AbrechnungGroup"));
-    Abrechnung->addButton(ui.AbrechnungAlle, 0);
-    Abrechnung->addButton(ui.AbrechnungAbgerechnet, 1);
-    Abrechnung->addButton(ui.AbrechnungOffen, 2);
+    Abrechnung->addButton(AbrechnungAlle, 0);
+    Abrechnung->addButton(AbrechnungAbgerechnet, 1);
+    Abrechnung->addButton(AbrechnungOffen, 2);
 
     FormCreate();
 

@@ -1,32 +1,23 @@
 #pragma once
 // "Filter setzen": the period, billing state and hour type the employee-time window filters its
 // work records by. Created once by that window and kept with its settings between calls.
+#include "ui_MaZeitFilter.h"
+
 #include <QDialog>
 #include <QPointer>
 
 class QButtonGroup;
-class QCheckBox;
-class QComboBox;
-class QPushButton;
-class QSpinBox;
 
 namespace lb {
 
 class DateField;
 
-class TFMaZeitFilter : public QDialog {
+class TFMaZeitFilter : public QDialog, public ::Ui::TFMaZeitFilter {
     Q_OBJECT
 public:
     explicit TFMaZeitFilter(QWidget *owner = nullptr);
 
-    QCheckBox *SetFilter;
-    DateField *von, *bis;
-    QComboBox *Monatbox;
-    QSpinBox *Jahr; // the year edit with its up-down
-    QPushButton *SpeedButton1, *SpeedButton2, *SpeedButton3; // "Heute", "Woche", "Monat"
     QButtonGroup *Abrechnung; // 0 all, 1 billed, 2 open
-    QComboBox *typ;           // "(alle Typen)", then every hour type with its id as item data
-    QPushButton *OKBtn, *CancelBtn;
 
     // U_Std_Typen.id of the chosen type; 0 for "(alle Typen)".
     int chosenTypeId() const;

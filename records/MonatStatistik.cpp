@@ -10,7 +10,6 @@
 #include "core/data/QueryTemplate.h"
 #include "records/MonthNames.h"
 #include "records/TextExport.h"
-#include "ui_MonatStatistik.h"
 
 #include <Q3DBars>
 #include <QBar3DSeries>
@@ -46,19 +45,9 @@ const QColor Worked(0xFF, 0, 0), Billed(0, 0x80, 0);
 
 TFMonatStatistik::TFMonatStatistik(QWidget *parent) : QWidget(parent)
 {
-    Ui::TFMonatStatistik ui;
-    ui.setupUi(this);
+    setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
-    KundeBox = ui.KundeBox;
-    sKunde = ui.sKunde;
-    BKunde = ui.BKunde;
-    Button1 = ui.Button1;
-    SpeedButton1 = ui.SpeedButton1;
-    SpeedButton2 = ui.SpeedButton2;
-    sjahr = ui.sjahr;
-    Memo = ui.Memo;
-    Chart1 = ui.Chart1;
-    ui.Splitter1->setStretchFactor(1, 1);
+    Splitter1->setStretchFactor(1, 1);
 
     m_chart = new QChart;
     m_chart->legend()->hide();
@@ -128,8 +117,8 @@ TFMonatStatistik::TFMonatStatistik(QWidget *parent) : QWidget(parent)
         m_title3D->setPalette(pal);
         layout->addWidget(m_title3D);
         layout->addWidget(QWidget::createWindowContainer(Chart3D, pane), 1);
-        ui.Splitter1->replaceWidget(1, pane);
-        ui.Splitter1->setStretchFactor(1, 1); // the stretch went with the replaced widget
+        Splitter1->replaceWidget(1, pane);
+        Splitter1->setStretchFactor(1, 1); // the stretch went with the replaced widget
         Chart1->setParent(pane); // keeps the title and the axis fit
         Chart1->hide();
     }

@@ -3,6 +3,8 @@
 // of one year, as text lines (exported as a file) and as a chart (printed alone): a 3-D bar view with the
 // billed hours in the row behind the worked hours, or, where no OpenGL context can be made, flat bars
 // side by side.
+#include "ui_MonatStatistik.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -12,20 +14,14 @@ class Q3DBars;
 class QBar3DSeries;
 class QBarSet;
 class QChart;
-class QChartView;
-class QGroupBox;
 class QLabel;
-class QLineEdit;
 class QPainter;
 class QRect;
-class QPlainTextEdit;
-class QPushButton;
-class QSpinBox;
 class QValueAxis;
 
 namespace lb {
 
-class TFMonatStatistik : public QWidget {
+class TFMonatStatistik : public QWidget, public ::Ui::TFMonatStatistik {
     Q_OBJECT
 public:
     explicit TFMonatStatistik(QWidget *parent = nullptr);
@@ -35,12 +31,7 @@ public:
     int CustomerKdNr = 0; // Adr.KDNR of the chosen customer; 0 until one is chosen
     std::array<double, 12> Dauerreal{}, Dauerabrechnung{}; // the month sums of the last evaluation
 
-    QGroupBox *KundeBox;
-    QLineEdit *sKunde;
-    QPushButton *BKunde, *Button1, *SpeedButton1, *SpeedButton2; // "wählen", "Auswertung", "Export", "Drucken"
-    QSpinBox *sjahr; // the year, with its up-down
-    QPlainTextEdit *Memo;
-    QChartView *Chart1; // the flat chart; its title is the chart's title in either view
+    // The flat chart in the form's Chart1, whose title is the chart's title in either view.
     QBarSet *Series1, *Series2; // flat: worked hours (red), billed hours (green), side by side
     // The 3-D view, null where no OpenGL context can be made. Its series holds the sums in either case:
     // row 0 the worked hours (red, in front), row 1 the billed hours (green, behind).

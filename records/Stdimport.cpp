@@ -1,5 +1,4 @@
 #include "records/Stdimport.h"
-#include "ui_Stdimport.h"
 
 #include "core/controls/SafeConnect.h"
 #include "core/data/Data.h"
@@ -20,15 +19,7 @@ namespace lb {
 
 Tfstdimport::Tfstdimport(QWidget *parent) : QDialog(parent)
 {
-    Ui::Tfstdimport ui;
-    ui.setupUi(this);
-    Mitarbeiter = ui.Mitarbeiter;
-    maBox = ui.maBox;
-    SpeedButton1 = ui.SpeedButton1;
-    Button1 = ui.Button1;
-    Importfile = ui.Importfile;
-    Protokoll = ui.Protokoll;
-    Status = ui.Status;
+    setupUi(this);
     SpeedButton1->setIcon(style()->standardIcon(QStyle::SP_DialogOpenButton));
     Button1->setIcon(style()->standardIcon(QStyle::SP_DialogApplyButton));
     StatusPanel = new QLabel(Status);

@@ -1,20 +1,17 @@
 #pragma once
 // "Leistungsbogen importieren": time entries from a text file become work records of the chosen
 // employee in the project the dialog was opened for (records/TimeEntryImport.h reads and stores them).
+#include "ui_Stdimport.h"
+
 #include <QDialog>
 
-class QComboBox;
-class QGroupBox;
 class QLabel;
-class QPlainTextEdit;
-class QStatusBar;
-class QToolButton;
 
 namespace lb {
 
 class Dataset;
 
-class Tfstdimport : public QDialog {
+class Tfstdimport : public QDialog, public ::Ui::Tfstdimport {
     Q_OBJECT
 public:
     explicit Tfstdimport(QWidget *parent = nullptr);
@@ -29,12 +26,6 @@ public:
     QString ImportFileName; // full path of the chosen file
 
     // --- components ------------------------------------------------------------------------------
-    QGroupBox *Mitarbeiter;
-    QComboBox *maBox;
-    QToolButton *SpeedButton1, *Button1;
-    QLabel *Importfile;
-    QPlainTextEdit *Protokoll;
-    QStatusBar *Status;
     QLabel *StatusPanel; // the status bar's one panel
     Dataset *QMA;
 

@@ -1,7 +1,6 @@
 #include "records/Stdneu.h"
 
 #include "core/controls/EntryEdit.h"
-#include "ui_Stdneu.h"
 
 #include "core/data/Data.h"
 #include "core/data/Dataset.h"
@@ -65,31 +64,6 @@ int LineEditWidthFor(const QLineEdit *edit, const QString &text)
     return edit->style()->sizeFromContents(QStyle::CT_LineEdit, &opt, QSize(inner, fm.height()), edit).width();
 }
 
-// --- radio group -----------------------------------------------------------------------------------
-
-TRadioGroup::TRadioGroup(QWidget *parent) : QGroupBox(parent) {}
-
-QList<QRadioButton *> TRadioGroup::Items() const
-{
-    return findChildren<QRadioButton *>(Qt::FindDirectChildrenOnly);
-}
-
-int TRadioGroup::ItemIndex() const
-{
-    const QList<QRadioButton *> items = Items();
-    for (int i = 0; i < items.size(); ++i)
-        if (items[i]->isChecked())
-            return i;
-    return -1;
-}
-
-void TRadioGroup::SetItemIndex(int index)
-{
-    const QList<QRadioButton *> items = Items();
-    if (index >= 0 && index < items.size())
-        items[index]->setChecked(true);
-}
-
 // --- dialog ------------------------------------------------------------------------------------------
 
 TFStdneu::TFStdneu(QWidget *owner) : QDialog(owner)
@@ -103,33 +77,7 @@ TFStdneu::~TFStdneu() = default;
 
 void TFStdneu::setupForm()
 {
-    Ui::TFStdneu ui;
-    ui.setupUi(this);
-    Mitarbeiter = ui.Mitarbeiter;
-    datum = ui.datum;
-    Zeit = ui.Zeit;
-    maBox = ui.maBox;
-    edmin1 = ui.edmin1;
-    lmin = ui.lmin;
-    Stunden = ui.Stunden;
-    checkanfahrt = ui.checkanfahrt;
-    checkabfahrt = ui.checkabfahrt;
-    cbMonat = ui.cbMonat;
-    lProjektbeginn = ui.lProjektbeginn;
-    lProjektende = ui.lProjektende;
-    KundeBox = ui.KundeBox;
-    sKunde = ui.sKunde;
-    BKunde = ui.BKunde;
-    lProjekt = ui.lProjekt;
-    sProjekt = ui.sProjekt;
-    BProjekt = ui.BProjekt;
-    Druckbox = ui.Druckbox;
-    Ziel = ui.Ziel;
-    Typ = ui.Typ;
-    titelbox = ui.titelbox;
-    Titel = ui.Titel;
-    Button1 = ui.Button1;
-    Button2 = ui.Button2;
+    setupUi(this);
     // The text part of the duration box carries its own name.
     edmin = edmin1->findChild<QLineEdit *>();
     edmin->setObjectName(QStringLiteral("edmin"));

@@ -3,20 +3,14 @@
 // employee and duration of a new work record. The same dialog serves as the new-project, new-to-do and
 // hours-report dialog; callers put it into its role with SetRole, preset fields, run it through
 // ExecModal and read the public fields and controls after OK.
+#include "records/RadioGroup.h"
+#include "ui_Stdneu.h"
+
 #include <QDialog>
-#include <QGroupBox>
-#include <QList>
 #include <QString>
 #include <functional>
 
-class QCheckBox;
-class QComboBox;
-class QLabel;
 class QLineEdit;
-class QPushButton;
-class QRadioButton;
-class QSpinBox;
-class QToolButton;
 
 namespace lb {
 
@@ -29,17 +23,7 @@ class Dataset;
 // margins and the frame. A form can only give pixels; windows size fields for their usual content with it.
 int LineEditWidthFor(const QLineEdit *edit, const QString &text);
 
-// A group box of radio buttons with one chosen item; the items are its radio buttons in the order of the form.
-class TRadioGroup : public QGroupBox {
-    Q_OBJECT
-public:
-    explicit TRadioGroup(QWidget *parent = nullptr);
-    QList<QRadioButton *> Items() const;
-    int ItemIndex() const;    // -1 when none is chosen
-    void SetItemIndex(int index);
-};
-
-class TFStdneu : public QDialog {
+class TFStdneu : public QDialog, public ::Ui::TFStdneu {
     Q_OBJECT
 public:
     enum class Role { WorkRecord, Project, ToDo, HoursReport };
@@ -64,26 +48,7 @@ public:
     bool KeepTitle = false; // choosing a project does not copy its title into Titel
 
     // Components.
-    QGroupBox *Mitarbeiter;
-    DateField *datum;
-    TimeField *Zeit;
-    QComboBox *maBox;
-    QSpinBox *edmin1; // the duration number with its up-down buttons
     QLineEdit *edmin; // the text part of edmin1
-    QLabel *lmin;
-    QCheckBox *Stunden, *checkanfahrt, *checkabfahrt, *cbMonat;
-    QLabel *lProjektbeginn, *lProjektende;
-    QGroupBox *KundeBox;
-    QLineEdit *sKunde;
-    QToolButton *BKunde;
-    QLabel *lProjekt;
-    QLineEdit *sProjekt;
-    QToolButton *BProjekt;
-    QWidget *Druckbox;
-    TRadioGroup *Ziel, *Typ;
-    QGroupBox *titelbox;
-    QLineEdit *Titel;
-    QPushButton *Button1, *Button2;
     Dataset *QMA; // the active employees by name
 
     // Fills maBox with the active employees and selects the one with these initials (the first one when

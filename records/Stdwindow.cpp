@@ -1,5 +1,4 @@
 #include "records/Stdwindow.h"
-#include "ui_Stdwindow.h"
 
 #include "core/app/Globals.h"
 #include "core/app/Pickers.h"
@@ -111,82 +110,8 @@ Tfstd::Tfstd(QWidget *parent, const QString &filter, bool keepWhenEmpty) : QWidg
 
 void Tfstd::setupForm()
 {
-    Ui::Tfstd ui;
-    ui.setupUi(this);
-    ui.fstdLayout->setMenuBar(ui.MainMenu1);
-
-    MainMenu1 = ui.MainMenu1;
-    StundenNachweis1 = ui.StundenNachweis1;
-    Administration1 = ui.Administration1;
-    neuMenu = ui.neuMenu;
-    AusdruckMenu = ui.AusdruckMenu;
-    NeuohneProjekt1 = ui.NeuohneProjekt1;
-    NeuimProjekt1 = ui.NeuimProjekt1;
-    Speichern1 = ui.Speichern1;
-    Lschen1 = ui.Lschen1;
-    stdmove = ui.stdmove;
-    EinemTodozuordnen1 = ui.EinemTodozuordnen1;
-    Zeitenlschen1 = ui.Zeitenlschen1;
-    Leistungsbogenentsperren1 = ui.Leistungsbogenentsperren1;
-    Leistungsbogenwiedersperren1 = ui.Leistungsbogenwiedersperren1;
-    NeuerLeistungsbogen1 = ui.NeuerLeistungsbogen1;
-    NeuerLeistungsbogenimgleichenProjekt1 = ui.NeuerLeistungsbogenimgleichenProjekt1;
-    Vorschau1 = ui.Vorschau1;
-    Ausdruck1 = ui.Ausdruck1;
-    BlankoAusdruck1 = ui.BlankoAusdruck1;
-
-    ToolBar1 = ui.ToolBar1;
-    neu = ui.neu;
-    Loeschen = ui.Loeschen;
-    btspeichern = ui.btspeichern;
-    btabbruch = ui.btabbruch;
-    ToolButton2 = ui.ToolButton2;
-    ToolButton3 = ui.ToolButton3;
-    btmoveSTD = ui.btmoveSTD;
-    stundennavi = ui.stundennavi;
-
-    PageControl1 = ui.PageControl1;
-    TabDetails = ui.TabDetails;
-    TabUebersicht = ui.TabUebersicht;
-    Nr = ui.Nr;
-    erstellt = ui.erstellt;
-    erstelltvon = ui.erstelltvon;
-    geaendert = ui.geaendert;
-    geaendertvon = ui.geaendertvon;
-    Projekttitel = ui.Projekttitel;
-    Eingabe = ui.Eingabe;
-    KundeName = ui.KundeName;
-    EditBeginn = ui.EditBeginn;
-    EditEnde = ui.EditEnde;
-    editdauer = ui.editdauer;
-    EditAnsprechpartner = ui.EditAnsprechpartner;
-    edab = ui.edab;
-    bttime = ui.bttime;
-    SpeedButton1 = ui.SpeedButton1;
-    DauerAbrechnung = ui.DauerAbrechnung;
-    DauerAbrechnungMin = ui.DauerAbrechnungMin;
-    abrZyklus = ui.abrZyklus;
-    TDID = ui.TDID;
-    EditTyp = ui.EditTyp;
-    EditMA = ui.EditMA;
-    Abrechnen = ui.Abrechnen;
-    Anfahrt = ui.Anfahrt;
-    Abbox = ui.Abbox;
-    Recnr = ui.Recnr;
-    Abgerechnetam = ui.Abgerechnetam;
-    Abgerechnetvon = ui.Abgerechnetvon;
-    Lbearbeitung = ui.Lbearbeitung;
-    PageControl2 = ui.PageControl2;
-    TabLeistung = ui.TabLeistung;
-    TabAnfahrt = ui.TabAnfahrt;
-    TabNotizen = ui.TabNotizen;
-    editInhalt = ui.editInhalt;
-    editNotizen = ui.editNotizen;
-    editOrt = ui.editOrt;
-    editkm = ui.editkm;
-    BitBtn1 = ui.BitBtn1;
-    DBGrid1 = ui.DBGrid1;
-    intern = ui.intern;
+    setupUi(this);
+    fstdLayout->setMenuBar(MainMenu1);
 }
 
 void Tfstd::bindFields()

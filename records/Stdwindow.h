@@ -7,22 +7,14 @@
 #include "core/controls/DbControls.h"
 #include "core/controls/DbGrid.h"
 #include "core/app/Globals.h"
+#include "ui_Stdwindow.h"
 
 #include <QWidget>
 #include <functional>
 
-class QAction;
-class QGroupBox;
-class QLabel;
-class QMenu;
-class QMenuBar;
-class QPushButton;
-class QTabWidget;
-class QToolButton;
-
 namespace lb {
 
-class Tfstd : public QWidget {
+class Tfstd : public QWidget, public ::Ui::Tfstd {
     Q_OBJECT
 public:
     enum class Lock { Open, Foreign, Closed };
@@ -49,35 +41,6 @@ public:
     Dataset *std, *uProjekt, *uStdTypen, *uadr, *System_MA, *Query;
 
     // --- components ----------------------------------------------------------------------------
-    QMenuBar *MainMenu1;
-    QMenu *StundenNachweis1, *Administration1, *neuMenu, *AusdruckMenu;
-    QAction *NeuohneProjekt1, *NeuimProjekt1, *Speichern1, *Lschen1, *stdmove, *EinemTodozuordnen1, *Zeitenlschen1,
-        *Leistungsbogenentsperren1, *Leistungsbogenwiedersperren1;
-    QAction *NeuerLeistungsbogen1, *NeuerLeistungsbogenimgleichenProjekt1; // drop-down of `neu`
-    QAction *Vorschau1, *Ausdruck1, *BlankoAusdruck1;                      // drop-down of `ToolButton3`
-    QWidget *ToolBar1;
-    QToolButton *neu, *Loeschen, *btspeichern, *btabbruch, *ToolButton2, *ToolButton3, *btmoveSTD;
-    DBNavigator *stundennavi;
-
-    QTabWidget *PageControl1;
-    QWidget *TabDetails, *TabUebersicht;
-    DBText *Nr, *erstellt, *erstelltvon, *geaendert, *geaendertvon, *Projekttitel;
-    QWidget *Eingabe;
-    DBEdit *KundeName, *EditBeginn, *EditEnde, *editdauer, *EditAnsprechpartner, *edab;
-    QToolButton *bttime, *SpeedButton1;
-    DBText *DauerAbrechnung, *DauerAbrechnungMin, *abrZyklus, *TDID;
-    DBLookupComboBox *EditTyp, *EditMA;
-    DBCheckBox *Abrechnen, *Anfahrt;
-    QGroupBox *Abbox;
-    DBText *Recnr, *Abgerechnetam, *Abgerechnetvon;
-    QLabel *Lbearbeitung;
-    QTabWidget *PageControl2;
-    QWidget *TabLeistung, *TabAnfahrt, *TabNotizen;
-    DBMemo *editInhalt, *editNotizen;
-    DBEdit *editOrt, *editkm;
-    QPushButton *BitBtn1;
-    DBGrid *DBGrid1;
-    DBEdit *intern; // hidden, bound to `id`
 
     // --- handlers --------------------------------------------------------------------------------
     void FormCreate(const QString &filter);
@@ -103,10 +66,8 @@ public:
 
     // --- page "Hardware": the project's material lines (StdwindowHardware.cpp) -------------------
     // Null when the article data are not configured: the page is gone then.
-    QWidget *TabHardware = nullptr;
+    // Its widgets (TabHardware, Tabelle_hardware, OrvanoHW, BitBtn2 to 5) are null then too.
     Dataset *hardware = nullptr;
-    DBGrid *Tabelle_hardware = nullptr;
-    QPushButton *OrvanoHW = nullptr, *BitBtn2 = nullptr, *BitBtn3 = nullptr, *BitBtn5 = nullptr, *BitBtn4 = nullptr;
     void orvanoHWClick();
     void BitBtn2Click();
     void BitBtn3Click();

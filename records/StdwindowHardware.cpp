@@ -17,20 +17,15 @@ namespace lb {
 
 void Tfstd::connectHardwarePage()
 {
-    QWidget *page = findChild<QWidget *>(QStringLiteral("TabHardware"));
     if (!ArticleDataAvailable()) {
         // Gone for the window's whole life: the setting is read once per run.
-        PageControl2->removeTab(PageControl2->indexOf(page));
-        delete page;
+        PageControl2->removeTab(PageControl2->indexOf(TabHardware));
+        delete TabHardware;
+        TabHardware = nullptr;
+        Tabelle_hardware = nullptr;
+        OrvanoHW = BitBtn2 = BitBtn3 = BitBtn5 = BitBtn4 = nullptr;
         return;
     }
-    TabHardware = page;
-    Tabelle_hardware = page->findChild<DBGrid *>(QStringLiteral("Tabelle_hardware"));
-    OrvanoHW = page->findChild<QPushButton *>(QStringLiteral("OrvanoHW"));
-    BitBtn2 = page->findChild<QPushButton *>(QStringLiteral("BitBtn2"));
-    BitBtn3 = page->findChild<QPushButton *>(QStringLiteral("BitBtn3"));
-    BitBtn5 = page->findChild<QPushButton *>(QStringLiteral("BitBtn5"));
-    BitBtn4 = page->findChild<QPushButton *>(QStringLiteral("BitBtn4"));
     BitBtn2->setIcon(style()->standardIcon(QStyle::SP_ArrowUp));
     BitBtn3->setIcon(style()->standardIcon(QStyle::SP_ArrowDown));
 

@@ -15,7 +15,6 @@
 #include "records/MonatStatistik.h"
 #include "records/MonthNames.h"
 #include "records/TextExport.h"
-#include "ui_Stundenarchiv.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSeries>
@@ -82,33 +81,15 @@ QString TfStundenarchiv::EmployeeName()
 
 TfStundenarchiv::TfStundenarchiv(QWidget *parent) : QWidget(parent)
 {
-    Ui::TfStundenarchiv ui;
-    ui.setupUi(this);
+    setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
-    Kunde = ui.Kunde;
-    Mitarbeiter = ui.Mitarbeiter;
-    d1 = ui.d1;
-    d2 = ui.d2;
-    SpeedButton1 = ui.SpeedButton1;
-    SpeedButton2 = ui.SpeedButton2;
-    btchart = ui.btchart;
-    btsave = ui.btsave;
-    navigator = ui.navigator;
-    Control = ui.Control;
-    TabSheet1 = ui.TabSheet1;
-    TabSheet2 = ui.TabSheet2;
-    DBGrid1 = ui.DBGrid1;
-    DBGrid2 = ui.DBGrid2;
-    DBMemo1 = ui.DBMemo1;
-    Gitter = ui.Gitter;
-    Chart1 = ui.Chart1;
     dauswahl = new QButtonGroup(this);
     dauswahl->setObjectName(QStringLiteral("dauswahlGroup"));
-    dauswahl->addButton(ui.dauswahlFrei, Free);
-    dauswahl->addButton(ui.dauswahlMonat, Month);
-    dauswahl->addButton(ui.dauswahlJahr, Year);
-    ui.Splitter1->setStretchFactor(0, 3);
-    ui.Splitter2->setStretchFactor(1, 1);
+    dauswahl->addButton(dauswahlFrei, Free);
+    dauswahl->addButton(dauswahlMonat, Month);
+    dauswahl->addButton(dauswahlJahr, Year);
+    Splitter1->setStretchFactor(0, 3);
+    Splitter2->setStretchFactor(1, 1);
     Kunde->hide();
     Mitarbeiter->hide();
 

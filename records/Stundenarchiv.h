@@ -2,6 +2,8 @@
 // "Stunden-Archiv": the archived priced hours of a period (optionally of one customer and one employee),
 // the net amount per employee, and a yearly statistics of the net amounts per employee and month as a
 // table, a bar chart and a semicolon-separated file.
+#include "ui_Stundenarchiv.h"
+
 #include <QColor>
 #include <QDate>
 #include <QList>
@@ -14,13 +16,7 @@
 class QBarSeries;
 class QButtonGroup;
 class QChart;
-class QChartView;
-class QComboBox;
 class QLabel;
-class QPushButton;
-class QTabWidget;
-class QTableWidget;
-class QToolButton;
 
 namespace lb {
 
@@ -36,7 +32,7 @@ struct Monatsdaten {
     std::array<double, 12> amounts{};
 };
 
-class TfStundenarchiv : public QWidget {
+class TfStundenarchiv : public QWidget, public ::Ui::TfStundenarchiv {
     Q_OBJECT
 public:
     explicit TfStundenarchiv(QWidget *parent = nullptr);
@@ -45,18 +41,7 @@ public:
 
     enum Period { Free = 0, Month = 1, Year = 2 };
 
-    QComboBox *Kunde, *Mitarbeiter;
-    DateField *d1, *d2;
     QButtonGroup *dauswahl;
-    QToolButton *SpeedButton1, *SpeedButton2; // previous year, following year
-    QPushButton *btchart, *btsave;            // "Statistik", "Speichern"
-    DBNavigator *navigator;
-    QTabWidget *Control;
-    QWidget *TabSheet1, *TabSheet2; // "Stunden", "Zusammenfassung"
-    DBGrid *DBGrid1, *DBGrid2;
-    DBMemo *DBMemo1;
-    QTableWidget *Gitter;
-    QChartView *Chart1;
     Dataset *qSTDarchiv, *qSTDsumme, *query;
     QString SortColumn = QStringLiteral("datum");
 

@@ -150,6 +150,11 @@ void TstHardwarePage::pageFollowsConfiguration()
     QCOMPARE(tabs.contains(QStringLiteral("Hardware")), configured);
     QCOMPARE(bool(w->findChild<QWidget *>(QStringLiteral("TabHardware"))), configured);
     QCOMPARE(bool(w->hardware), configured);
+    // The form's pointers into a removed page are cleared with it.
+    const std::initializer_list<const QObject *> parts{w->TabHardware, w->Tabelle_hardware, w->OrvanoHW, w->BitBtn2,
+                                                       w->BitBtn3, w->BitBtn4, w->BitBtn5};
+    for (const QObject *part : parts)
+        QCOMPARE(bool(part), configured);
     if (configured) {
         QCOMPARE(shown(w), QStringList({"Adapter 2", "Dose 1", "Dose 1"}));
         // Only the lines are read; the article data stay closed until a line is added.
