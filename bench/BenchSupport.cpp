@@ -423,6 +423,15 @@ double BareConnection::run(const QList<Statement> &statements)
     return elapsedMs(t);
 }
 
+QList<Statement> statementsWith(const QList<Statement> &statements, QLatin1String part)
+{
+    QList<Statement> found;
+    for (const Statement &s : statements)
+        if (s.sql.contains(part, Qt::CaseInsensitive))
+            found << s;
+    return found;
+}
+
 double BareConnection::run(const QString &sql, const QVariantList &values)
 {
     return run(QList<Statement>{{sql, values}});

@@ -100,6 +100,9 @@ public:
 
 // Milliseconds of `op`, the statements it ran through Db written to `statements` (the recorder is set up
 // before the clock starts and read after it stops).
+// The statements among `statements` whose text contains `part` (a list's own statement among a refresh's).
+QList<Statement> statementsWith(const QList<Statement> &statements, QLatin1String part);
+
 template <class Op> double recordedMs(QList<Statement> &statements, Op &&op)
 {
     StatementRecorder recorder;

@@ -62,16 +62,6 @@ Run measure(TFeigeneSTD &w, BareConnection &bare, int period, bool allEmployees,
     return run;
 }
 
-// The list's own statement among a refresh's.
-QList<Statement> listStatement(const QList<Statement> &statements)
-{
-    QList<Statement> list;
-    for (const Statement &s : statements)
-        if (s.sql.contains(QLatin1String("LEFT JOIN Projekt"), Qt::CaseInsensitive))
-            list << s;
-    return list;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -102,7 +92,7 @@ int main(int argc, char **argv)
         choose(*w, TFeigeneSTD::All, args.memoryChild == QLatin1String("everyone"));
         refreshPainted(*w, statements);
         const long peak = mark.peakKb();
-        reportMemory(out, peak, bare.rawBytes(listStatement(statements)));
+        reportMemory(out, peak, bare.rawBytes(statementsWith(statements, QLatin1String("LEFT JOIN Projekt"))));
         delete w;
         delete Data;
         Data = nullptr;

@@ -5,7 +5,9 @@
 //  - the list with the filter off (all the employee's records) against the statements it ran, bare, read
 //    alone and as the click until the window is painted, the first of the process apart;
 //  - what the sums and the chart add over a one-year filter;
-//  - the monthly statistics of the busiest customer for its busiest year.
+//  - the monthly statistics of the busiest customer for its busiest year;
+//  - the memory of the list with the filter off, as the peak of a process of its own beside the raw size of
+//    its values.
 //   mazeit_bench DATABASE [--rounds N]    (QT_QPA_PLATFORM=offscreen without a display)
 // DATABASE: a ProgramIni file, a PostgreSQL path (postgresql://...) or a SQLite file made by lbgenerate.
 // The query templates come from the build's program folder (../programm/sql beside this program).
@@ -90,6 +92,30 @@ int main(int argc, char **argv)
     const QDateTime latest = DbDate::fromDb(
         Db::scalar(db, QStringLiteral("SELECT MAX(Datum) FROM Std WHERE Mitarbeiter = ?"), {top.id}));
     Data->setToday(latest.date());
+
+    if (!args.memoryChild.isEmpty()) {
+        // The list with the filter off in this process: its peak above the window open on the week.
+        auto *w = new TFMAzeit;
+        w->resize(1200, 700);
+        w->show();
+        QCoreApplication::processEvents();
+        Data->MATimeA->Locate(QStringLiteral("id"), top.id);
+        QList<Statement> statements;
+        const MemoryMark mark;
+        Data->MATimeB->setFiltered(false);
+        recordedMs(statements, [&] {
+            w->MagitterCellClick();
+            w->repaint();
+            QCoreApplication::processEvents();
+        });
+        const long peak = mark.peakKb();
+        reportMemory(out, peak, bare.rawBytes(statementsWith(statements, QLatin1String("LEFT JOIN Projekt"))));
+        delete w;
+        session().logOff();
+        delete Data;
+        Data = nullptr;
+        return 0;
+    }
 
     // Opening on the busiest employee with this week's filter: the first of the process apart.
     Figures opening;
@@ -228,6 +254,8 @@ int main(int argc, char **argv)
                 evaluation, evaluationBare);
     if (bare.failures())
         out << "bare failures: " << bare.failures() << ", last: " << bare.lastFailure() << '\n';
+    printMemory(out, QStringLiteral("memory of the list, filter off (%1 rows)").arg(allRows),
+                memoryInChild(QStringLiteral("list"), out));
 
     session().logOff();
     delete Data;
