@@ -2,6 +2,7 @@
 #include "core/data/Db.h"
 #include "core/data/DbTestOptions.h"
 #include "core/data/Prompter.h"
+#include "core/data/RowStore.h"
 #include "core/data/Ptools.h"
 #include "records/WorkRecordNumbering.h"
 #include "support/TestFolder.h"
@@ -12,6 +13,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QtTest>
+
+#include <cmath>
 
 using namespace lb;
 using Db::Column;
@@ -98,6 +101,7 @@ private slots:
     void rowReaderWalksRows();
     void rowReaderManyRows_data() { addEngines(); }
     void rowReaderManyRows();
+    void rowStoreKeepsValues();
 };
 
 void TstDb::storedForm_data()
@@ -636,15 +640,26 @@ void TstDb::rowReaderReadsAsDriver()
         QVERIFY2(runBoth(db, byDriver, byReader, sql, &err, read.values, read.rowsOnly), qPrintable(err));
         const RowValues expected(byDriver);
         RowReader reader(byReader);
+        // And as a dataset keeps a statement's rows: put into a store by both, read back.
+        RowStore stored;
+        stored.reset(expected.count() + 1);
         int rows = 0;
         while (byDriver.next()) {
             QVERIFY(reader.next());
             ++rows;
             QCOMPARE(reader.count(), expected.count());
+            const int byReaderRow = stored.addRow(), byValuesRow = stored.addRow();
+            for (int i = 0; i < expected.count(); ++i) {
+                reader.storeValue(i, stored, byReaderRow);
+                expected.storeValue(i, stored, byValuesRow);
+            }
+            reader.storeValue(expected.count(), stored, byReaderRow); // past the columns: nothing
+            QVERIFY(!stored.value(byReaderRow, expected.count()).isValid());
             for (int i = 0; i < expected.count(); ++i) {
                 QCOMPARE(reader.name(i), byDriver.record().fieldName(i));
                 const QVariant want = driverValue(byDriver, i);
-                for (const QVariant &got : {reader.value(i), expected.value(i)}) {
+                for (const QVariant &got : {reader.value(i), expected.value(i), stored.value(byReaderRow, i),
+                                            stored.value(byValuesRow, i)}) {
                     QCOMPARE(got.metaType(), want.metaType());
                     QCOMPARE(got.isNull(), want.isNull());
                     QCOMPARE(got, want);
@@ -792,13 +807,21 @@ void TstDb::rowReaderManyRows()
     QVERIFY2(runBoth(db, byDriver, byReader, sql, &err), qPrintable(err));
     const RowValues expected(byDriver);
     RowReader reader(byReader);
+    // Kept as a dataset keeps a statement's rows, texts repeated down a column stored once; read back after.
+    RowStore stored;
+    stored.reset(expected.count());
+    QList<QVariantList> wanted;
     int rows = 0;
     QString lastBuero;
     while (byDriver.next()) {
         QVERIFY(reader.next());
         ++rows;
+        const int row = stored.addRow();
+        wanted << QVariantList();
         for (int i = 0; i < expected.count(); ++i) {
+            reader.storeValue(i, stored, row);
             const QVariant want = driverValue(byDriver, i);
+            wanted.last() << want;
             for (const QVariant &got : {reader.value(i), expected.value(i)}) {
                 QCOMPARE(got.metaType(), want.metaType());
                 QCOMPARE(got, want);
@@ -817,6 +840,86 @@ void TstDb::rowReaderManyRows()
     QCOMPARE(rows, 1200);
     QVERIFY(!reader.next());
     QVERIFY(reader.error().isEmpty());
+    stored.finish();
+    QCOMPARE(stored.size(), 1200);
+    for (int row = 0; row < stored.size(); ++row)
+        for (int i = 0; i < stored.columns(); ++i) {
+            const QVariant got = stored.value(row, i), &want = wanted[row][i];
+            QCOMPARE(got.metaType(), want.metaType());
+            QCOMPARE(got, want);
+            QCOMPARE(got.toString().isNull(), want.toString().isNull());
+        }
+}
+
+// Values put into a row store come back as they went in: type, null, a text's null or empty; texts of
+// every length and script, the same text in many rows, a value replaced.
+void TstDb::rowStoreKeepsValues()
+{
+    const QString distant = QString(5000, QChar(u'ä')) + QString("😀");
+    const QVariantList values{
+        QVariant(), QVariant(QMetaType::fromType<QString>()), QVariant(QMetaType::fromType<int>()),
+        QVariant(QMetaType::fromType<QDateTime>()), QVariant(QMetaType::fromType<double>()), true, false, 0, -1,
+        std::numeric_limits<int>::min(), qlonglong(std::numeric_limits<qint64>::max()),
+        qlonglong(std::numeric_limits<qint64>::min()), 0.1, -0.0, 1.5e308, QString(), QString(""), QString("Straße"),
+        QString("Öl € 😀"), distant, QString(9000, QChar(u'x')), QDate(2026, 3, 29), QByteArray("\x00\xff", 2),
+        QTime(7, 45), qulonglong(1) << 63, QVariant::fromValue(float(0.5))};
+    RowStore store;
+    store.reset(values.size());
+    const auto check = [&](int row, int column, const QVariant &want) {
+        const QVariant got = store.value(row, column);
+        QCOMPARE(got.isValid(), want.isValid());
+        QCOMPARE(got.metaType(), want.metaType());
+        QCOMPARE(got.isNull(), want.isNull());
+        QCOMPARE(got, want);
+        if (want.metaType().id() == QMetaType::QString)
+            QCOMPARE(got.toString().isNull(), want.toString().isNull());
+        if (want.metaType().id() == QMetaType::Double) // -0.0 stays negative
+            QCOMPARE(std::signbit(got.toDouble()), std::signbit(want.toDouble()));
+    };
+    // Enough rows for several pages and for texts to be looked up for sharing.
+    constexpr int Rows = 1100;
+    for (int r = 0; r < Rows; ++r) {
+        QCOMPARE(store.addRow(), r);
+        for (int c = 0; c < values.size(); ++c) {
+            if (r % 3 == 1 && values[c].metaType().id() == QMetaType::QString && !values[c].toString().isNull()) {
+                const QByteArray utf8 = values[c].toString().toUtf8();
+                store.setUtf8(r, c, utf8.constData(), utf8.size());
+            } else {
+                store.set(r, c, values[c]);
+            }
+        }
+    }
+    store.finish();
+    for (int r = 0; r < Rows; ++r)
+        for (int c = 0; c < values.size(); ++c)
+            check(r, c, values[c]);
+    QVERIFY(!store.value(Rows, 0).isValid());
+    QVERIFY(!store.value(0, int(values.size())).isValid());
+    QVERIFY(!store.value(-1, 0).isValid());
+    // Replaced in place, the others of its row untouched.
+    store.set(7, 17, QString("Müller"));
+    store.set(7, 8, QVariant());
+    check(7, 17, QString("Müller"));
+    check(7, 8, QVariant());
+    check(7, 19, distant);
+    check(8, 17, values[17]);
+
+    // A column of numbers and one of a few names repeated take about what their values take: no QVariant
+    // (32 bytes) nor string (at least 40) a value.
+    RowStore list;
+    list.reset(3);
+    const QByteArray names[] = {"Müller GmbH", "Schmidt & Söhne KG", "Bäckerei Weber"};
+    for (int r = 0; r < 100000; ++r) {
+        list.addRow();
+        list.setInt64(r, 0, r);
+        list.setUtf8(r, 1, names[r % 3].constData(), names[r % 3].size());
+        const QByteArray note = QByteArray::number(r * 7919);
+        list.setUtf8(r, 2, note.constData(), note.size());
+    }
+    list.finish();
+    QCOMPARE(list.value(99999, 1).toString(), QString("Müller GmbH"));
+    QCOMPARE(list.value(4242, 2).toString(), QString::number(4242 * 7919));
+    QVERIFY2(list.bytes() < 100000 * 40, qPrintable(QString::number(list.bytes())));
 }
 
 void TstDb::refusalInGerman_data()

@@ -11,6 +11,7 @@
 // source, which forgets them when a table the source reads is written through the program.
 // Failures throw lb::DbError and leave the dataset in the state it had.
 #include "core/data/DbError.h"
+#include "core/data/RowStore.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -272,11 +273,16 @@ private:
     bool readQuietly() const; // readNow() where nothing may be thrown; false when the read failed
     void needDefs() const;    // a table's field descriptions
     bool defsQuietly() const; // the field descriptions where nothing may be thrown
-    const Row *rowAt(int index);
+    const Row *rowAt(int index); // table mode
+    // The value of a field in row `index`: a look-up field's by the key in that row; null outside.
+    QVariant rowValue(int index, int field);
+    QVariant storedValue(int index, int field); // as the row holds it
+    QVariant bufferValue(int field);            // of the edit buffer
     void fetchPage(int index);
     Row fetchRowByKey(qint64 key);
     Row readRow(const RowReader &values); // the current row of a select over selectColumns()
     void computeExtras(Row &row);
+    void computeStoredExtras(); // the calculated fields of a statement's rows
     void setPosition(int pos, bool fireScroll = true);
     void afterScroll();
     QVariant fieldValue(int index) const;
@@ -296,7 +302,8 @@ private:
     QString keySelect(const QString &where) const; // the key column in the dataset's order
     bool moveToFirstListed(QSqlQuery &keys);        // moves to the first of `keys` the dataset holds
     // Look-up fields: the value for `row` (rowIndex: its index, -1 for the buffer), read by key.
-    QVariant lookup(int field, const Row &row, int rowIndex);
+    QVariant lookup(int field, const QVariant &key, int rowIndex);
+    int lookupKeyColumn(int field) const { return field < m_lookupKeyIndex.size() ? m_lookupKeyIndex[field] : -1; }
     void prefetchLookups(int field, int rowIndex);
     void updateLookupKeys();
     // As a source: the stored rows of one key field, dropped when a table it reads was written.
@@ -336,7 +343,7 @@ private:
     bool m_readOnFirstUse = false;
     bool m_unread = false;            // open, rows not read yet
     KeyList m_keys;                   // table mode
-    QVector<Row> m_rows;              // statement mode
+    RowStore m_rows;                  // statement mode
     QHash<qint64, Row> m_cache;       // table mode page cache
     int m_pos = -1;
     bool m_eof = true, m_bof = true;

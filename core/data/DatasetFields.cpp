@@ -302,11 +302,34 @@ QVariant Dataset::fieldValue(int index) const
     auto *self = const_cast<Dataset *>(this);
     const bool lookupField = m_defs[index].origin == FieldOrigin::Lookup;
     if (editing() || m_inCalc)
-        return lookupField ? self->lookup(index, m_buffer, -1) : m_buffer.value(index);
-    const Row *r = self->rowAt(m_pos);
-    if (!r)
+        return lookupField ? self->bufferValue(index) : m_buffer.value(index);
+    return self->rowValue(m_pos, index);
+}
+
+QVariant Dataset::bufferValue(int field)
+{
+    if (field < 0 || field >= m_defs.size() || m_defs[field].origin != FieldOrigin::Lookup)
+        return m_buffer.value(field);
+    const int ki = lookupKeyColumn(field);
+    return lookup(field, ki >= 0 ? m_buffer.value(ki) : QVariant(), -1);
+}
+
+QVariant Dataset::rowValue(int index, int field)
+{
+    if (index < 0 || index >= RecordCount())
         return {};
-    return lookupField ? self->lookup(index, *r, m_pos) : r->value(index);
+    if (field < 0 || field >= m_defs.size() || m_defs[field].origin != FieldOrigin::Lookup)
+        return storedValue(index, field);
+    const int ki = lookupKeyColumn(field);
+    return lookup(field, ki >= 0 ? storedValue(index, ki) : QVariant(), index);
+}
+
+QVariant Dataset::storedValue(int index, int field)
+{
+    if (!tableMode())
+        return m_rows.value(index, field);
+    const Row *r = rowAt(index);
+    return r ? r->value(field) : QVariant();
 }
 
 QVariant Dataset::value(const QString &name) const
@@ -328,11 +351,8 @@ QVariant Dataset::valueAt(int row, int field)
     const bool lookupField = field >= 0 && field < m_defs.size() && m_defs[field].origin == FieldOrigin::Lookup;
     // The insert buffer is not one of the stored rows: value() reads it.
     if (m_state == State::Edit && row == m_pos)
-        return lookupField ? lookup(field, m_buffer, -1) : m_buffer.value(field);
-    const Row *r = rowAt(row);
-    if (!r)
-        return {};
-    return lookupField ? lookup(field, *r, row) : r->value(field);
+        return lookupField ? bufferValue(field) : m_buffer.value(field);
+    return rowValue(row, field);
 }
 
 QVariant Dataset::convert(int index, const QVariant &v) const

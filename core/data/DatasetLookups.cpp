@@ -42,14 +42,12 @@ QString questionMarks(qsizetype n)
 }
 } // namespace
 
-QVariant Dataset::lookup(int field, const Row &row, int rowIndex)
+QVariant Dataset::lookup(int field, const QVariant &key, int rowIndex)
 {
     const FieldDef &d = m_defs[field];
     Dataset *src = d.lookupSource.data();
-    const int ki = field < m_lookupKeyIndex.size() ? m_lookupKeyIndex[field] : -1;
-    if (!src || ki < 0 || !src->Active())
+    if (!src || lookupKeyColumn(field) < 0 || !src->Active())
         return {};
-    const QVariant key = row.value(ki);
     if (key.isNull())
         return {};
     if (rowIndex >= 0 && !src->rowsFresh()) {
@@ -75,15 +73,14 @@ void Dataset::prefetchLookups(int field, int rowIndex)
     QSet<QString> seen;
     const int from = std::max(0, rowIndex - PageSize / 4), to = std::min(RecordCount(), from + PageSize);
     for (int r = from; r < to; ++r) {
-        const Row *row = nullptr;
+        QVariant key;
         if (!tableMode()) {
-            row = &m_rows[r];
+            key = m_rows.value(r, ki);
         } else {
             auto it = m_cache.constFind(m_keys[r]);
             if (it != m_cache.constEnd())
-                row = &*it; // only rows read already: no page is read for a look-up
+                key = it->value(ki); // only rows read already: no page is read for a look-up
         }
-        const QVariant key = row ? row->value(ki) : QVariant();
         if (!key.isNull() && !seen.contains(lookupKeyText(key))) {
             seen.insert(lookupKeyText(key));
             keys << key;
@@ -306,6 +303,24 @@ int Dataset::indexOfValue(int field, const QVariant &v)
         it = m_valueIndex.insert(field, index);
     }
     return it->value(lookupKeyText(v), -1);
+}
+
+void Dataset::computeStoredExtras()
+{
+    bool hasCalc = false;
+    for (int i = m_dataFieldCount; i < m_defs.size() && !hasCalc; ++i)
+        hasCalc = m_defs[i].origin == FieldOrigin::Calculated;
+    if (!hasCalc || !OnCalcFields)
+        return;
+    for (int r = 0; r < m_rows.size(); ++r) {
+        Row row(m_defs.size());
+        for (int i = 0; i < m_dataFieldCount; ++i)
+            row[i] = m_rows.value(r, i);
+        computeExtras(row);
+        for (int i = m_dataFieldCount; i < m_defs.size(); ++i)
+            if (m_defs[i].origin == FieldOrigin::Calculated)
+                m_rows.set(r, i, row[i]);
+    }
 }
 
 void Dataset::computeExtras(Row &row)

@@ -392,22 +392,23 @@ void Dataset::readStatement()
         m_defsLoaded = true;
         updateLookupKeys();
     }
-    QVector<Row> rows;
+    RowStore rows;
+    rows.reset(int(m_defs.size()));
     RowReader values(q);
     const int columnCount = std::min(m_dataFieldCount, values.count());
     while (values.next()) {
-        Row r(m_defs.size());
+        const int r = rows.addRow();
         for (int i = 0; i < columnCount; ++i)
-            r[i] = values.value(i);
-        rows << r;
+            values.storeValue(i, rows, r);
     }
+    rows.finish();
     throwIfUnread(values, sql.left(500));
     Db::recycle(m_db, std::move(q));
     m_rows.swap(rows);
+    rows.clear(); // the rows read before go now, not after the calculated fields
     m_valueIndex.clear();
     forgetLookups();
-    for (Row &r : m_rows)
-        computeExtras(r);
+    computeStoredExtras();
 }
 
 QSqlQuery Dataset::select(const QString &sql, const QVariantList &params, const QString &context, bool rowsOnly) const
@@ -510,7 +511,7 @@ const Dataset::Row *Dataset::rowAt(int index)
     if (index < 0 || index >= RecordCount())
         return nullptr;
     if (!tableMode())
-        return &m_rows[index];
+        return nullptr; // a statement's rows are read through storedValue()
     const qint64 key = m_keys[index];
     auto it = m_cache.constFind(key);
     if (it == m_cache.constEnd()) {

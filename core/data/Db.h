@@ -21,6 +21,8 @@
 
 namespace lb {
 
+class RowStore;
+
 enum class Dialect { SQLite, PostgreSQL };
 
 // Date-times are wall-clock values without a zone, as stored and as the office counts them. They live in
@@ -273,6 +275,7 @@ public:
     QVariant text(int column, int columns, const char *data, int size);
     // Column `column` of `columns` hands out its texts without looking them up.
     void unshared(int column, int columns);
+    bool isUnshared(int column) const; // told so by unshared(), or found not worth it
 
 private:
     struct Column {
@@ -294,6 +297,8 @@ class RowValues {
 public:
     explicit RowValues(const QSqlQuery &q);
     QVariant value(int column) const;
+    // value(column) put into cell (row, column) of `store`, numbers and texts without a QVariant.
+    void storeValue(int column, RowStore &store, int row) const;
     int count() const { return int(m_read.size()); }
 
 private:
@@ -306,6 +311,7 @@ private:
     mutable const void *m_result = nullptr;
     mutable int m_row = 0;
     mutable SharedTexts m_texts;
+    bool readsText(int column) const; // the server's text of the column is there for the current row
 };
 
 // Walks the rows of a query that Db::run executed and reads them as RowValues would, with the same
@@ -319,6 +325,8 @@ public:
     explicit RowReader(QSqlQuery &q);
     bool next(); // false after the last row or when a row could not be read (error())
     QVariant value(int column) const;
+    // value(column) put into cell (row, column) of `store`, numbers and texts without a QVariant.
+    void storeValue(int column, RowStore &store, int row) const;
     QString name(int column) const; // as the driver names the column
     int count() const { return m_count; }
     QString error() const { return m_error; }
@@ -334,7 +342,9 @@ private:
     QString m_error;
     mutable SharedTexts m_texts; // SQLite
     mutable bool m_textsReady = false;
+    mutable bool m_storeReady = false;
     QVariant text(int column) const;
+    void findDateColumns() const; // the columns whose texts m_texts does not share
 };
 
 // A write transaction that holds the write lock from its first statement on, so a

@@ -1,6 +1,7 @@
 // Reading rows: the values of a row alike on both engines, SQLite rows straight from the statement.
 #include "core/data/Db.h"
 #include "core/data/DbInternal.h"
+#include "core/data/RowStore.h"
 
 #include <QSqlDriver>
 #include <QSqlField>
@@ -50,20 +51,26 @@ RowValues::RowValues(const QSqlQuery &q) : m_q(&q)
     }
 }
 
-QVariant RowValues::value(int column) const
+bool RowValues::readsText(int column) const
 {
     if (column < 0 || column >= m_read.size() || m_read[column] == Read::Driver || !m_q->isValid())
-        return m_q->value(column);
-    const LibPq &pq = libPq(m_q->driver());
+        return false;
     if (m_at != m_q->at()) {
+        const LibPq &pq = libPq(m_q->driver());
         const QVariant handle = m_q->result()->handle();
         m_result = handle.isValid() ? *static_cast<const void *const *>(handle.constData()) : nullptr;
         m_at = m_q->at();
         // A forward-only query holds one row at a time; otherwise the whole result is there.
         m_row = m_result && pq.ntuples(m_result) == 1 ? 0 : m_at;
     }
-    if (!m_result)
+    return m_result != nullptr;
+}
+
+QVariant RowValues::value(int column) const
+{
+    if (!readsText(column))
         return m_q->value(column);
+    const LibPq &pq = libPq(m_q->driver());
     const Read read = m_read[column];
     if (pq.getisnull(m_result, m_row, column))
         return read == Read::DateTimeText ? QVariant(QMetaType::fromType<QString>()) : QVariant(m_types[column]);
@@ -95,6 +102,52 @@ QVariant RowValues::value(int column) const
         break;
     }
     return m_q->value(column);
+}
+
+void RowValues::storeValue(int column, RowStore &store, int row) const
+{
+    if (!readsText(column)) {
+        store.set(row, column, value(column));
+        return;
+    }
+    const LibPq &pq = libPq(m_q->driver());
+    const Read read = m_read[column];
+    if (pq.getisnull(m_result, m_row, column)) {
+        store.setNull(row, column, read == Read::DateTimeText ? QMetaType::fromType<QString>() : m_types[column]);
+        return;
+    }
+    const char *text = pq.getvalue(m_result, m_row, column);
+    const int size = pq.getlength(m_result, m_row, column);
+    switch (read) {
+    case Read::Text:
+        store.setUtf8(row, column, text, size);
+        return;
+    case Read::DateTimeText:
+        // The stored form: seconds, no fraction (as value()).
+        store.setLatin1(row, column, text, size > 19 && text[19] == '.' ? 19 : size);
+        return;
+    case Read::Int: {
+        int v = 0;
+        const auto [end, ec] = std::from_chars(text, text + size, v);
+        if (ec == std::errc() && end == text + size) {
+            store.setInt(row, column, v);
+            return;
+        }
+        break;
+    }
+    case Read::Double: {
+        double v = 0;
+        const auto [end, ec] = std::from_chars(text, text + size, v);
+        if (ec == std::errc() && end == text + size) {
+            store.setDouble(row, column, v);
+            return;
+        }
+        break;
+    }
+    case Read::Driver:
+        break;
+    }
+    store.set(row, column, value(column));
 }
 
 RowReader::RowReader(QSqlQuery &q) : m_q(&q)
@@ -199,6 +252,57 @@ QVariant RowReader::value(int column) const
     }
 }
 
+void RowReader::storeValue(int column, RowStore &store, int row) const
+{
+    if (column < 0 || column >= m_count)
+        return; // stays invalid, as value() gives it
+    if (!m_stmt) {
+        m_values->storeValue(column, store, row);
+        return;
+    }
+    if (m_state != OnRow) {
+        store.set(row, column, value(column));
+        return;
+    }
+    if (!m_storeReady) {
+        m_storeReady = true;
+        findDateColumns();
+        for (int i = 0; i < m_count; ++i)
+            if (m_texts.isUnshared(i))
+                store.unshared(i);
+    }
+    // As value(), without the QVariant.
+    const SqliteStep &f = sqliteStep(m_q->driver());
+    switch (f.columnType(m_stmt, column)) {
+    case SQLITE_INTEGER:
+        store.setInt64(row, column, f.int64(m_stmt, column));
+        return;
+    case SQLITE_FLOAT:
+        switch (m_precision) {
+        case QSql::LowPrecisionInt32:
+            store.setInt(row, column, f.int32(m_stmt, column));
+            return;
+        case QSql::LowPrecisionInt64:
+            store.setInt64(row, column, f.int64(m_stmt, column));
+            return;
+        default:
+            store.setDouble(row, column, f.real(m_stmt, column));
+            return;
+        }
+    case SQLITE_NULL:
+        store.setNull(row, column, QMetaType::fromType<QString>());
+        return;
+    case SQLITE_BLOB:
+        store.set(row, column, value(column));
+        return;
+    default: {
+        const char *data = reinterpret_cast<const char *>(f.text(m_stmt, column)); // before its size, as SQLite asks
+        store.setUtf8(row, column, data, f.bytes(m_stmt, column));
+        return;
+    }
+    }
+}
+
 QString RowReader::name(int column) const
 {
     if (column < 0 || column >= m_count)
@@ -213,17 +317,28 @@ QString RowReader::name(int column) const
 QVariant RowReader::text(int column) const
 {
     const SqliteStep &f = sqliteStep(m_q->driver());
-    if (!m_textsReady) {
-        // A column of date-times hardly repeats a value: not worth looking up.
-        m_textsReady = true;
-        for (int i = 0; f.columnDecltype && i < m_count; ++i) {
-            const QByteArray type = QByteArray(f.columnDecltype(m_stmt, i)).toUpper();
-            if (type.contains("DATE") || type.contains("TIME"))
-                m_texts.unshared(i, m_count);
-        }
-    }
+    findDateColumns();
     const char *data = reinterpret_cast<const char *>(f.text(m_stmt, column)); // before its size, as SQLite asks
     return m_texts.text(column, m_count, data, f.bytes(m_stmt, column));
+}
+
+void RowReader::findDateColumns() const
+{
+    if (m_textsReady)
+        return;
+    // A column of date-times hardly repeats a value: not worth looking up.
+    m_textsReady = true;
+    const SqliteStep &f = sqliteStep(m_q->driver());
+    for (int i = 0; f.columnDecltype && i < m_count; ++i) {
+        const QByteArray type = QByteArray(f.columnDecltype(m_stmt, i)).toUpper();
+        if (type.contains("DATE") || type.contains("TIME"))
+            m_texts.unshared(i, m_count);
+    }
+}
+
+bool SharedTexts::isUnshared(int column) const
+{
+    return column >= 0 && size_t(column) < m_columns.size() && m_columns[size_t(column)].off;
 }
 
 SharedTexts::Column &SharedTexts::at(int column, int columns)
