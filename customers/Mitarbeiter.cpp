@@ -36,6 +36,9 @@ TFMitarbeiter::TFMitarbeiter(QWidget *parent) : QWidget(parent)
     bind(cbGenehmiger, "GehnemigerName");
     // Room for five characters in the font in use; a form can only give pixels.
     edKuerzel->setFixedWidth(edKuerzel->fontMetrics().horizontalAdvance(QStringLiteral("WWWWW")) + 12);
+    // An address as offices have them shows whole; the other edits take the same width.
+    const QString address = QStringLiteral("vorname.nachname@service.example");
+    edemail->setMinimumWidth(edemail->fontMetrics().horizontalAdvance(address) + 12);
 
     DBNavigator1->setVisibleButtons(DBNavigator::First | DBNavigator::Prior | DBNavigator::Next | DBNavigator::Last);
     const auto column = [](const char *field, const QString &caption = {}) {

@@ -232,16 +232,18 @@ void TstMitarbeiter::openedFromMainWindowOnce()
     QCOMPARE(FMitarbeiter, first.data());
 }
 
-// At the size the window opens with, the grid shows every column with usual names and ranges whole; typing
-// into an employee changes no edit's width.
+// At the size the window opens with, the grid shows every column with usual names and ranges whole, and the
+// edits an office's mail address; typing into an employee changes no edit's width.
 void TstMitarbeiter::everyColumnShowsAndEditsKeepWidths()
 {
     start("(1, 'zur Nieden', 'Jördis', 'JZ', 100000, 199999, 1), "
           "(12, 'Müller-Lüdenscheidt', 'Hans-Joachim', 'HJM', 1100000, 1199999, 1)");
+    QVERIFY(Db::exec(Data->LBconnection(), QStringLiteral("UPDATE System_MA SET email = 'hans.mueller@service.example'")));
     QMdiArea area;
     auto *w = new TFMitarbeiter;
     lbtest::showAsChild(area, w);
     QCOMPARE(w->DBGrid1->model()->rowCount(), 2);
+    QVERIFY(lbtest::showsWholeText(w->edemail));
     for (int c = 0; c < w->DBGrid1->model()->columnCount(); ++c) {
         const QString cut = lbtest::columnCut(w->DBGrid1, c);
         QVERIFY2(cut.isEmpty(), qPrintable(cut));
