@@ -285,7 +285,10 @@ private slots:
         QVERIFY(prompter().askOpenFile(QStringLiteral("Datenbank wechseln"), QStringLiteral("Datenbank|*.db"), path));
         QCOMPARE(path, file);
 
+        // The chooser starts on the new name: were it to keep the database chosen before, it would ask whether
+        // to replace that file, a question no one answers here.
         const QString pdf = dir.filePath(QStringLiteral("neu.pdf"));
+        path = pdf;
         whenShown<QFileDialog>(this, [&](QFileDialog *dlg) {
             dlg->selectFile(pdf);
             static_cast<QDialog *>(dlg)->accept(); // as "Speichern" does
