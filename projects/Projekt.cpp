@@ -6,6 +6,7 @@
 #include "core/controls/SafeConnect.h"
 #include "core/data/Data.h"
 #include "core/data/Db.h"
+#include "core/data/Employees.h"
 #include "core/data/Prompter.h"
 #include "core/data/QueryTemplate.h"
 #include "core/data/Rights.h"
@@ -44,8 +45,7 @@ TFprojekt::TFprojekt(QWidget *parent, int projectId) : QWidget(parent)
     QSqlDatabase db = Data->LBconnection();
     System_MA = new Dataset(db, this);
     System_MA->setObjectName(QStringLiteral("System_MA"));
-    System_MA->setSql(QStringLiteral("SELECT id, trim(COALESCE(Vorname, '') || ' ' || COALESCE(Name, '')) AS MName, Name, "
-                                     "Kuerzel, nrkreisvon, nrkreisbis FROM System_MA\nWHERE aktiv = 1\nORDER BY Name"));
+    System_MA->setSql(EmployeeNamesSql(EmployeeScope::Active));
     UAdr = new Dataset(db, this);
     UAdr->setObjectName(QStringLiteral("UAdr"));
     UAdr->setSql(QStringLiteral("SELECT name1, vorname, kdnr, stdnetto FROM Adr"));

@@ -3,7 +3,7 @@
 #include "core/controls/SafeConnect.h"
 #include "core/data/Data.h"
 #include "core/data/Dataset.h"
-#include "core/data/Db.h"
+#include "core/data/Employees.h"
 #include "core/data/Prompter.h"
 #include "core/data/Ptools.h"
 #include "core/data/Registry.h"
@@ -30,9 +30,7 @@ Tfstdimport::Tfstdimport(QWidget *parent) : QDialog(parent)
     QSqlDatabase db = Data->LBconnection();
     QMA = new Dataset(db, this);
     QMA->setObjectName(QStringLiteral("QMA"));
-    QMA->setSql(QStringLiteral("SELECT id, trim(COALESCE(Vorname, '') || ' ' || COALESCE(Name, '')) AS MName, Name, Kuerzel "
-                               "FROM System_MA\nWHERE aktiv = 1\nORDER BY %1")
-                    .arg(Db::germanOrder(db, QStringLiteral("Name"))));
+    QMA->setSql(EmployeeNamesSql(EmployeeScope::Active));
 
     SafeConnect(maBox, &QComboBox::currentIndexChanged, this, [this] { maBoxChange(); });
     SafeConnect(SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });

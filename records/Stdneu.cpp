@@ -5,6 +5,7 @@
 #include "core/data/Data.h"
 #include "core/data/Dataset.h"
 #include "core/data/Db.h"
+#include "core/data/Employees.h"
 #include "core/data/DbError.h"
 #include "core/data/DisplayFormat.h"
 #include "core/app/Pickers.h"
@@ -98,10 +99,7 @@ void TFStdneu::setupForm()
 
     QMA = new Dataset(workDb(), this);
     QMA->setObjectName(QStringLiteral("QMA"));
-    QMA->SQL() << QStringLiteral("SELECT id, trim(COALESCE(Vorname, '') || ' ' || COALESCE(Name, '')) AS MName, Name, "
-                                 "Kuerzel FROM System_MA")
-               << QStringLiteral("WHERE aktiv = 1")
-               << QStringLiteral("ORDER BY %1").arg(Db::germanOrder(workDb(), QStringLiteral("Name")));
+    QMA->setSql(EmployeeNamesSql(EmployeeScope::Active));
 
     // Handlers run guarded (the pickers and the employee list read the database); cancelling only closes.
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);

@@ -7,6 +7,7 @@
 #include "core/controls/SafeConnect.h"
 #include "core/data/Data.h"
 #include "core/data/Db.h"
+#include "core/data/Employees.h"
 #include "core/data/Prompter.h"
 #include "core/data/Rights.h"
 #include "core/data/Session.h"
@@ -79,9 +80,7 @@ Tfstd::Tfstd(QWidget *parent, const QString &filter, bool keepWhenEmpty) : QWidg
     uadr->setSql(WorkRecordCustomerSql());
     System_MA = new Dataset(db, this);
     System_MA->setObjectName(QStringLiteral("System_MA"));
-    System_MA->setSql(QStringLiteral("SELECT id, trim(COALESCE(Vorname, '') || ' ' || COALESCE(Name, '')) AS MName, Name, "
-                                     "Kuerzel, nrkreisvon, nrkreisbis FROM System_MA\nWHERE aktiv = 1\nORDER BY %1")
-                          .arg(Db::germanOrder(db, QStringLiteral("Name"))));
+    System_MA->setSql(EmployeeNamesSql(EmployeeScope::Active));
     Query = new Dataset(db, this);
     Query->setObjectName(QStringLiteral("Query"));
 

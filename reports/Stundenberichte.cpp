@@ -5,6 +5,7 @@
 #include "core/data/Data.h"
 #include "core/data/Dataset.h"
 #include "core/data/Db.h"
+#include "core/data/Employees.h"
 #include "core/data/DisplayFormat.h"
 #include "core/controls/Modal.h"
 #include "core/data/QueryTemplate.h"
@@ -389,11 +390,7 @@ TFstddesignfilter::TFstddesignfilter(QWidget *owner, QSqlDatabase db) : QDialog(
 
     QMA = new Dataset(m_db, this);
     QMA->setObjectName(QStringLiteral("QMA"));
-    QMA->SQL() << QStringLiteral("select id, TRIM(COALESCE(Vorname, '') || ' ' || COALESCE(Name, '')) as MName, Name, "
-                                 "Kuerzel from System_MA")
-               << QStringLiteral("where aktiv=true")
-               << QStringLiteral("order by %1, %2, id")
-                      .arg(Db::germanOrder(m_db, QStringLiteral("Name")), Db::germanOrder(m_db, QStringLiteral("Vorname")));
+    QMA->setSql(EmployeeNamesSql(EmployeeScope::Active));
 
     FormCreate();
     connect(maBox, &QComboBox::currentIndexChanged, this, [this] { maBoxChange(); });

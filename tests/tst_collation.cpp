@@ -1,6 +1,7 @@
 // Names in German order and searched without letter case, the same on SQLite and PostgreSQL.
 #include "core/data/Dataset.h"
 #include "core/data/Db.h"
+#include "core/data/Employees.h"
 #include "support/EngineTest.h"
 #include "support/GermanNames.h"
 
@@ -55,6 +56,8 @@ private slots:
     void prefixAsFiled_data();
     void prefixAsFiled();
     void indexesServeNameLists();
+    void employeeList_data();
+    void employeeList();
 };
 
 void TstCollation::init()
@@ -227,6 +230,35 @@ void TstCollation::indexesServeNameLists()
         QVERIFY2(prefix.contains(QLatin1String("ix_adr_name1_folded")), qPrintable(prefix));
     }
     QVERIFY(Db::exec(db, QStringLiteral("RESET ALL")));
+}
+
+
+void TstCollation::employeeList_data()
+{
+    QTest::addColumn<int>("scope");
+    QTest::addColumn<int>("form");
+    QTest::addColumn<QStringList>("names");
+    QTest::newRow("active, first name first") << int(EmployeeScope::Active) << int(EmployeeNameForm::FirstLast)
+                                              << QStringList{"Bert Abel", "Ülla Oberle", "Zoe Oberle", "Ali Öztürk"};
+    QTest::newRow("all, name first") << int(EmployeeScope::All) << int(EmployeeNameForm::LastFirst)
+                                     << QStringList{"Abel, Bert", "Oberle, Anna", "Oberle, Ülla", "Oberle, Zoe", "Öztürk, Ali"};
+}
+
+// The employee list that windows and reports choose from: by name, then first name, both in German order.
+void TstCollation::employeeList()
+{
+    QFETCH(int, scope);
+    QFETCH(int, form);
+    QFETCH(QStringList, names);
+    // Stored out of order, so neither the ids nor a plain sort give the list.
+    const QList<QVariantList> rows{{"Öztürk", "Ali", 1}, {"Oberle", "Zoe", 1}, {"Oberle", "Anna", 0},
+                                   {"Oberle", "Ülla", 1}, {"Abel", "Bert", 1}};
+    for (const QVariantList &r : rows)
+        QVERIFY(Db::exec(db, QStringLiteral("INSERT INTO System_MA (Name, Vorname, Aktiv) VALUES (?, ?, ?)"), r));
+    Dataset ds(db);
+    ds.setSql(EmployeeNamesSql(EmployeeScope(scope), EmployeeNameForm(form)));
+    ds.Open();
+    QCOMPARE(datasetColumn(ds, QStringLiteral("MName")), names);
 }
 
 int main(int argc, char **argv)

@@ -2,7 +2,7 @@
 
 #include "core/data/Data.h"
 #include "core/data/Dataset.h"
-#include "core/data/Db.h"
+#include "core/data/Employees.h"
 #include "reports/engine/ReportEngine.h"
 
 namespace lb {
@@ -25,9 +25,7 @@ Dataset *EmployeeNames(QSqlDatabase db, QObject *parent)
 {
     auto *ds = new Dataset(db, parent);
     ds->setObjectName(QStringLiteral("System_MA"));
-    ds->setSql(QStringLiteral("select id, TRIM(COALESCE(Name, '') || ', ' || COALESCE(Vorname, '')) AS MName, "
-                              "Kuerzel from System_MA order by %1, %2, id")
-                   .arg(Db::germanOrder(db, QStringLiteral("Name")), Db::germanOrder(db, QStringLiteral("Vorname"))));
+    ds->setSql(EmployeeNamesSql(EmployeeScope::All, EmployeeNameForm::LastFirst));
     return ds;
 }
 
