@@ -9,12 +9,14 @@
 #include "core/controls/Shell.h"
 #include "core/controls/TabStrip.h"
 #include "core/data/Data.h"
+#include "core/data/EntryParser.h"
 #include "core/data/IniFile.h"
 #include "core/data/Prompter.h"
 #include "core/data/Ptools.h"
 #include "core/data/Registry.h"
 #include "core/data/Rights.h"
 #include "core/data/Session.h"
+#include "core/data/TextFiles.h"
 #include "core/data/TextWidth.h"
 #include "customers/Adraufschlaege.h"
 #include "customers/CustomerRules.h"
@@ -68,7 +70,7 @@ public:
     {
         QTime t;
         auto *e = static_cast<QLineEdit *>(editor);
-        e->setText(ParseMaskedTime(index.data(Qt::EditRole).toString(), &t) ? t.toString(QStringLiteral("HH:mm")) : QString());
+        e->setText(ParseMaskedTimeEntry(index.data(Qt::EditRole).toString(), &t, nullptr) ? t.toString(QStringLiteral("HH:mm")) : QString());
     }
     void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
     {
@@ -76,7 +78,7 @@ public:
         QTime t;
         if (!shown.contains(QRegularExpression(QStringLiteral("\\d"))))
             model->setData(index, QString()); // emptied
-        else if (ParseMaskedTime(shown, &t))
+        else if (ParseMaskedTimeEntry(shown, &t, nullptr))
             model->setData(index, t.toString(QStringLiteral("HH:mm")));
         else
             prompter().warning(QStringLiteral("\"%1\" ist keine gültige Uhrzeit für das Feld \"%2\".")

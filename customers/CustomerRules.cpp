@@ -1,16 +1,9 @@
 #include "customers/CustomerRules.h"
 
-#include "core/data/Codec.h"
 #include "core/data/Db.h"
 #include "core/data/DbError.h"
-#include "core/data/FileInput.h"
+#include "core/data/EntryParser.h"
 #include "core/data/Ptools.h"
-
-#include <QDir>
-#include <QFileInfo>
-#include <QLocale>
-#include <QRegularExpression>
-#include <QSaveFile>
 
 namespace lb {
 
@@ -177,35 +170,6 @@ QString SurchargeFieldLabel(SurchargeField field)
     return {};
 }
 
-bool ParseMaskedTime(const QString &text, QTime *time)
-{
-    // The mask shows a missing digit as '_'; only the optional first hour digit may be missing.
-    static const QRegularExpression re(QStringLiteral("^(\\d{1,2}):(\\d{2})$"));
-    QString t = text;
-    t.replace(QLatin1Char('_'), QLatin1Char(' '));
-    const QRegularExpressionMatch m = re.match(t.trimmed());
-    if (!m.hasMatch())
-        return false;
-    const QTime parsed(m.captured(1).toInt(), m.captured(2).toInt());
-    if (!parsed.isValid())
-        return false;
-    *time = parsed;
-    return true;
-}
-
-bool ParseDecimalComma(const QString &text, double *value)
-{
-    static const QRegularExpression re(QStringLiteral("^[+-]?(\\d+(,\\d*)?|,\\d+)$"));
-    const QString t = text.trimmed();
-    if (!re.match(t).hasMatch())
-        return false;
-    bool ok = false;
-    const double d = QString(t).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
-    if (ok)
-        *value = d;
-    return ok;
-}
-
 bool ReadSurchargeTerms(const SurchargeInput &in, SurchargeTerms *out, SurchargeField *badField, QString *message)
 {
     SurchargeTerms t;
@@ -222,7 +186,7 @@ bool ReadSurchargeTerms(const SurchargeInput &in, SurchargeTerms *out, Surcharge
                  {SurchargeField::End, in.end, &t.end},
                  {SurchargeField::EveningEnd, in.eveningEnd, &t.eveningEnd}};
     for (const auto &x : times)
-        if (!ParseMaskedTime(x.text, x.time))
+        if (!ParseMaskedTimeEntry(x.text, x.time, nullptr))
             return refuse(x.field, QStringLiteral("\"%1\" ist keine gültige Uhrzeit für das Feld \"%2\". Bitte eine "
                                                   "vollständige Uhrzeit zwischen 00:00 und 23:59 eingeben.")
                                        .arg(x.text, SurchargeFieldLabel(x.field)));
@@ -243,7 +207,7 @@ bool ReadSurchargeTerms(const SurchargeInput &in, SurchargeTerms *out, Surcharge
                    {SurchargeField::Night, in.night, &t.night},
                    {SurchargeField::Sunday, in.sunday, &t.sunday}};
     for (const auto &x : factors)
-        if (!ParseDecimalComma(x.text, x.value))
+        if (!ParseNumberEntry(x.text, x.value, nullptr, NumberForm::Plain))
             return refuse(x.field, QStringLiteral("\"%1\" ist keine gültige Zahl für das Feld \"%2\". Bitte mit "
                                                   "Dezimalkomma eingeben, z. B. 1,25.")
                                        .arg(x.text, SurchargeFieldLabel(x.field)));
@@ -325,80 +289,11 @@ HourTypeUse DeleteHourTypeIfUnused(QSqlDatabase db, qint64 typeId)
     return use;
 }
 
-// --- item files --------------------------------------------------------------------------------------
-
-bool ReadItemFile(const QString &path, QStringList *items, QString *error)
-{
-    QByteArray data;
-    switch (ReadLimitedFile(path, TextFileLimit, &data, error)) {
-    case FileRead::Missing:
-        *error = QStringLiteral("Die Datei %1 fehlt.").arg(QFileInfo(path).absoluteFilePath());
-        return false;
-    case FileRead::Refused:
-        return false;
-    case FileRead::Read:
-        break;
-    }
-    QStringList result;
-    for (const QString &line : SplitLines(DecodeText(data))) {
-        const QString item = line.trimmed();
-        if (!item.isEmpty())
-            result << item;
-    }
-    *items = result;
-    return true;
-}
-
 // --- note files ---------------------------------------------------------------------------------------
 
 QString NoteFilePath(qint64 historyId)
 {
     return ProgramFolder + QStringLiteral("notiz/n%1").arg(historyId);
-}
-
-bool ReadTextFile(const QString &path, QString *text, bool *exists, QString *error)
-{
-    text->clear();
-    QByteArray data;
-    const FileRead read = ReadLimitedFile(path, TextFileLimit, &data, error);
-    *exists = read != FileRead::Missing;
-    if (read != FileRead::Read)
-        return read == FileRead::Missing;
-    QStringList lines = SplitLines(DecodeText(data));
-    // Every line ends with its line end: the last one leaves an empty piece that is no line.
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    *text = lines.join(QLatin1Char('\n'));
-    return true;
-}
-
-bool WriteTextFile(const QString &path, const QString &text, QString *error)
-{
-    if (!FitsWin1252(text)) {
-        *error = QStringLiteral("Der Text enthält Zeichen, die in der Datei nicht gespeichert werden können "
-                                "(nur Zeichen des westeuropäischen Zeichensatzes Windows-1252).");
-        return false;
-    }
-    const QFileInfo info(path);
-    if (!QDir().mkpath(info.absolutePath())) {
-        *error = QStringLiteral("Der Ordner %1 kann nicht angelegt werden.").arg(QDir::toNativeSeparators(info.absolutePath()));
-        return false;
-    }
-    QByteArray bytes;
-    if (!text.isEmpty())
-        for (const QString &line : SplitLines(text))
-            bytes += ToWin1252(line) + "\r\n";
-    if (bytes.size() > TextFileLimit) { // it could not be read back
-        *error = QStringLiteral("Der Text ist zu lang: die Datei würde %1 Bytes groß, gespeichert werden höchstens %2.")
-                     .arg(QLocale(QLocale::German).toString(bytes.size()), SizeText(TextFileLimit));
-        return false;
-    }
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
-        *error = QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2").arg(QDir::toNativeSeparators(path), f.errorString());
-        return false;
-    }
-    return true;
 }
 
 } // namespace lb

@@ -1,7 +1,7 @@
 #pragma once
 // Customer rules that need no window: the floor of new customer numbers, typed and changed customer numbers,
 // deleting a customer with its contacts, the default surcharge windows ("Standard"), the use check of hour
-// types, the item files of the customer window and the note files of its history. Failures throw DbError.
+// types, the place of the history's note files. Failures throw DbError.
 #include <QDateTime>
 #include <QList>
 #include <QSqlDatabase>
@@ -78,16 +78,11 @@ struct SurchargeTerms {
     QTime begin, end, eveningEnd;
     double evening = 0, night = 0, sunday = 0;
 };
-// Reads all six values before anything is stored: complete times of day in the order begin <= end <=
-// evening end, factors with a decimal comma ("1.50" is no number here). False at the first bad value, with
+// Reads all six values before anything is stored: complete times of day as the mask shows them
+// (ParseMaskedTimeEntry) in the order begin <= end <= evening end, factors in the plain number form with a
+// decimal comma (ParseNumberEntry; "1.50" is no number here). False at the first bad value, with
 // its field and a message naming it.
 bool ReadSurchargeTerms(const SurchargeInput &in, SurchargeTerms *out, SurchargeField *badField, QString *message);
-
-// A time of day typed through the mask "90:00": one or two hour digits (a leading blank or '_' allowed),
-// two minute digits. False for an incomplete or impossible time.
-bool ParseMaskedTime(const QString &text, QTime *time);
-// A decimal number with a comma as the decimal separator ("2", "1,25", "-0,5"); no grouping, no point.
-bool ParseDecimalComma(const QString &text, double *value);
 
 struct SurchargeWindow {
     int day = 0; // 1 = Sunday ... 7 = Saturday
@@ -120,28 +115,9 @@ QString HourTypeInUseMessage(const QString &name, const HourTypeUse &use);
 // no work record can take the type in between. Returns the use found: nothing was deleted when used().
 HourTypeUse DeleteHourTypeIfUnused(QSqlDatabase db, qint64 typeId);
 
-// --- item files -------------------------------------------------------------------------------------
-
-// Item and note files are read only as regular files of at most this size (a longer note is not written).
-constexpr qint64 TextFileLimit = 1024 * 1024;
-
-// One item a line ("design.txt", "notiztyp.txt"): Windows-1252 text, or UTF-8 after a byte-order mark;
-// blanks around an item dropped, empty lines skipped. False with `error` (German) when the file is missing
-// or cannot be read (not a regular file, over TextFileLimit).
-bool ReadItemFile(const QString &path, QStringList *items, QString *error);
-
 // --- note files -------------------------------------------------------------------------------------
 
 // The long note of history entry `historyId`: "notiz/n<id>" below the program folder.
 QString NoteFilePath(qint64 historyId);
-// A text file of lines (notes, "notiztyp.txt"): Windows-1252, or UTF-8 after a byte-order mark; any line end.
-// The lines come joined by '\n'. A missing file is no error: `exists` false and `text` empty. False with
-// `error` (German) when the file cannot be read (not a regular file, over TextFileLimit).
-bool ReadTextFile(const QString &path, QString *text, bool *exists, QString *error);
-// Writes the lines of `text` as Windows-1252, each ended by CR LF, replacing the file atomically (QSaveFile:
-// a failed write leaves the old file whole); the folder is created when missing. False with `error` (German)
-// when the text holds characters Windows-1252 lacks, would make a file over TextFileLimit, or the folder or
-// file cannot be written.
-bool WriteTextFile(const QString &path, const QString &text, QString *error);
 
 } // namespace lb

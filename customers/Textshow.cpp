@@ -1,7 +1,7 @@
 #include "customers/Textshow.h"
 
 #include "core/data/Prompter.h"
-#include "customers/CustomerRules.h"
+#include "core/data/TextFiles.h"
 
 #include <QPlainTextEdit>
 

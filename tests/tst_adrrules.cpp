@@ -2,8 +2,10 @@
 // windows and their checks, the hour-type use check, the item files.
 #include "core/data/Data.h"
 #include "core/data/Db.h"
+#include "core/data/EntryParser.h"
 #include "core/data/Prompter.h"
 #include "core/data/Registry.h"
+#include "core/data/TextFiles.h"
 #include "customers/CustomerRules.h"
 #include "support/EngineTest.h"
 
@@ -121,6 +123,9 @@ private slots:
         QTest::newRow("minute 60") << with(1, "12:60") << int(SurchargeField::End) << "\"bis\"";
         QTest::newRow("point as decimal separator") << with(4, "1.50") << int(SurchargeField::Night)
                                                     << "\"1.50\" ist keine gültige Zahl für das Feld \"Nacht & Samstag\"";
+        // Factors take no thousands points: "1.500" would be a factor of 1500.
+        QTest::newRow("grouped factor") << with(3, "1.500") << int(SurchargeField::Evening) << "\"1.500\" ist keine gültige Zahl";
+        QTest::newRow("factor ending in a comma") << with(5, "2,") << -1 << QString();
         QTest::newRow("letters") << with(3, "abc") << int(SurchargeField::Evening) << "\"abc\" ist keine gültige Zahl für das Feld \"Abend\"";
         QTest::newRow("empty factor") << with(5, "") << int(SurchargeField::Sunday) << "\"Sonntag\"";
         QTest::newRow("bis before Geschäftszeit") << with(1, "07:00") << int(SurchargeField::End)
@@ -149,7 +154,7 @@ private slots:
     void defaultWindows()
     {
         SurchargeTerms t;
-        QVERIFY(ParseMaskedTime(QStringLiteral(" 7:30"), &t.begin));
+        QVERIFY(ParseMaskedTimeEntry(QStringLiteral(" 7:30"), &t.begin, nullptr));
         t.end = QTime(16, 0);
         t.eveningEnd = QTime(20, 0);
         t.evening = 1.25;

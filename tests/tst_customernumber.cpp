@@ -4,6 +4,7 @@
 #include "core/data/Db.h"
 #include "core/data/DbError.h"
 #include "core/data/Ptools.h"
+#include "core/data/TextFiles.h"
 #include "customers/CustomerRules.h"
 #include "support/EngineTest.h"
 

@@ -19,6 +19,8 @@ private slots:
     void numbers_data();
     void numbers();
     void wholeNumberRange();
+    void maskedAndPlainForms_data();
+    void maskedAndPlainForms();
 };
 
 void TstEntryParser::dates_data()
@@ -224,6 +226,59 @@ void TstEntryParser::wholeNumberRange()
     QVERIFY(!ParseIntegerEntry("-3000000000", &n, &why));
     QCOMPARE(why, QStringLiteral("'-3000000000' ist für dieses Feld zu klein."));
     QCOMPARE(n, 2147483647);
+}
+
+// The masked time field ("90:00") and the plain number form (factors) read what their fields show; where they
+// part from the free fields is pinned here. An empty result is a refusal.
+void TstEntryParser::maskedAndPlainForms_data()
+{
+    QTest::addColumn<bool>("number"); // else a time
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("free");
+    QTest::addColumn<QString>("masked"); // ParseMaskedTimeEntry or NumberForm::Plain
+    QTest::newRow("mask blank first") << false << "_8:00" << "" << "08:00:00";
+    QTest::newRow("space first") << false << " 8:00" << "08:00:00" << "08:00:00";
+    QTest::newRow("whole") << false << "17:45" << "17:45:00" << "17:45:00";
+    QTest::newRow("hour alone") << false << "8" << "08:00:00" << "";
+    QTest::newRow("digits") << false << "805" << "08:05:00" << "";
+    QTest::newRow("point") << false << "8.05" << "08:05:00" << "";
+    QTest::newRow("seconds") << false << "08:05:30" << "08:05:30" << "";
+    QTest::newRow("hour incomplete") << false << "1_:00" << "" << "";
+    QTest::newRow("minutes incomplete") << false << "8:0_" << "" << "";
+    QTest::newRow("mask empty") << false << "__:__" << "" << "";
+    QTest::newRow("hour 24") << false << "24:00" << "" << "";
+    QTest::newRow("decimal comma") << true << "1,25" << "1.25" << "1.25";
+    QTest::newRow("thousands") << true << "1.500" << "1500" << "";
+    QTest::newRow("grouped decimal") << true << "1.234,5" << "1234.5" << "";
+    QTest::newRow("comma ends") << true << "3," << "" << "3";
+    QTest::newRow("decimal point") << true << "1.50" << "" << "";
+    QTest::newRow("sign") << true << "-0,5" << "-0.5" << "-0.5";
+}
+
+void TstEntryParser::maskedAndPlainForms()
+{
+    QFETCH(bool, number);
+    QFETCH(QString, text);
+    QFETCH(QString, free);
+    QFETCH(QString, masked);
+    QString why;
+    const auto read = [&](bool plain) {
+        why.clear();
+        if (number) {
+            double d = 0;
+            const bool ok = ParseNumberEntry(text, &d, &why, plain ? NumberForm::Plain : NumberForm::Grouped);
+            return ok ? QString::number(d) : QString();
+        }
+        QTime t;
+        const bool ok = plain ? ParseMaskedTimeEntry(text, &t, &why) : ParseTimeEntry(text, &t, &why);
+        return ok ? t.toString(QStringLiteral("HH:mm:ss")) : QString();
+    };
+    QCOMPARE(read(false), free);
+    QCOMPARE(read(true), masked);
+    // A refusal says why, quoting the text as the field shows it.
+    if (masked.isEmpty())
+        QVERIFY2(!why.isEmpty() && (why.startsWith(QLatin1Char('\'') + text + QLatin1Char('\'')) || why.startsWith(QStringLiteral("Bitte"))),
+                 qPrintable(why));
 }
 
 QTEST_MAIN(TstEntryParser)

@@ -4,6 +4,7 @@
 #include "core/data/Db.h"
 #include "core/data/FileInput.h"
 #include "core/data/Progress.h"
+#include "core/data/TextFiles.h"
 #include "customers/CustomerRules.h"
 #include "records/TimeEntryImport.h"
 #include "support/EngineTest.h"

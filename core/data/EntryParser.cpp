@@ -202,6 +202,25 @@ bool ParseTimeEntry(const QString &text, QTime *time, QString *error)
     return true;
 }
 
+bool ParseMaskedTimeEntry(const QString &text, QTime *time, QString *error)
+{
+    QString t = text;
+    t.replace(QLatin1Char('_'), QLatin1Char(' '));
+    t = t.trimmed();
+    if (t.isEmpty() || t == QLatin1String(":"))
+        return refuse(error, QStringLiteral("Bitte eine Uhrzeit eingeben."));
+    // The mask holds the colon in place: only the first hour digit may be missing.
+    static const QRegularExpression shape(QStringLiteral("^\\d{1,2}:\\d{2}$"));
+    if (!shape.match(t).hasMatch())
+        return refuse(error, timeUnreadable(text));
+    QTime v;
+    if (!readTime(t, text, &v, error))
+        return false;
+    if (time)
+        *time = v;
+    return true;
+}
+
 bool ParseDateTimeEntry(const QString &text, DateTimeEntry *entry, QString *error, const QDate &today)
 {
     const QString t = text.simplified();
@@ -227,7 +246,7 @@ bool ParseDateTimeEntry(const QString &text, DateTimeEntry *entry, QString *erro
     return true;
 }
 
-bool ParseNumberEntry(const QString &text, double *value, QString *error)
+bool ParseNumberEntry(const QString &text, double *value, QString *error, NumberForm form)
 {
     const QString t = text.trimmed();
     if (t.isEmpty())
@@ -236,14 +255,17 @@ bool ParseNumberEntry(const QString &text, double *value, QString *error)
     static const QRegularExpression pointDecimal(QStringLiteral("^[+-]?\\d*\\.\\d+$"));
     static const QRegularExpression trailingComma(QStringLiteral("^[+-]?(\\d+|\\d{1,3}(\\.\\d{3})+),$"));
     static const QRegularExpression digit(QStringLiteral("\\d"));
-    if (!german.match(t).hasMatch() || !t.contains(digit)) {
+    static const QRegularExpression plainForm(QStringLiteral("^[+-]?(\\d+(,\\d*)?|,\\d+)$"));
+    const bool readable = form == NumberForm::Plain ? plainForm.match(t).hasMatch()
+                                                    : german.match(t).hasMatch() && t.contains(digit);
+    if (!readable) {
         if (pointDecimal.match(t).hasMatch()) {
             QString comma = t;
             comma.replace(QLatin1Char('.'), QLatin1Char(','));
             return refuse(error, QStringLiteral("%1 ist keine gültige Zahl – das Dezimalzeichen ist das Komma (%2).")
                                      .arg(quoted(t), comma));
         }
-        if (trailingComma.match(t).hasMatch())
+        if (form == NumberForm::Grouped && trailingComma.match(t).hasMatch())
             return refuse(error, QStringLiteral("%1 ist keine vollständige Zahl – nach dem Komma fehlen die Ziffern.")
                                      .arg(quoted(t)));
         return refuse(error, QStringLiteral("%1 ist keine Zahl.").arg(quoted(t)));

@@ -13,7 +13,12 @@
 //                      or four digits, is a time alone; the caller decides what date it belongs to.
 // Numbers:             German form: the comma is the decimal sign, points group thousands in threes
 //                      ("1.234,5", "12,5", ",5", "-3"). A point that is not a thousands group ("12.5") and a
-//                      comma without digits after it ("3,") are refused.
+//                      comma without digits after it ("3,") are refused. In the plain form (factors) no point
+//                      at all is taken ("1.500" is refused, not read as 1500) and a comma may end the number
+//                      ("3," is 3).
+// Masked times:        the text of a field with the input mask "90:00" as it shows it, a missing digit as '_'
+//                      or a blank: one or two hour digits, the colon, two minute digits ("_8:00", " 8:00",
+//                      "08:00"). An incomplete time ("1_:00", "8:0_") is refused.
 //
 // The reasons start with the typed text in single quotes ("'31.02.' ist kein gültiges Datum – der Februar
 // 2026 hat 28 Tage."); a control puts its label in front. Empty text is refused too ("Bitte ein Datum
@@ -37,8 +42,13 @@ struct DateTimeEntry {
 
 bool ParseDateEntry(const QString &text, QDate *date, QString *error, const QDate &today = {});
 bool ParseTimeEntry(const QString &text, QTime *time, QString *error);
+bool ParseMaskedTimeEntry(const QString &text, QTime *time, QString *error);
 bool ParseDateTimeEntry(const QString &text, DateTimeEntry *entry, QString *error, const QDate &today = {});
-bool ParseNumberEntry(const QString &text, double *value, QString *error);
+enum class NumberForm {
+    Grouped, // points group thousands; a comma needs digits after it
+    Plain,   // no points; a comma may end the number
+};
+bool ParseNumberEntry(const QString &text, double *value, QString *error, NumberForm form = NumberForm::Grouped);
 // A whole number that fits 32 bits ("1.000" is a thousand, "1,5" is refused).
 bool ParseIntegerEntry(const QString &text, qint32 *value, QString *error);
 
