@@ -15,6 +15,7 @@
 #include "core/data/SData.h"
 #include "core/app/SLogon.h"
 #include "StartReport.h"
+#include "app/AllWindows.h"
 
 #include <QIcon>
 
@@ -50,12 +51,7 @@ int main(int argc, char **argv)
     // every question, so no message box waits for a click.
     if (qEnvironmentVariable("LB_PROMPTER") != QLatin1String("console"))
         lb::installQtPrompter();
-    lb::RegisterRecordStatisticsWindows();
-    lb::RegisterCustomerWindows();
-    lb::RegisterReportWindows();
-    lb::RegisterProjectWindows();
-    lb::RegisterProjectManagerWindows();
-    lb::RegisterRecordWindows();
+    lb::RegisterAllWindows();
     Modules modules;
     const std::unique_ptr<lb::StartReport> startReport(lb::StartReport::fromEnvironment());
 

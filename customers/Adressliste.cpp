@@ -1,4 +1,5 @@
 #include "customers/Adressliste.h"
+#include "customers/CustomerEntryPoints.h"
 
 #include "core/controls/Modal.h"
 #include "core/controls/SafeConnect.h"
@@ -67,7 +68,7 @@ bool TFAdressliste::Pick(int presetKdNr, CustomerChoice *out, QWidget *parent)
     return true;
 }
 
-bool PickCustomer(int presetKdNr, CustomerChoice *out, QWidget *parent)
+bool customers::PickCustomer(int presetKdNr, CustomerChoice *out, QWidget *parent)
 {
     return TFAdressliste::Pick(presetKdNr, out, parent);
 }

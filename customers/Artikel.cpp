@@ -1,4 +1,5 @@
 #include "customers/Artikel.h"
+#include "customers/CustomerEntryPoints.h"
 
 #include "core/controls/DbControls.h"
 #include "core/controls/Modal.h"
@@ -46,7 +47,7 @@ void TFartikel::sucheChange()
         LocateArticle(*m_articles, searchColumn(), suche->text());
 }
 
-bool PickArticle(ArticleChoice *out, QWidget *owner)
+bool customers::PickArticle(ArticleChoice *out, QWidget *owner)
 {
     if (!OrvanoDaten)
         throw DbError(QStringLiteral("Die Artikeldaten sind nicht eingerichtet."));
@@ -68,7 +69,7 @@ bool PickArticle(ArticleChoice *out, QWidget *owner)
     return true;
 }
 
-bool ArticleDataAvailable()
+bool customers::ArticleDataAvailable()
 {
     return OrvanoDaten && OrvanoDaten->ConnectionAvailable;
 }

@@ -1,4 +1,5 @@
 #include "customers/Stdpartner.h"
+#include "customers/CustomerEntryPoints.h"
 
 #include "core/controls/SafeConnect.h"
 #include "core/data/Dataset.h"
@@ -49,7 +50,7 @@ bool TFStdpartner::Pick(int kdNr, QString *partner, QWidget *parent)
     return true;
 }
 
-bool PickContact(int kdNr, QString *partner, QWidget *parent)
+bool customers::PickContact(int kdNr, QString *partner, QWidget *parent)
 {
     return TFStdpartner::Pick(kdNr, partner, parent);
 }

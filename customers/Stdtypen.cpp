@@ -22,8 +22,6 @@
 
 namespace lb {
 
-QPointer<TFstdtypen> Fstdtypen;
-
 namespace {
 
 const QString Options = QStringLiteral("Optionen");

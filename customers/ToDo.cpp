@@ -20,8 +20,6 @@
 
 namespace lb {
 
-QPointer<TfToDo> fToDo;
-
 namespace {
 GridColumn column(const char *field, const QString &caption = {}, int widthChars = 0, const QString &format = {},
                   int widthPixels = 0)

@@ -1,4 +1,5 @@
 #include "customers/TodoListe.h"
+#include "customers/CustomerEntryPoints.h"
 
 #include "core/data/Dataset.h"
 
@@ -36,7 +37,7 @@ bool TftodoListe::Pick(int kdNr, int *todoId, QWidget *parent)
     return true;
 }
 
-bool PickTodo(int kdNr, int *todoId, QWidget *parent)
+bool customers::PickTodo(int kdNr, int *todoId, QWidget *parent)
 {
     return TftodoListe::Pick(kdNr, todoId, parent);
 }

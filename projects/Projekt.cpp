@@ -1,4 +1,5 @@
 #include "projects/Projekt.h"
+#include "projects/ProjectEntryPoints.h"
 
 #include "core/app/Kalender.h"
 #include "core/app/WindowRegistry.h"
@@ -24,8 +25,6 @@
 #include <QStyle>
 
 namespace lb {
-
-QPointer<TFprojekt> Fprojekt;
 
 namespace {
 
@@ -710,21 +709,21 @@ void TFprojekt::closeEvent(QCloseEvent *event)
 
 // --- entry points (core/app/Globals.h) --------------------------------------------------------------
 
-bool ShowProjectById(int projectId)
+bool projects::ShowProjectById(int projectId)
 {
     bool shown = false;
     RunGuarded([&] { shown = TFprojekt::ShowProject(false, projectId) != nullptr; });
     return shown;
 }
 
-bool ShowProjectByNr(int nr)
+bool projects::ShowProjectByNr(int nr)
 {
     bool shown = false;
     RunGuarded([&] { shown = TFprojekt::ShowProject(true, nr) != nullptr; });
     return shown;
 }
 
-ProjectCreation CreateProjectFor(int kdNr)
+ProjectCreation projects::CreateProjectFor(int kdNr)
 {
     ProjectCreation result = ProjectCreation::Refused;
     RunGuarded([&] {
@@ -736,15 +735,10 @@ ProjectCreation CreateProjectFor(int kdNr)
     return result;
 }
 
-bool CloseProjectWindow()
+bool projects::CloseProjectWindow()
 {
     TFprojekt *w = Fprojekt;
     return !w || w->CloseWindow();
-}
-
-void RegisterProjectWindows()
-{
-    RegisterWindowOpener(QLatin1String(WindowName::Project), [] { TFprojekt::SharedWindow(); });
 }
 
 } // namespace lb

@@ -15,8 +15,6 @@
 
 namespace lb {
 
-QPointer<TFProjektabrechnung> FProjektabrechnung;
-
 const QString TFProjektabrechnung::NoEndDateQuestion =
     QStringLiteral("Es ist kein Datum im Feld \"Projekt-Ende\" eingetragen werden. Soll dieses auf das Heute gesetzt werden?");
 

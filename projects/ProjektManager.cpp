@@ -1,4 +1,5 @@
 #include "projects/ProjektManager.h"
+#include "projects/ProjectEntryPoints.h"
 
 #include "core/app/Main.h"
 #include "core/app/WindowRegistry.h"
@@ -32,8 +33,6 @@
 #include <QToolButton>
 
 namespace lb {
-
-QPointer<TFProjektManager> FProjektManager;
 
 namespace {
 
@@ -890,7 +889,7 @@ void TFProjektManager::UebersichtClick()
 
 // --- registration ---------------------------------------------------------------------------------
 
-void RegisterProjectManagerWindows()
+void projects::RegisterProjectManagerWindows()
 {
     RegisterWindowOpener(QLatin1String(WindowName::ProjectManager), [] { TFProjektManager::Open(); });
 }

@@ -1,4 +1,5 @@
 #include "projects/Projektliste.h"
+#include "projects/ProjectEntryPoints.h"
 
 #include "core/controls/Modal.h"
 #include "core/controls/SafeConnect.h"
@@ -57,7 +58,7 @@ bool TFProjektliste::Pick(const ProjectPickRequest &request, ProjectChoice *out,
     return true;
 }
 
-bool PickProject(const ProjectPickRequest &request, ProjectChoice *out, QWidget *parent)
+bool projects::PickProject(const ProjectPickRequest &request, ProjectChoice *out, QWidget *parent)
 {
     return TFProjektliste::Pick(request, out, parent);
 }

@@ -10,8 +10,6 @@
 
 namespace lb {
 
-QPointer<Tfprojektwartungstd> fprojektwartungstd;
-
 Tfprojektwartungstd::Tfprojektwartungstd(QWidget *parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_DeleteOnClose);

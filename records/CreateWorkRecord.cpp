@@ -1,4 +1,5 @@
 #include "records/CreateWorkRecord.h"
+#include "records/RecordEntryPoints.h"
 
 #include "core/controls/Modal.h"
 #include "core/data/Data.h"
@@ -12,7 +13,7 @@
 
 namespace lb {
 
-bool CreateWorkRecord(Dataset &std, int ProjectId, int KdNr, int ToDoId, QWidget *owner)
+bool records::CreateWorkRecord(Dataset &std, int ProjectId, int KdNr, int ToDoId, QWidget *owner)
 {
     if (!Data)
         throw DbError(QStringLiteral("Das Datenmodul ist nicht geladen."));

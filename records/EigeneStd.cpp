@@ -19,8 +19,6 @@
 
 namespace lb {
 
-QPointer<TFeigeneSTD> FeigeneSTD;
-
 TFeigeneSTD::TFeigeneSTD(QWidget *parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_DeleteOnClose);

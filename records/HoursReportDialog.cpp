@@ -1,5 +1,6 @@
 // The new-record dialog in its hours-report role, for the print procedures.
 #include "core/app/Globals.h"
+#include "records/RecordEntryPoints.h"
 #include "core/controls/Modal.h"
 #include "records/Stdneu.h"
 
@@ -7,7 +8,7 @@
 
 namespace lb {
 
-bool ChooseHoursReport(int presetKdNr, HoursReportChoice *out, QWidget *owner)
+bool records::ChooseHoursReport(int presetKdNr, HoursReportChoice *out, QWidget *owner)
 {
     TFStdneu dialog(owner);
     dialog.SetRole(TFStdneu::Role::HoursReport);

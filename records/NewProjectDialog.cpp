@@ -1,6 +1,7 @@
 // The new-record dialog in its new-project role. Built into the work-record windows' library, beside
 // the dialog it runs (projects/CMakeLists.txt).
 #include "core/app/Globals.h"
+#include "records/RecordEntryPoints.h"
 #include "core/controls/Modal.h"
 #include "core/data/Data.h"
 #include "core/data/Db.h"
@@ -11,7 +12,7 @@
 
 namespace lb {
 
-bool ChooseNewProject(int presetKdNr, NewProjectChoice *out, QWidget *owner)
+bool records::ChooseNewProject(int presetKdNr, NewProjectChoice *out, QWidget *owner)
 {
     TFStdneu dialog(owner);
     dialog.SetRole(TFStdneu::Role::Project);

@@ -1,5 +1,6 @@
 // The new-record dialog in its new-to-do role, for the to-do window.
 #include "core/app/Globals.h"
+#include "records/RecordEntryPoints.h"
 #include "core/controls/Modal.h"
 #include "records/Stdneu.h"
 
@@ -7,7 +8,7 @@
 
 namespace lb {
 
-bool ChooseNewToDo(NewToDoChoice *out, QWidget *owner)
+bool records::ChooseNewToDo(NewToDoChoice *out, QWidget *owner)
 {
     TFStdneu dialog(owner);
     // Customer and project, the date, the employee and the title remain.

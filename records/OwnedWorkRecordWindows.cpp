@@ -1,6 +1,7 @@
 // Work-record windows that belong to another window (declared in core/app/Globals.h): the customer window
 // opens one per record, beside the shared window `fstd`.
 #include "core/app/Globals.h"
+#include "records/RecordEntryPoints.h"
 #include "core/app/WindowRegistry.h"
 #include "core/data/Data.h"
 #include "core/data/Prompter.h"
@@ -33,7 +34,7 @@ Tfstd *ownedWindow(QWidget *owner, bool forNewRecord = false)
 
 } // namespace
 
-QWidget *OpenOwnedWorkRecord(int id, QWidget *owner)
+QWidget *records::OpenOwnedWorkRecord(int id, QWidget *owner)
 {
     Tfstd *w = ownedWindow(owner);
     if (!w)
@@ -44,19 +45,19 @@ QWidget *OpenOwnedWorkRecord(int id, QWidget *owner)
     return w;
 }
 
-QWidget *NewOwnedWorkRecord(int ProjectId, int KdNr, int ToDoId, QWidget *owner)
+QWidget *records::NewOwnedWorkRecord(int ProjectId, int KdNr, int ToDoId, QWidget *owner)
 {
     QPointer<Tfstd> w = ownedWindow(owner, true);
     if (!w)
         return nullptr;
-    if (!CreateWorkRecord(*w->std, ProjectId, KdNr, ToDoId, w)) {
+    if (!records::CreateWorkRecord(*w->std, ProjectId, KdNr, ToDoId, w)) {
         CloseChildWindow(w);
         return nullptr;
     }
     return w;
 }
 
-bool DeleteWorkRecordAsked(int id)
+bool records::DeleteWorkRecordAsked(int id)
 {
     QSqlDatabase db = Data->LBconnection();
     // Gone meanwhile, or closed: a closed record is not deleted, as in the work-record window.

@@ -1,5 +1,6 @@
 // The project window reaches the shared work-record window and the time-entry import through these.
 #include "core/app/Globals.h"
+#include "records/RecordEntryPoints.h"
 #include "core/controls/Modal.h"
 #include "core/data/Prompter.h"
 #include "records/Stdimport.h"
@@ -7,7 +8,7 @@
 
 namespace lb {
 
-void ShowProjectWorkRecord(int projectId, int recordId)
+void records::ShowProjectWorkRecord(int projectId, int recordId)
 {
     // Project 0 is no project: its filter would take every work record without one, of every customer.
     if (projectId <= 0)
@@ -21,7 +22,7 @@ void ShowProjectWorkRecord(int projectId, int recordId)
     }
 }
 
-void ImportTimeEntries(int projectId, int kdNr, QWidget *owner)
+void records::ImportTimeEntries(int projectId, int kdNr, QWidget *owner)
 {
     Tfstdimport dlg(owner);
     dlg.ProjectId = projectId;

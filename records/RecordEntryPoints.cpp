@@ -1,6 +1,7 @@
 // Entry points of the work-record subsystem that other subsystems call (declared in core/app/Globals.h),
 // and the openers of its windows.
-#include "core/app/Globals.h"
+#include "records/RecordEntryPoints.h"
+
 #include "core/app/WindowRegistry.h"
 #include "records/EigeneStd.h"
 #include "records/Stdwindow.h"
@@ -20,17 +21,17 @@ Tfstd *sharedWorkRecordWindow(bool forNewRecord = false)
 
 } // namespace
 
-void CreateWorkRecordInSharedWindow(int ProjectId, int KdNr, int ToDoId)
+void records::CreateWorkRecordInSharedWindow(int ProjectId, int KdNr, int ToDoId)
 {
     Tfstd *w = sharedWorkRecordWindow(true);
     if (w->isClosing())
         return;
     ShowChildWindow(w);
-    if (!CreateWorkRecord(*w->std, ProjectId, KdNr, ToDoId, w))
+    if (!records::CreateWorkRecord(*w->std, ProjectId, KdNr, ToDoId, w))
         CloseChildWindow(w);
 }
 
-bool ShowWorkRecordWithNavigator(int id)
+bool records::ShowWorkRecordWithNavigator(int id)
 {
     Tfstd *w = sharedWorkRecordWindow();
     if (w->isClosing())
@@ -47,7 +48,21 @@ bool ShowWorkRecordWithNavigator(int id)
 
 void RegisterRecordWindows()
 {
+    EntryPoints &e = entryPoints();
+    e.CreateWorkRecord = &records::CreateWorkRecord;
+    e.OpenOwnedWorkRecord = &records::OpenOwnedWorkRecord;
+    e.NewOwnedWorkRecord = &records::NewOwnedWorkRecord;
+    e.DeleteWorkRecordAsked = &records::DeleteWorkRecordAsked;
+    e.ChooseHoursReport = &records::ChooseHoursReport;
+    e.ChooseNewProject = &records::ChooseNewProject;
+    e.ChooseNewToDo = &records::ChooseNewToDo;
+    e.CreateWorkRecordInSharedWindow = &records::CreateWorkRecordInSharedWindow;
+    e.ShowWorkRecordWithNavigator = &records::ShowWorkRecordWithNavigator;
+    e.ShowProjectWorkRecord = &records::ShowProjectWorkRecord;
+    e.ImportTimeEntries = &records::ImportTimeEntries;
+
     RegisterWindowOpener(QLatin1String(WindowName::OwnRecords), [] { TFeigeneSTD::Open(); });
+    records::RegisterStatisticsWindows();
 }
 
 } // namespace lb

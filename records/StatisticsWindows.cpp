@@ -1,5 +1,6 @@
-// Openers of the work-record statistics windows (core/app/Globals.h).
+// Openers of the work-record statistics windows.
 #include "core/app/Globals.h"
+#include "records/RecordEntryPoints.h"
 #include "core/app/WindowRegistry.h"
 #include "records/MAzeit.h"
 #include "records/MonatStatistik.h"
@@ -7,7 +8,7 @@
 
 namespace lb {
 
-void RegisterRecordStatisticsWindows()
+void records::RegisterStatisticsWindows()
 {
     // The main window's commands (after their rights checks): one window each, shown again when open.
     RegisterWindowOpener(QLatin1String(WindowName::EmployeeTime), [] { TFMAzeit::Open(); });

@@ -24,8 +24,6 @@
 
 namespace lb {
 
-QPointer<Tfstd> fstd;
-
 namespace {
 
 // A width set after the form was built reaches the window's size hint only once the layouts run, after the

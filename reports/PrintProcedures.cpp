@@ -1,4 +1,5 @@
 #include "reports/PrintProcedures.h"
+#include "reports/ReportEntryPoints.h"
 
 #include "core/data/Data.h"
 #include "core/app/Globals.h"
@@ -16,7 +17,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSet>
 
 namespace lb {
 
@@ -73,84 +73,15 @@ QString PdfPath(const QString &customer, const QString &title)
     return path;
 }
 
-struct PdfBatch::State {
-    QStringList written;  // full paths, in order
-    QSet<QString> taken;  // the same, case-folded
-    int renamed = 0;
-
-    // `path`, or with " (2)", " (3)", ... before ".pdf" when the batch has written that name already.
-    QString freeName(const QString &path) const
-    {
-        if (!taken.contains(path.toCaseFolded()))
-            return path;
-        const QString stem = path.chopped(4); // PdfFileName always ends in ".pdf"
-        for (int n = 2;; ++n) {
-            const QString candidate = QStringLiteral("%1 (%2).pdf").arg(stem).arg(n);
-            if (!taken.contains(candidate.toCaseFolded()))
-                return candidate;
-        }
-    }
-    void note(const QString &path, bool suffixed)
-    {
-        written << path;
-        taken.insert(path.toCaseFolded());
-        if (suffixed)
-            ++renamed;
-    }
-};
-
-namespace {
-PdfBatch::State *g_batch = nullptr; // the batch whose names PDFs take now
-} // namespace
-
-PdfBatch::PdfBatch()
-    : d(std::make_unique<State>())
-{
-    if (!g_batch)
-        g_batch = d.get();
-}
-
-PdfBatch::~PdfBatch()
-{
-    if (g_batch == d.get())
-        g_batch = nullptr;
-}
-
-int PdfBatch::written() const
-{
-    return int(d->written.size());
-}
-
-int PdfBatch::renamed() const
-{
-    return d->renamed;
-}
-
-QString PdfBatch::summary() const
-{
-    if (d->written.isEmpty())
-        return {};
-    const QString folder = QDir::toNativeSeparators(QFileInfo(d->written.first()).absolutePath());
-    QString text = d->written.size() == 1
-                       ? QStringLiteral("1 PDF-Datei wurde in %1 geschrieben.").arg(folder)
-                       : QStringLiteral("%1 PDF-Dateien wurden in %2 geschrieben.").arg(d->written.size()).arg(folder);
-    if (d->renamed > 0)
-        text += (d->renamed == 1 ? QStringLiteral("\n1 davon trägt") : QStringLiteral("\n%1 davon tragen").arg(d->renamed)) +
-                QStringLiteral(" einen Zusatz wie \" (2)\" vor \".pdf\", weil eine andere Datei dieses Laufs schon so "
-                               "hieß (gleicher Kunde und Titel).");
-    return text;
-}
-
 QString WriteReportPdf(PrintableReport &report, const QString &customer, const QString &title)
 {
     const QString wanted = PdfPath(customer, title);
     if (wanted.isEmpty())
         return {};
-    const QString path = g_batch ? g_batch->freeName(wanted) : wanted;
+    const QString path = PdfBatch::FreeName(wanted);
     if (!report.ExportPdf(path))
         return {};
-    if (g_batch)
-        g_batch->note(path, path != wanted);
+    PdfBatch::Written(path, wanted);
     return path;
 }
 
@@ -166,7 +97,7 @@ void previewOrPrint(PrintableReport &report, bool preview)
 
 } // namespace
 
-void ArbeitsnachweisDrucken(int Id, int Nr, bool Vorschau, bool Blanko)
+void reports::ArbeitsnachweisDrucken(int Id, int Nr, bool Vorschau, bool Blanko)
 {
     if (!session().checkRight(Right::PrintWorkRecord))
         return;
@@ -197,20 +128,20 @@ std::unique_ptr<TbeProjektHW> hardwareList(int ProjektId, const QString &Titel, 
 
 } // namespace
 
-void HardwarelisteDrucken(int ProjektId, const QString &Titel, const QString &KundeText, const QString &ProjektText,
+void reports::HardwarelisteDrucken(int ProjektId, const QString &Titel, const QString &KundeText, const QString &ProjektText,
                           bool Vorschau)
 {
     auto form = hardwareList(ProjektId, Titel, KundeText, ProjektText);
     previewOrPrint(*form->bericht, Vorschau);
 }
 
-void HardwarelistePDF(int ProjektId, const QString &Titel, const QString &KundeText, const QString &ProjektText)
+void reports::HardwarelistePDF(int ProjektId, const QString &Titel, const QString &KundeText, const QString &ProjektText)
 {
     auto form = hardwareList(ProjektId, Titel, KundeText, ProjektText);
     WriteReportPdf(*form->bericht, KundeText, Titel);
 }
 
-void ProjektabrechnungAusgeben(int ProjektId, const QString &Titel, int Modus, bool Druckdialog, QString &PdfDatei)
+void reports::ProjektabrechnungAusgeben(int ProjektId, const QString &Titel, int Modus, bool Druckdialog, QString &PdfDatei)
 {
     PdfDatei.clear();
     TBeProjektabrechnung form;
@@ -237,7 +168,7 @@ void ProjektabrechnungAusgeben(int ProjektId, const QString &Titel, int Modus, b
     }
 }
 
-void StundenOhneProjektDrucken(int KdNr, const QString &Titel, bool Vorschau, bool MitText)
+void reports::StundenOhneProjektDrucken(int KdNr, const QString &Titel, bool Vorschau, bool MitText)
 {
     TBeStundenohneProjekt form;
     form.OpenCustomer(KdNr);
@@ -262,6 +193,17 @@ void Stundenbericht(QWidget *owner)
 
 void RegisterReportWindows()
 {
+    EntryPoints &e = entryPoints();
+    e.ArbeitsnachweisDrucken = &reports::ArbeitsnachweisDrucken;
+    e.HardwarelisteDrucken = &reports::HardwarelisteDrucken;
+    e.HardwarelistePDF = &reports::HardwarelistePDF;
+    e.ProjektabrechnungAusgeben = &reports::ProjektabrechnungAusgeben;
+    e.StundenOhneProjektDrucken = &reports::StundenOhneProjektDrucken;
+    e.AufschlagsabrechnungAusgeben = &reports::AufschlagsabrechnungAusgeben;
+    e.ProjektuebersichtDrucken = &reports::ProjektuebersichtDrucken;
+    e.MitarbeiterStundenVorschau = &reports::MitarbeiterStundenVorschau;
+    e.PrintPicture = &reports::PrintPicture;
+
     RegisterWindowOpener(QLatin1String(WindowName::HoursReport), [] { Stundenbericht(Fmain); });
     RegisterWindowOpener(QLatin1String(WindowName::OpenHoursReport), [] {
         TbeOffeneStunden form;

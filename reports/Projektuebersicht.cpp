@@ -1,11 +1,12 @@
 // The project manager's overview report, reached through core/app/Globals.h.
 #include "core/app/Globals.h"
+#include "reports/ReportEntryPoints.h"
 #include "core/data/Dataset.h"
 #include "reports/Stundenberichte.h"
 
 namespace lb {
 
-void ProjektuebersichtDrucken(Dataset *projektliste, const QString &Titel)
+void reports::ProjektuebersichtDrucken(Dataset *projektliste, const QString &Titel)
 {
     TBeProjektuebersicht form(projektliste);
     form.bericht->ReportTitle = Titel;

@@ -1,6 +1,7 @@
 // Printing for the work-record statistics windows (declared in core/app/Globals.h): the employee-hours
 // report and a chart printed alone.
 #include "core/app/Globals.h"
+#include "reports/ReportEntryPoints.h"
 #include "core/data/Prompter.h"
 #include "reports/PrintSetup.h"
 #include "reports/Stundenberichte.h"
@@ -10,14 +11,14 @@
 
 namespace lb {
 
-void MitarbeiterStundenVorschau(Dataset *MATimeB, const QString &Titel)
+void reports::MitarbeiterStundenVorschau(Dataset *MATimeB, const QString &Titel)
 {
     TBeMitarbeiterStunden form(MATimeB);
     form.bericht->ReportTitle = Titel;
     form.bericht->Preview();
 }
 
-bool PrintPicture(const std::function<void(QPainter &, const QRect &)> &paint, bool landscape, QWidget *owner)
+bool reports::PrintPicture(const std::function<void(QPainter &, const QRect &)> &paint, bool landscape, QWidget *owner)
 {
     // One printer for these pictures, as the user last chose it.
     static QPrinter printer(QPrinter::HighResolution);

@@ -1,12 +1,13 @@
 // The surcharge statement: the priced pieces of a project, then the hours per surcharge factor, printed
 // and written as one.
 #include "core/app/Globals.h"
+#include "reports/ReportEntryPoints.h"
 #include "reports/PrintProcedures.h"
 #include "reports/Projektabrechnung.h"
 
 namespace lb {
 
-void AufschlagsabrechnungAusgeben(int ProjektId, const QString &Titel, const QString &KundeText, int Modus,
+void reports::AufschlagsabrechnungAusgeben(int ProjektId, const QString &Titel, const QString &KundeText, int Modus,
                                   QString &PdfDatei)
 {
     PdfDatei.clear();

@@ -161,7 +161,7 @@ private slots:
     void openedFromMainWindowOnce()
     {
         start(seedArchive);
-        RegisterRecordStatisticsWindows();
+        RegisterRecordWindows();
         for (const char *name : {WindowName::CustomerStatistics, WindowName::HoursArchive}) {
             QVERIFY(OpenRegisteredWindow(QLatin1String(name)));
             QWidget *first = name == WindowName::HoursArchive ? static_cast<QWidget *>(fStundenarchiv) : FMonatStatistik;

@@ -469,7 +469,6 @@ void TstMain::besideMaximisedWindow()
     QFETCH(QString, item);
     Env env;
     env.addUser(QStringLiteral("AD"), true);
-    RegisterProjectManagerWindows();
     RegisterCustomerWindows();
     RegisterRecordWindows();
     RegisterProjectWindows();

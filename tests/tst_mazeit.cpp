@@ -173,7 +173,7 @@ private slots:
         env = std::make_unique<lbtest::StatisticsEnv>(m_dialect, QDate(2024, 5, 15), seed);
         session().Admin = true;
         session().Initials = QStringLiteral("AB");
-        RegisterRecordStatisticsWindows();
+        RegisterRecordWindows();
         QVERIFY(OpenRegisteredWindow(QLatin1String(WindowName::EmployeeTime)));
         w = FMAzeit;
         QVERIFY(w);

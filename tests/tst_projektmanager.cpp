@@ -302,7 +302,7 @@ void TstProjektManager::openedFromMainWindow()
 {
     Env env;
     env.grant({20}); // all eleven columns
-    RegisterProjectManagerWindows();
+    RegisterProjectWindows();
     auto *main = new TFmain({}, [] { return true; });
     main->resize(1280, 720);
     main->show();

@@ -4,6 +4,7 @@
 // choosers, the employees window, the holiday window, the evaluations with their charts, the project manager
 // (maximised) with a window opened beside it, and the input box of a new customer number. Run under Xvfb by
 // scripts/screenshots.sh, once per screen size.
+#include "app/AllWindows.h"
 #include "core/app/Application.h"
 #include "core/app/Feiertage.h"
 #include "core/app/Finfo.h"
@@ -179,12 +180,7 @@ int main(int argc, char **argv)
     lb::InitFolders();
     lb::InstallGermanTranslations();
     lb::installQtPrompter();
-    lb::RegisterCustomerWindows();
-    lb::RegisterReportWindows();
-    lb::RegisterRecordWindows();
-    lb::RegisterRecordStatisticsWindows();
-    lb::RegisterProjectWindows();
-    lb::RegisterProjectManagerWindows();
+    lb::RegisterAllWindows();
     // A PDF folder is set, so the start asks no question.
     QDir().mkpath(QDir::home().filePath(QStringLiteral("PDF")));
     lb::Registry(QLatin1String(lb::ProgramRegistryKey))

@@ -1,6 +1,10 @@
 #pragma once
-// Program-wide window references and the entry points that cross subsystems. Each subsystem
-// defines its own part; windows include this header, never another subsystem's internals.
+// Program-wide window references and the entry points that cross subsystems. The references are defined
+// in core/app and set by the windows they name; each subsystem fills in its entry points in its one
+// registration function (core/app/EntryPoints.h). Windows include this header, never another subsystem's
+// internals.
+#include "core/app/EntryPoints.h"
+
 #include <QDateTime>
 #include <QPointer>
 #include <QString>
@@ -31,11 +35,13 @@ extern QPointer<TFProjektabrechnung> FProjektabrechnung;
 
 // --- start-up --------------------------------------------------------------------------------------
 
-// Each subsystem registers the openers of its windows (core/app/WindowRegistry.h); the program's
-// start-up calls them once.
+// Each subsystem fills in its entry points and registers the openers of its windows
+// (core/app/WindowRegistry.h) in its one registration function; the program's start-up calls them all
+// once (RegisterAllWindows, app/AllWindows.h).
 void RegisterCustomerWindows();
-void RegisterReportWindows();
+void RegisterRecordWindows();
 void RegisterProjectWindows();
+void RegisterReportWindows();
 
 // --- work records (records) ------------------------------------------------------------------------
 
@@ -47,20 +53,32 @@ class Dataset;
 // state. ProjectId and KdNr -1: not preset; ToDoId 0: no to-do item. False when the dialog was
 // cancelled (the calling window then closes). Throws DbError when the record cannot be numbered or
 // saved; the new row is then dropped.
-bool CreateWorkRecord(Dataset &std, int ProjectId = -1, int KdNr = -1, int ToDoId = 0, QWidget *owner = nullptr);
+inline bool CreateWorkRecord(Dataset &std, int ProjectId = -1, int KdNr = -1, int ToDoId = 0, QWidget *owner = nullptr)
+{
+    return LB_ENTRY_POINT(CreateWorkRecord)(std, ProjectId, KdNr, ToDoId, owner);
+}
 
 // Work-record windows of another window's own (the customer window's lists): a new window each time, not
 // the shared `fstd`, so several stand side by side; each closes with its owner at the latest (asking, as
 // on any close, about unsaved changes). Null when no window stays open.
 // Opens one on the work records positioned on record `id` (filtering not switched on); when the record is
 // gone, the plain message "not found!" follows and the window stays on the first record.
-QWidget *OpenOwnedWorkRecord(int id, QWidget *owner);
+inline QWidget *OpenOwnedWorkRecord(int id, QWidget *owner)
+{
+    return LB_ENTRY_POINT(OpenOwnedWorkRecord)(id, owner);
+}
 // Opens one and creates a record in it with CreateWorkRecord(ProjectId, KdNr, ToDoId); a cancelled dialog
 // closes the window.
-QWidget *NewOwnedWorkRecord(int ProjectId, int KdNr, int ToDoId, QWidget *owner);
+inline QWidget *NewOwnedWorkRecord(int ProjectId, int KdNr, int ToDoId, QWidget *owner)
+{
+    return LB_ENTRY_POINT(NewOwnedWorkRecord)(ProjectId, KdNr, ToDoId, owner);
+}
 // Deletes work record `id` under the work-record window's rule (right 17, or 78 for one's own records; its
 // refusal and question); a closed record is left alone. True when it was deleted.
-bool DeleteWorkRecordAsked(int id);
+inline bool DeleteWorkRecordAsked(int id)
+{
+    return LB_ENTRY_POINT(DeleteWorkRecordAsked)(id);
+}
 
 // What the new-record dialog returns in its hours-report role ("Stunden-Bericht drucken").
 struct HoursReportChoice {
@@ -73,7 +91,10 @@ struct HoursReportChoice {
 };
 // Runs the new-record dialog (owner `owner`) as "Stunden-Bericht drucken"; presetKdNr -1 presets no
 // customer. True on OK with `out` filled; after Cancel `out` is left as it was.
-bool ChooseHoursReport(int presetKdNr, HoursReportChoice *out, QWidget *owner = nullptr);
+inline bool ChooseHoursReport(int presetKdNr, HoursReportChoice *out, QWidget *owner = nullptr)
+{
+    return LB_ENTRY_POINT(ChooseHoursReport)(presetKdNr, out, owner);
+}
 
 // What the new-record dialog returns in its new-project role ("Projekt anlegen").
 struct NewProjectChoice {
@@ -86,7 +107,10 @@ struct NewProjectChoice {
 // Runs the new-record dialog (owner `owner`) as "Projekt anlegen". presetKdNr -1 presets nothing (the
 // leader is the logged-on user); otherwise that customer, with its responsible employee as leader (the
 // first of the list when that one is not an active employee). True on OK with `out` filled.
-bool ChooseNewProject(int presetKdNr, NewProjectChoice *out, QWidget *owner = nullptr);
+inline bool ChooseNewProject(int presetKdNr, NewProjectChoice *out, QWidget *owner = nullptr)
+{
+    return LB_ENTRY_POINT(ChooseNewProject)(presetKdNr, out, owner);
+}
 
 // --- own-records list (records) and to-do window (customers) ---------------------------------------
 
@@ -94,9 +118,6 @@ class TFeigeneSTD; // own-records list
 class TfToDo;      // to-do window
 extern QPointer<TFeigeneSTD> FeigeneSTD;
 extern QPointer<TfToDo> fToDo;
-
-// Registers the openers of the work-record subsystem's windows.
-void RegisterRecordWindows();
 
 // What the new-record dialog returns in its new-to-do role ("ToDo anlegen").
 struct NewToDoChoice {
@@ -107,28 +128,46 @@ struct NewToDoChoice {
     QString title;
 };
 // Runs the new-record dialog (owner `owner`) as "ToDo anlegen". True on OK with `out` filled.
-bool ChooseNewToDo(NewToDoChoice *out, QWidget *owner = nullptr);
+inline bool ChooseNewToDo(NewToDoChoice *out, QWidget *owner = nullptr)
+{
+    return LB_ENTRY_POINT(ChooseNewToDo)(out, owner);
+}
 // Shows the shared work-record window (created on first use) and creates a work record in it with these
 // presets (CreateWorkRecord); a cancelled dialog closes the window again.
-void CreateWorkRecordInSharedWindow(int ProjectId, int KdNr, int ToDoId);
+inline void CreateWorkRecordInSharedWindow(int ProjectId, int KdNr, int ToDoId)
+{
+    LB_ENTRY_POINT(CreateWorkRecordInSharedWindow)(ProjectId, KdNr, ToDoId);
+}
 // Shows the shared work-record window (created on first use) positioned on the work record `id`, with its
 // navigator. False when there is no such record.
-bool ShowWorkRecordWithNavigator(int id);
+inline bool ShowWorkRecordWithNavigator(int id)
+{
+    return LB_ENTRY_POINT(ShowWorkRecordWithNavigator)(id);
+}
 
 // --- work records of a project (records; the project window's work-record group) ------------------
 
 // Shows `fstd` (created on first use) on the work records of project `projectId` ("projektid = %d",
 // filter on) with its navigator, at the record `recordId` (the first when it is gone). An id below 1 is
 // no project: nothing is shown.
-void ShowProjectWorkRecord(int projectId, int recordId);
+inline void ShowProjectWorkRecord(int projectId, int recordId)
+{
+    LB_ENTRY_POINT(ShowProjectWorkRecord)(projectId, recordId);
+}
 // Runs the time-entry import dialog (owner `owner`) into project `projectId` of customer `kdNr`.
-void ImportTimeEntries(int projectId, int kdNr, QWidget *owner);
+inline void ImportTimeEntries(int projectId, int kdNr, QWidget *owner)
+{
+    LB_ENTRY_POINT(ImportTimeEntries)(projectId, kdNr, owner);
+}
 // The surcharge statement of project `ProjektId` (reports), from the pieces of the last surcharge
 // calculation on the program's connection, titled `Titel`: Modus 0 previews the statement alone, 1 prints
 // it with the sums per factor after the print dialog, 2 writes both as "<KundeText>-<Titel>.pdf" to the
 // PDF folder, whose full path goes to PdfDatei (empty otherwise).
-void AufschlagsabrechnungAusgeben(int ProjektId, const QString &Titel, const QString &KundeText, int Modus,
-                                  QString &PdfDatei);
+inline void AufschlagsabrechnungAusgeben(int ProjektId, const QString &Titel, const QString &KundeText, int Modus,
+                                         QString &PdfDatei)
+{
+    LB_ENTRY_POINT(AufschlagsabrechnungAusgeben)(ProjektId, Titel, KundeText, Modus, PdfDatei);
+}
 
 // --- projects (projects) ---------------------------------------------------------------------------
 
@@ -141,8 +180,14 @@ inline constexpr char Project[] = "TFprojekt"; // the project window on its curr
 // whose access is restricted (right 71) and who may not open it gets the refusal and the window closes,
 // without the project ever showing. False when the project is not shown (refused, not found, or the
 // shown project's pending edits could not be saved). The callers check their own rights.
-bool ShowProjectById(int projectId);
-bool ShowProjectByNr(int nr);
+inline bool ShowProjectById(int projectId)
+{
+    return LB_ENTRY_POINT(ShowProjectById)(projectId);
+}
+inline bool ShowProjectByNr(int nr)
+{
+    return LB_ENTRY_POINT(ShowProjectByNr)(nr);
+}
 
 // Shows the project window (created on first use) and creates a project in it, customer `kdNr` preset
 // (-1: none).
@@ -151,19 +196,26 @@ enum class ProjectCreation {
     Cancelled, // the dialog was cancelled: the window closed
     Refused,   // nothing stored (title missing or used, no number, an error): the window as it was
 };
-ProjectCreation CreateProjectFor(int kdNr);
+inline ProjectCreation CreateProjectFor(int kdNr)
+{
+    return LB_ENTRY_POINT(CreateProjectFor)(kdNr);
+}
 // Closes the project window when it is open; false when it stays open (the user cancelled the save question).
-bool CloseProjectWindow();
+inline bool CloseProjectWindow()
+{
+    return LB_ENTRY_POINT(CloseProjectWindow)();
+}
 
 // --- project manager (projects) ----------------------------------------------------------------------
 
 class TFProjektManager;
 extern QPointer<TFProjektManager> FProjektManager;
-// Registers the project manager as the opener of WindowName::ProjectManager.
-void RegisterProjectManagerWindows();
 // The overview report of the project manager's list `projektliste` (its rows, order and current row
 // kept), titled `Titel`: the printer dialog, then printed unless cancelled (reports).
-void ProjektuebersichtDrucken(Dataset *projektliste, const QString &Titel);
+inline void ProjektuebersichtDrucken(Dataset *projektliste, const QString &Titel)
+{
+    LB_ENTRY_POINT(ProjektuebersichtDrucken)(projektliste, Titel);
+}
 
 // --- external article data (customers) -------------------------------------------------------------
 
@@ -174,17 +226,26 @@ struct ArticleChoice {
     qint64 ArtNr = 0;      // article number (64 bits in the article data)
 };
 // Whether the external article data are configured for this run (OrvanoDaten).
-bool ArticleDataAvailable();
+inline bool ArticleDataAvailable()
+{
+    return LB_ENTRY_POINT(ArticleDataAvailable)();
+}
 // Opens the article data's connection, runs the article picker "Artikel aus Orvano" (owner `owner`) and
 // closes the connection again in every case. True on OK with `out` filled from the chosen row; false on
 // Cancel or an empty list. Throws DbError when the connection or its queries fail.
-bool PickArticle(ArticleChoice *out, QWidget *owner = nullptr);
+inline bool PickArticle(ArticleChoice *out, QWidget *owner = nullptr)
+{
+    return LB_ENTRY_POINT(PickArticle)(out, owner);
+}
 
 // --- customers (customers) -------------------------------------------------------------------------
 
 // KDNR of the current customer of the open customer window; -1 while that window does not exist (or
 // the customer table has no current row).
-int OpenCustomerKdNr();
+inline int OpenCustomerKdNr()
+{
+    return LB_ENTRY_POINT(OpenCustomerKdNr)();
+}
 
 // The hour types window (customers/Stdtypen.h) while it is open.
 class TFstdtypen;
@@ -194,17 +255,33 @@ extern QPointer<TFstdtypen> Fstdtypen;
 
 // Work-record sheet of the record `Id` (title "Arbeitsnachweis <Nr>"): right 18, then preview or print
 // dialog; `Blanko` gives the sheet a large writing area.
-void ArbeitsnachweisDrucken(int Id, int Nr, bool Vorschau, bool Blanko);
+inline void ArbeitsnachweisDrucken(int Id, int Nr, bool Vorschau, bool Blanko)
+{
+    LB_ENTRY_POINT(ArbeitsnachweisDrucken)(Id, Nr, Vorschau, Blanko);
+}
 // Hardware list of a project: preview or print dialog.
-void HardwarelisteDrucken(int ProjektId, const QString &Titel, const QString &KundeText, const QString &ProjektText,
-                          bool Vorschau);
+inline void HardwarelisteDrucken(int ProjektId, const QString &Titel, const QString &KundeText,
+                                 const QString &ProjektText, bool Vorschau)
+{
+    LB_ENTRY_POINT(HardwarelisteDrucken)(ProjektId, Titel, KundeText, ProjektText, Vorschau);
+}
 // Hardware list of a project as "<Kunde>-<Titel>.pdf" in the PDF folder.
-void HardwarelistePDF(int ProjektId, const QString &Titel, const QString &KundeText, const QString &ProjektText);
+inline void HardwarelistePDF(int ProjektId, const QString &Titel, const QString &KundeText, const QString &ProjektText)
+{
+    LB_ENTRY_POINT(HardwarelistePDF)(ProjektId, Titel, KundeText, ProjektText);
+}
 // Project statement: Modus 0 preview, 1 print (with the dialog when Druckdialog), 2 PDF, whose full
 // path goes to PdfDatei (empty otherwise).
-void ProjektabrechnungAusgeben(int ProjektId, const QString &Titel, int Modus, bool Druckdialog, QString &PdfDatei);
+inline void ProjektabrechnungAusgeben(int ProjektId, const QString &Titel, int Modus, bool Druckdialog,
+                                      QString &PdfDatei)
+{
+    LB_ENTRY_POINT(ProjektabrechnungAusgeben)(ProjektId, Titel, Modus, Druckdialog, PdfDatei);
+}
 // A customer's work records without project: preview or print dialog; MitText adds the descriptions.
-void StundenOhneProjektDrucken(int KdNr, const QString &Titel, bool Vorschau, bool MitText);
+inline void StundenOhneProjektDrucken(int KdNr, const QString &Titel, bool Vorschau, bool MitText)
+{
+    LB_ENTRY_POINT(StundenOhneProjektDrucken)(KdNr, Titel, Vorschau, MitText);
+}
 
 // The PDFs one command writes in a row ("Alle Projekte als PDF ausgeben", a closing with PDFs). While a
 // batch lives, each PDF the procedures above write is named so that it overwrites no file of the batch: a
@@ -223,6 +300,11 @@ public:
     // How many PDFs went into which folder, and how many got a suffix; empty when none was written.
     QString summary() const;
 
+    // For the procedures that write the PDFs: the name a PDF meant for `path` takes under the running batch
+    // (`path` itself while none runs), and the note that it was written under that name.
+    static QString FreeName(const QString &path);
+    static void Written(const QString &path, const QString &wanted);
+
     struct State;
 
 private:
@@ -231,16 +313,19 @@ private:
 
 // --- employee time, customer statistics, hours archive (records; their printing in reports) -------
 
-// Registers the openers of the employee-time window, the customer monthly statistics and the hours
-// archive.
-void RegisterRecordStatisticsWindows();
 // The employee-hours report of `MATimeB` (the employee-time window's work records as it leaves them),
 // titled `Titel`, in the preview; returns when the preview has closed.
-void MitarbeiterStundenVorschau(Dataset *MATimeB, const QString &Titel);
+inline void MitarbeiterStundenVorschau(Dataset *MATimeB, const QString &Titel)
+{
+    LB_ENTRY_POINT(MitarbeiterStundenVorschau)(MATimeB, Titel);
+}
 // Prints a picture of a window's own (a chart) alone on one page: the print dialog chooses the printer
 // (kept for the next call); `paint` draws into the page's printable rectangle. `landscape` prints it in
 // landscape and gives the printer its orientation back afterwards; otherwise the dialog's orientation
 // holds. False when cancelled or nothing could be printed (the user was told why).
-bool PrintPicture(const std::function<void(QPainter &, const QRect &)> &paint, bool landscape, QWidget *owner);
+inline bool PrintPicture(const std::function<void(QPainter &, const QRect &)> &paint, bool landscape, QWidget *owner)
+{
+    return LB_ENTRY_POINT(PrintPicture)(paint, landscape, owner);
+}
 
 } // namespace lb

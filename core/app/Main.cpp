@@ -34,8 +34,6 @@
 
 namespace lb {
 
-QPointer<TFmain> Fmain;
-
 bool TFmain::DefaultInstanceTest()
 {
     Tfappinfo info;

@@ -2,7 +2,10 @@
 // The pickers other windows use to choose a customer, a contact, a to-do item or a project.
 // Callers set a preset, run the picker modally and read a typed result; they never write SQL for
 // it. Each function returns true when the user confirmed with OK (or a double click) and fills
-// `out` only then; after Cancel `out` is left as it was. Defined in customers/ and projects/.
+// `out` only then; after Cancel `out` is left as it was. The customer and project subsystems fill them in
+// (core/app/EntryPoints.h).
+#include "core/app/EntryPoints.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -16,15 +19,24 @@ struct CustomerChoice {
     QString name;         // Adr.Name1; empty when OK was pressed on an empty list
 };
 // presetKdNr > 0 puts the list on that customer when it is listed; -1 (or 0) presets nothing.
-bool PickCustomer(int presetKdNr, CustomerChoice *out, QWidget *parent = nullptr);
+inline bool PickCustomer(int presetKdNr, CustomerChoice *out, QWidget *parent = nullptr)
+{
+    return LB_ENTRY_POINT(PickCustomer)(presetKdNr, out, parent);
+}
 
 // Contact picker ("Ansprechpartner wählen"): the contacts of customer `kdNr` by name.
 // `partner` receives the chosen display name ("Vorname Name"); empty when the list was empty.
-bool PickContact(int kdNr, QString *partner, QWidget *parent = nullptr);
+inline bool PickContact(int kdNr, QString *partner, QWidget *parent = nullptr)
+{
+    return LB_ENTRY_POINT(PickContact)(kdNr, partner, parent);
+}
 
 // To-do picker ("ToDo Liste"): the active to-do items of customer `kdNr`.
 // `todoId` receives ToDo.ID of the chosen item; 0 when the list was empty.
-bool PickTodo(int kdNr, int *todoId, QWidget *parent = nullptr);
+inline bool PickTodo(int kdNr, int *todoId, QWidget *parent = nullptr)
+{
+    return LB_ENTRY_POINT(PickTodo)(kdNr, todoId, parent);
+}
 
 // Project picker ("Projekt wählen").
 struct ProjectPickRequest {
@@ -39,6 +51,9 @@ struct ProjectChoice {
     int customerKdNr = 0;   // the customer the list showed at OK (changed by the "Kunde" button)
     bool noProject() const { return projectId == 0; }
 };
-bool PickProject(const ProjectPickRequest &request, ProjectChoice *out, QWidget *parent = nullptr);
+inline bool PickProject(const ProjectPickRequest &request, ProjectChoice *out, QWidget *parent = nullptr)
+{
+    return LB_ENTRY_POINT(PickProject)(request, out, parent);
+}
 
 } // namespace lb
