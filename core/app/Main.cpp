@@ -56,6 +56,8 @@ TFmain::~TFmain()
     // The child windows go with the work area after this body: their menu updates must not reach a
     // main window that is half destroyed. Closed ones still waiting for deletion are no longer in the
     // area's list, but they are still its children.
+    // The area itself activates the next child while its children are hidden.
+    disconnect(mdiArea, nullptr, this, nullptr);
     const QList<QMdiSubWindow *> subs = mdiArea->findChildren<QMdiSubWindow *>();
     for (QMdiSubWindow *sub : subs)
         disconnect(sub, nullptr, this, nullptr);
