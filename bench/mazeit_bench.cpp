@@ -99,7 +99,10 @@ int main(int argc, char **argv)
         w->resize(1200, 700);
         w->show();
         QCoreApplication::processEvents();
-        Data->MATimeA->Locate(QStringLiteral("id"), top.id);
+        if (!Data->MATimeA->Locate(QStringLiteral("id"), top.id)) {
+            out << "the busiest employee is not in the employee list\n";
+            return 1;
+        }
         QList<Statement> statements;
         const MemoryMark mark;
         Data->MATimeB->setFiltered(false);
@@ -154,7 +157,11 @@ int main(int argc, char **argv)
 
     // The filter off: every record of the busiest employee, against the statements run bare; first as the
     // list is read, then as the user has it: the click until both lists are read and the window painted.
-    Data->MATimeA->Locate(QStringLiteral("id"), top.id);
+    // Figures of another employee's list would be reported as the busiest one's.
+    if (!Data->MATimeA->Locate(QStringLiteral("id"), top.id)) {
+        out << "the busiest employee is not in the employee list\n";
+        return 1;
+    }
     Data->MATimeB->setFiltered(false);
     Figures all, allBare, allShown, allShownBare;
     int allRows = 0;

@@ -414,7 +414,8 @@ void TFAdr::locateStartCustomer()
         last = 0;
         reg.WriteInteger(kLastKdNr, 0);
     }
-    // Only where to start: a customer deleted or deactivated since leaves the current row, nothing acts on it.
+    // Only where to start: when that customer was deleted or deactivated since, the window starts on the
+    // list's first customer, where the list already stands; nothing acts on the row.
     Data->Adr->Locate(QStringLiteral("kdnr"), last);
 }
 
