@@ -246,6 +246,7 @@ struct BareConnection::Api {
     void (*finish)(void *) = nullptr;
     void *(*execParams)(void *, const char *, int, const unsigned int *, const char *const *, const int *,
                         const int *, int) = nullptr;
+    void *(*exec)(void *, const char *) = nullptr;
     int (*resultStatus)(const void *) = nullptr;
     char *(*resultErrorMessage)(const void *) = nullptr;
     int (*ntuples)(const void *) = nullptr;
@@ -319,7 +320,8 @@ BareConnection::BareConnection(const QString &dbPath, const QSqlDatabase &progra
     if (m_pg) {
         found = look(program, a.connectdb, "PQconnectdb") && look(program, a.status, "PQstatus") &&
                 look(program, a.errorMessage, "PQerrorMessage") && look(program, a.finish, "PQfinish") &&
-                look(program, a.execParams, "PQexecParams") && look(program, a.resultStatus, "PQresultStatus") &&
+                look(program, a.execParams, "PQexecParams") && look(program, a.exec, "PQexec") &&
+                look(program, a.resultStatus, "PQresultStatus") &&
                 look(program, a.resultErrorMessage, "PQresultErrorMessage") && look(program, a.ntuples, "PQntuples") &&
                 look(program, a.nfields, "PQnfields") && look(program, a.getvalue, "PQgetvalue") &&
                 look(program, a.getlength, "PQgetlength") && look(program, a.getisnull, "PQgetisnull") &&
@@ -464,8 +466,12 @@ bool BareConnection::runOne(const Statement &s, qint64 *raw)
             texts << textOf(v);
         for (qsizetype i = 0; i < s.values.size(); ++i)
             values.push_back(s.values[i].isNull() ? nullptr : texts[i].constData());
-        void *r = m_api->execParams(m_handle, text.toUtf8().constData(), int(values.size()), nullptr, values.data(),
-                                    nullptr, nullptr, 0);
+        // A statement without values goes as one simple query, as the driver sends it: the extended
+        // protocol plans it on its bind, where a long INSERT ... VALUES took twice its simple query.
+        const QByteArray utf8 = text.toUtf8();
+        void *r = values.empty() ? m_api->exec(m_handle, utf8.constData())
+                                 : m_api->execParams(m_handle, utf8.constData(), int(values.size()), nullptr, values.data(),
+                                                     nullptr, nullptr, 0);
         const int st = m_api->resultStatus(r);
         const bool ok = st == 1 || st == 2; // PGRES_COMMAND_OK, PGRES_TUPLES_OK
         if (!ok)
