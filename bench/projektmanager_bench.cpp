@@ -1,8 +1,9 @@
 // The project manager on a large database, shown: "Alle Projekte" and "Offene Projekte" over "ohne Begrenzung".
-// What the user waits for: the whole rebuild (list, totals, count) with the window painted, against the best
-// bare statements for the same rows and columns in the same order and the totals' statement, run through the
-// engine's own library; apart from it the list as the manager builds it (its statement from the template,
-// opened, every row read) and the totals. The first run of each in the process apart from the warm runs.
+// What the user waits for: the whole rebuild (list, totals, count) with the window painted, against the
+// statements it ran, run through the engine's own library; apart from it the list as the manager builds it
+// (its statement from the template, opened, every row read) against the best bare statement for the same
+// rows and columns in the same order without the totals. The totals the status bar shows are checked
+// against the totals' own statement. The first run of each in the process apart from the warm runs.
 //   projektmanager_bench DATABASE [--rounds N] [--program DIR]
 // DATABASE: a ProgramIni file, a PostgreSQL path (postgresql://...) or a SQLite file made by lbgenerate.
 // DIR: the program folder with sql/ (default: the build's programm/).
@@ -18,6 +19,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QLabel>
 #include <QTemporaryDir>
 
 using namespace lb;
@@ -62,9 +64,10 @@ QList<QString> bareStatements(const QSqlDatabase &db, const QString &conditions,
 }
 
 struct Run {
-    Figures list, bare, totals, totalsBare, refresh, refreshBare;
+    Figures list, bare, refresh, refreshBare;
     QString bareWhich;
-    int rows = 0;
+    int rows = 0, statements = 0;
+    QString shownAbr, shownReal;
     double sumsAbr = 0, sumsReal = 0, totalAbr = 0, totalReal = 0;
 };
 
@@ -83,36 +86,37 @@ Run measure(TFProjektManager &w, BareConnection &bare, int state, int rounds)
     QVector<Figures> bareFigures(bares.size());
     Run run;
     for (int r = 0; r <= rounds; ++r) {
-        // What the user waits for: the rebuild, painted.
-        QElapsedTimer t;
-        t.start();
-        w.RefreshProjectList();
-        w.repaint();
-        QCoreApplication::processEvents();
-        run.refresh.addRound(r, elapsedMs(t));
+        // What the user waits for: the rebuild, painted; against the statements it ran.
+        QList<Statement> statements;
+        run.refresh.addRound(r, recordedMs(statements, [&] {
+            w.RefreshProjectList();
+            w.repaint();
+            QCoreApplication::processEvents();
+        }));
+        run.refreshBare.addRound(r, bare.run(statements));
+        run.statements = int(statements.size());
 
         // The list, as RefreshProjectList builds it.
-        t.restart();
+        QElapsedTimer t;
+        t.start();
         w.projektliste->Close();
         w.projektliste->SQL() = TFProjektManager::ListStatement(conditions, w.SortExpression);
         w.projektliste->Open();
         run.rows = w.projektliste->RecordCount();
         run.list.addRound(r, elapsedMs(t));
 
-        // The totals, as RefreshProjectList reads them.
-        t.restart();
-        w.Query2->Close();
-        w.Query2->setSql(TFProjektManager::TotalsStatement(conditions));
-        w.Query2->Open();
-        run.totalAbr = (*w.Query2)[QStringLiteral("SummeAbrechnung")].AsFloat();
-        run.totalReal = (*w.Query2)[QStringLiteral("SummeReal")].AsFloat();
-        w.Query2->Close();
-        run.totals.addRound(r, elapsedMs(t));
-
         for (int i = 0; i < bares.size(); ++i)
             bareFigures[i].addRound(r, bare.run(bares.at(i)));
-        run.totalsBare.addRound(r, bare.run(Db::translate(TFProjektManager::TotalsStatement(conditions))));
     }
+    // What the status bar shows, and the totals' own statement.
+    run.shownAbr = w.StatusPanels[2]->text();
+    run.shownReal = w.StatusPanels[3]->text();
+    w.Query2->Close();
+    w.Query2->setSql(TFProjektManager::TotalsStatement(conditions));
+    w.Query2->Open();
+    run.totalAbr = (*w.Query2)[QStringLiteral("SummeAbrechnung")].AsFloat();
+    run.totalReal = (*w.Query2)[QStringLiteral("SummeReal")].AsFloat();
+    w.Query2->Close();
     // The best bare statement is the one with the lower median.
     int best = 0;
     for (int i = 1; i < bareFigures.size(); ++i)
@@ -120,10 +124,6 @@ Run measure(TFProjektManager &w, BareConnection &bare, int state, int rounds)
             best = i;
     run.bare = bareFigures[best];
     run.bareWhich = best == 0 ? QStringLiteral("sums per project, then joined") : QStringLiteral("one grouped join");
-    run.refreshBare = run.bare;
-    run.refreshBare.first += run.totalsBare.first;
-    for (qsizetype i = 0; i < run.refreshBare.ms.size(); ++i)
-        run.refreshBare.ms[i] += run.totalsBare.ms.value(i);
     // The listed sums, for the check that the totals are theirs.
     const int abr = w.projektliste->FieldIndex(QStringLiteral("DauerAbrechnung"));
     const int real = w.projektliste->FieldIndex(QStringLiteral("DauerReal"));
@@ -164,14 +164,14 @@ int main(int argc, char **argv)
         out << "  last: " << bare.lastFailure() << '\n';
     for (const auto &[what, run] : {std::pair<QString, const Run &>{QStringLiteral("Alle Projekte, ohne Begrenzung"), all},
                                     std::pair<QString, const Run &>{QStringLiteral("Offene Projekte, ohne Begrenzung"), open}}) {
-        printFigure(out, QStringLiteral("%1 (%2 rows): rebuild painted vs list and totals bare (%3)")
+        printFigure(out, QStringLiteral("%1 (%2 rows): rebuild painted vs its %3 statements bare")
                              .arg(what)
                              .arg(run.rows)
-                             .arg(run.bareWhich),
+                             .arg(run.statements),
                     run.refresh, run.refreshBare);
-        printFigure(out, QStringLiteral("  the list alone vs best bare"), run.list, run.bare);
-        printFigure(out, QStringLiteral("  totals vs their statement bare"), run.totals, run.totalsBare);
-        out << QStringLiteral("  totals %1 h / %2 h, listed sums %3 h / %4 h\n")
+        printFigure(out, QStringLiteral("  the list alone vs best bare list (%1)").arg(run.bareWhich), run.list, run.bare);
+        out << QStringLiteral("  shown %1 / %2, totals' statement %3 h / %4 h, listed sums %5 h / %6 h\n")
+                   .arg(run.shownAbr, run.shownReal)
                    .arg(run.totalAbr, 0, 'f', 2)
                    .arg(run.totalReal, 0, 'f', 2)
                    .arg(run.sumsAbr, 0, 'f', 2)

@@ -252,7 +252,8 @@ void TFProjektManager::FormCreate()
     RememberedProjectId = -1;
     readSettings();
 
-    if (session().hasRight(Right::Billing)) {
+    const bool billing = session().hasRight(Right::Billing);
+    if (billing) {
         btabschluss->setEnabled(true);
         btfreigabe->setEnabled(true);
         verlaengern2->setVisible(true);
@@ -269,7 +270,7 @@ void TFProjektManager::FormCreate()
                               {QStringLiteral("Ende"), {}, 0, QStringLiteral("dd/mm/yyyy"), 80},
                               {QStringLiteral("MitarbeiterName"), QStringLiteral("Mitarbeiter"), 0, {}, 100}};
     // Without the closing right the closing states stay out of sight.
-    if (session().hasRight(Right::Billing))
+    if (billing)
         columns << GridColumn{QStringLiteral("freigabe"), QStringLiteral("freigegeben"), 0, {}, 0}
                 << GridColumn{QStringLiteral("abgerechnet"), {}, 0, {}, 0}
                 << GridColumn{QStringLiteral("archiviert"), {}, 0, {}, 0}
@@ -392,7 +393,7 @@ QStringList TFProjektManager::ListStatement(const QString &conditions, const QSt
         if (lines.at(i).trimmed().startsWith(QLatin1String("GROUP BY"), Qt::CaseInsensitive))
             groupBy = i;
     if (groupBy < 0)
-        throw DbError(QStringLiteral("Die Abfrage %1 endet nicht mit GROUP BY.").arg(QString::fromLatin1(ListTemplate)));
+        throw DbError(QStringLiteral("Die Abfrage %1 enthält kein GROUP BY.").arg(QString::fromLatin1(ListTemplate)));
     lines.insert(groupBy, QStringLiteral("WHERE ") + conditions);
     lines << QStringLiteral("ORDER BY ") + sort;
     return lines;
@@ -418,12 +419,22 @@ void TFProjektManager::RefreshProjectList()
     projektliste->SQL() = ListStatement(conditions, SortExpression);
     projektliste->Open();
 
-    Query2->Close();
-    Query2->setSql(TotalsStatement(conditions));
-    Query2->Open();
-    StatusPanels[2]->setText(hoursText((*Query2)[QStringLiteral("SummeAbrechnung")].AsFloat()));
-    StatusPanels[3]->setText(hoursText((*Query2)[QStringLiteral("SummeReal")].AsFloat()));
-    Query2->Close();
+    // The list's rows carry the totals, summed from the same per-project sums: the year's records are added
+    // up once. An empty list carries none, though projects it leaves out (no customer or leader) may have
+    // hours; then, and for a template without the totals, they are read on their own.
+    const int billedTotal = projektliste->FieldIndex(QStringLiteral("SummeAbrechnung"));
+    const int realTotal = projektliste->FieldIndex(QStringLiteral("SummeReal"));
+    if (billedTotal >= 0 && realTotal >= 0 && projektliste->RecordCount() > 0) {
+        StatusPanels[2]->setText(hoursText(projektliste->valueAt(0, billedTotal).toDouble()));
+        StatusPanels[3]->setText(hoursText(projektliste->valueAt(0, realTotal).toDouble()));
+    } else {
+        Query2->Close();
+        Query2->setSql(TotalsStatement(conditions));
+        Query2->Open();
+        StatusPanels[2]->setText(hoursText((*Query2)[QStringLiteral("SummeAbrechnung")].AsFloat()));
+        StatusPanels[3]->setText(hoursText((*Query2)[QStringLiteral("SummeReal")].AsFloat()));
+        Query2->Close();
+    }
 
     if (RememberedProjectId > 0)
         projektliste->Locate(QStringLiteral("id"), RememberedProjectId);

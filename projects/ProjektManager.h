@@ -49,8 +49,9 @@ public:
     // every customer).
     static QString Conditions(int leaderId, int state, const QDate &von, const QDate &bis, int customer,
                               const QDate &today);
-    // The list's statement: the template with the conditions as its WHERE clause before its closing
-    // GROUP BY clause, then the order. DbError when the template is missing or does not end so.
+    // The list's statement: the template with the conditions as its WHERE clause before its last
+    // GROUP BY clause (where the hours are summed per project), then the order. DbError when the template
+    // is missing or has no GROUP BY.
     static QStringList ListStatement(const QString &conditions, const QString &sort);
     // The totals' statement over the work records of the projects that meet `conditions`.
     static QString TotalsStatement(const QString &conditions);

@@ -32,6 +32,10 @@ private slots:
     void sortMapping();
     void statesAndTotals_data();
     void statesAndTotals();
+    void totalsOfProjectsOffTheList_data();
+    void totalsOfProjectsOffTheList();
+    void openingSumsOnce_data();
+    void openingSumsOnce();
     void listWindow();
     void openedFromMainWindow();
     void customerFilter();
@@ -245,6 +249,128 @@ void TstProjektManager::statesAndTotals()
         db.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("pm"));
+}
+
+namespace {
+
+// Besides the seed, projects the list leaves out: 50 of a customer that is gone and 51 without a leader in
+// 2024, and 52 without a customer, the only project of 2025 with work records.
+void seedOffTheList(QSqlDatabase db)
+{
+    seed(db);
+    QVERIFY(Db::exec(db, "INSERT INTO Projekt (id, Nr, adrKdnr, Titel, Beginn, Ende, Mitarbeiter, abgerechnet, freigabe, "
+                         "Archiviert) VALUES (50, 510, 99999, 'Kunde fehlt', '2024-03-01 00:00:00', '2024-03-31 00:00:00', 1, 0, 0, 0),"
+                         "(51, 511, 10001, 'Ohne Leitung', '2024-03-02 00:00:00', '2024-03-31 00:00:00', NULL, 0, 0, 0),"
+                         "(52, 512, NULL, 'Ohne Kunde', '2025-02-01 00:00:00', '2025-02-28 00:00:00', 1, 0, 0, 0)"));
+    const struct {
+        int id, project;
+        double real, billed;
+    } records[] = {{300, 50, 3.5, 1.25}, {301, 51, 8, 4}, {302, 51, 0.75, 0.5}, {303, 52, 2.5, 2}};
+    for (const auto &r : records)
+        QVERIFY(Db::exec(db, QStringLiteral("INSERT INTO Std (id, Nr, adrkdnr, ProjektID, Mitarbeiter, Typ, Datum, DatumEnde, "
+                                            "DauerReal, DauerAbrechnung, Abrechnen) VALUES (?, ?, 10001, ?, 1, 2, "
+                                            "'2024-03-15 08:00:00', '2024-03-15 09:00:00', ?, ?, 1)"),
+                         {r.id, 2000 + r.id, r.project, r.real, r.billed}));
+}
+
+} // namespace
+
+void TstProjektManager::totalsOfProjectsOffTheList_data()
+{
+    QTest::addColumn<Dialect>("dialect");
+    QTest::addColumn<int>("year");
+    QTest::addColumn<int>("state");
+    QTest::addColumn<QString>("count");
+    QTest::addColumn<QString>("billed");
+    QTest::addColumn<QString>("real");
+    perEngine([](Dialect d, const QByteArray &engine) {
+        // Listed 41-47: 14,50 h billed, 28,25 h real; 50 and 51 add 5,75 h and 12,25 h.
+        QTest::addRow("%s: list with rows", engine.constData())
+            << d << 2024 << int(TFProjektManager::AllProjects) << "7 Projekte" << "20,25 h" << "40,50 h";
+        // The closed ones, 43 and 45: none is off the list.
+        QTest::addRow("%s: closed, none off the list", engine.constData())
+            << d << 2024 << int(TFProjektManager::ClosedProjects) << "2 Projekte" << "4,00 h" << "8,00 h";
+        QTest::addRow("%s: empty list, hours off it", engine.constData())
+            << d << 2025 << int(TFProjektManager::AllProjects) << "0 Projekte" << "2,00 h" << "2,50 h";
+        QTest::addRow("%s: nothing at all", engine.constData())
+            << d << 2026 << int(TFProjektManager::AllProjects) << "0 Projekte" << "0,00 h" << "0,00 h";
+    });
+}
+
+// The status bar's totals add up every work record of the projects that meet the conditions, also of those
+// the list leaves out for want of a customer or a leader, with the list empty too; they are what the totals'
+// statement alone gives.
+void TstProjektManager::totalsOfProjectsOffTheList()
+{
+    QFETCH(Dialect, dialect);
+    QFETCH(int, year);
+    QFETCH(int, state);
+    QFETCH(QString, count);
+    QFETCH(QString, billed);
+    QFETCH(QString, real);
+    LBTEST_NEED_SERVER(dialect);
+    Env env(seedOffTheList, dialect);
+    TFProjektManager *w = env.open(state);
+    {
+        const QSignalBlocker a(w->von), b(w->bis);
+        w->von->setDate(QDate(year, 1, 1));
+        w->bis->setDate(QDate(year, 12, 31));
+    }
+    w->RefreshProjectList();
+    QCOMPARE(w->StatusPanels[0]->text(), count);
+    QCOMPARE(w->StatusPanels[2]->text(), billed);
+    QCOMPARE(w->StatusPanels[3]->text(), real);
+    for (const TFProjektManager::Listed &row : w->ListedRows())
+        QVERIFY2(row.id < 50, qPrintable(QString::number(row.id)));
+    Dataset totals(Data->LBconnection());
+    totals.setSql(TFProjektManager::TotalsStatement(
+        TFProjektManager::Conditions(0, state, w->von->date(), w->bis->date(), 0, Data->Today())));
+    totals.Open();
+    QCOMPARE(w->StatusPanels[2]->text(),
+             QString::number(totals.value(QStringLiteral("SummeAbrechnung")).toDouble(), 'f', 2).replace(QLatin1Char('.'), QLatin1Char(',')) + QStringLiteral(" h"));
+    QCOMPARE(w->StatusPanels[3]->text(),
+             QString::number(totals.value(QStringLiteral("SummeReal")).toDouble(), 'f', 2).replace(QLatin1Char('.'), QLatin1Char(',')) + QStringLiteral(" h"));
+}
+
+void TstProjektManager::openingSumsOnce_data()
+{
+    QTest::addColumn<Dialect>("dialect");
+    perEngine([](Dialect d, const QByteArray &engine) { QTest::newRow(engine.constData()) << d; });
+}
+
+// Opened from the main window, the manager reads each statement once, and the period's work records are
+// summed by one statement for the list and its totals.
+void TstProjektManager::openingSumsOnce()
+{
+    QFETCH(Dialect, dialect);
+    LBTEST_NEED_SERVER(dialect);
+    Env env(seedOffTheList, dialect);
+    env.grant({20});
+    RegisterProjectWindows();
+    auto *main = new TFmain({}, [] { return true; });
+    main->resize(1280, 720);
+    main->show();
+    QStringList seen;
+    Db::setStatementObserver([&seen](const QString &sql, const QVariantList &values, qint64) {
+        seen << sql + QLatin1String(" -- ") + QVariant(values).toStringList().join(QLatin1Char(','));
+    });
+    QVERIFY(OpenRegisteredWindow(QLatin1String(WindowName::ProjectManager)));
+    QPointer<TFProjektManager> w = FProjektManager.data();
+    QVERIFY(w);
+    QTRY_COMPARE(w->StatusPanels[0]->text(), QStringLiteral("7 Projekte"));
+    QCoreApplication::processEvents();
+    Db::setStatementObserver({});
+    QCOMPARE(w->StatusPanels[2]->text(), QStringLiteral("20,25 h"));
+    QStringList repeated;
+    for (qsizetype i = 0; i < seen.size(); ++i)
+        if (seen.indexOf(seen[i]) < i)
+            repeated << seen[i];
+    QVERIFY2(repeated.isEmpty(), qPrintable(repeated.join(QLatin1Char('\n'))));
+    const QRegularExpression sums(QStringLiteral("Sum\\(\\W?Std\\W?\\.\\W?Dauer"), QRegularExpression::CaseInsensitiveOption);
+    QCOMPARE(seen.filter(sums).size(), 1);
+    delete w.data();
+    delete main;
+    UnregisterWindowOpener(QLatin1String(WindowName::ProjectManager));
 }
 
 // The window: leader box, status bar, columns by right, command states by the selected row.
