@@ -143,6 +143,13 @@ void TstDbGrid::gridColumnsFitTheirValues()
     QCoreApplication::processEvents();
     QVERIFY(fits(1));
     QVERIFY(!fits(0));
+
+    // A value changed among the first rows, read again in place, counts at the next fitting (here a resize).
+    exec(db, "UPDATE Adr SET kmpreis = 98765432109.25 WHERE KDNR = 10002");
+    ds.Refresh();
+    grid.resize(220, 300);
+    QCoreApplication::processEvents();
+    QVERIFY(fits(1));
 }
 
 void TstDbGrid::gridAndDatasetMoveTogether()

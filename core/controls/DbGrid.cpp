@@ -197,11 +197,11 @@ void DatasetModel::onStateChanged()
     onCurrentChanged();
 }
 
-void DatasetModel::rowChanged(int row)
+void DatasetModel::rowChanged(int row, const QList<int> &roles)
 {
     if (row < 0 || row >= m_rowCount || m_columns.isEmpty())
         return;
-    emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+    emit dataChanged(index(row, 0), index(row, columnCount() - 1), roles);
     emit headerDataChanged(Qt::Vertical, row, row);
 }
 
@@ -211,8 +211,9 @@ void DatasetModel::onCurrentChanged()
     if (row != m_lastCurrent) {
         const int old = m_lastCurrent;
         m_lastCurrent = row;
-        rowChanged(old);
-        rowChanged(row);
+        // Only the highlight moves: the rows' texts stay.
+        rowChanged(old, {Qt::BackgroundRole});
+        rowChanged(row, {Qt::BackgroundRole});
     }
     emit currentRowChanged(row);
 }
@@ -415,7 +416,13 @@ DBGrid::DBGrid(QWidget *parent) : QTableView(parent), m_model(new DatasetModel(t
     connect(m_model, &DatasetModel::currentRowChanged, this, &DBGrid::followDataset);
     connect(m_model, &DatasetModel::columnsChanged, this, &DBGrid::applyWidths);
     // New rows (another period, another filter) may need other widths.
-    connect(m_model, &QAbstractItemModel::modelReset, this, &DBGrid::fitWidths);
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
+        m_contentWidths.clear();
+        fitWidths();
+    });
+    connect(m_model, &QAbstractItemModel::dataChanged, this, &DBGrid::forgetContentWidths);
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, [this] { m_contentWidths.clear(); });
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, [this] { m_contentWidths.clear(); });
     connect(this, &QAbstractItemView::doubleClicked, this, [this] { emit rowActivated(); });
     connect(columns, &QHeaderView::sectionClicked, this,
             [this](int section) { emit titleClicked(m_model->columnField(section)); });
@@ -501,6 +508,32 @@ int DBGrid::contentWidth(int column) const
     return px;
 }
 
+const QVector<int> &DBGrid::contentWidths()
+{
+    if (m_contentWidths.size() != m_model->columnCount()) {
+        m_contentWidths.resize(m_model->columnCount());
+        for (int c = 0; c < m_contentWidths.size(); ++c)
+            m_contentWidths[c] = contentWidth(c);
+    }
+    return m_contentWidths;
+}
+
+void DBGrid::forgetContentWidths(const QModelIndex &from, const QModelIndex &, const QList<int> &roles)
+{
+    if (m_contentWidths.isEmpty() || from.row() >= kWidthSampleRows)
+        return; // measured from the first rows alone
+    if (roles.isEmpty() || roles.contains(Qt::DisplayRole) || roles.contains(Qt::EditRole) || roles.contains(Qt::FontRole)
+        || roles.contains(Qt::SizeHintRole))
+        m_contentWidths.clear();
+}
+
+void DBGrid::changeEvent(QEvent *e)
+{
+    if (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange)
+        m_contentWidths.clear();
+    QTableView::changeEvent(e);
+}
+
 bool DBGrid::isTextColumn(int column) const
 {
     const FieldDef *d = m_model->columnDef(column);
@@ -512,6 +545,7 @@ void DBGrid::applyWidths()
     if (!m_attached)
         return; // set when the model attaches
     const int charWidth = fontMetrics().horizontalAdvance(QLatin1Char('0')); // widths in characters count digits
+    m_contentWidths.clear();
     m_baseWidths.clear();
     m_setWidths.clear();
     for (int c = 0; c < m_model->columnCount(); ++c) {
@@ -539,10 +573,10 @@ void DBGrid::fitWidths()
         return;
     m_fitting = true;
     const int count = m_model->columnCount();
-    QVector<int> widths(count), wanted(count);
+    const QVector<int> wanted = contentWidths();
+    QVector<int> widths(count);
     int total = 0;
     for (int c = 0; c < count; ++c) {
-        wanted[c] = contentWidth(c);
         const bool text = isTextColumn(c);
         if (text)
             widths[c] = qMax(m_baseWidths[c], titleWidth(c));

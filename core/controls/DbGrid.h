@@ -68,7 +68,8 @@ private:
     void onRowsChanged();
     void onStateChanged();
     void onCurrentChanged();
-    void rowChanged(int row);
+    // `roles` empty: anything in the row may have changed.
+    void rowChanged(int row, const QList<int> &roles = {});
 
     QPointer<Dataset> m_ds;
     QList<QMetaObject::Connection> m_conns;
@@ -137,11 +138,16 @@ protected:
     void commitData(QWidget *editor) override;
     void showEvent(QShowEvent *e) override;
     void resizeEvent(QResizeEvent *e) override;
+    void changeEvent(QEvent *e) override;
 
 private:
     static constexpr int kWidthSampleRows = 100;
     int titleWidth(int column) const;
     int contentWidth(int column) const;
+    // The content widths of every column, measured again only after the columns, the sampled rows' texts
+    // or the font changed: a window laid out or resized fits them many times over.
+    const QVector<int> &contentWidths();
+    void forgetContentWidths(const QModelIndex &from, const QModelIndex &to, const QList<int> &roles);
     bool isTextColumn(int column) const;
     void fitWidths();
     // Puts the model into the view unless it is there; returns this grid.
@@ -161,6 +167,7 @@ private:
     bool m_fitting = false;
     QVector<int> m_baseWidths; // the widths the columns ask for, before fitting
     QVector<bool> m_setWidths; // the window set the column's width
+    QVector<int> m_contentWidths; // empty: to be measured
 };
 
 } // namespace lb
