@@ -5,6 +5,7 @@
 
 #include <QElapsedTimer>
 #include <QGridLayout>
+#include <QStyledItemDelegate>
 #include <QHeaderView>
 #include <QTabWidget>
 #include <QtTest>
@@ -27,6 +28,18 @@ public:
     }
 };
 
+// Counts the cells a view measures.
+class CountingDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    mutable int measured = 0;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        ++measured;
+        return QStyledItemDelegate::sizeHint(option, index);
+    }
+};
+
 } // namespace
 
 class TstDbGrid : public QObject {
@@ -42,6 +55,7 @@ private slots:
 
     void gridShowsRowsAndFormats();
     void gridColumnsFitTheirValues();
+    void gridMeasuresCellsOnlyWhenTheyChange();
     void gridAndDatasetMoveTogether();
     void gridInsertRowAndEditing();
     void gridOnHiddenPageAttachesWhenShown();
@@ -150,6 +164,55 @@ void TstDbGrid::gridColumnsFitTheirValues()
     grid.resize(220, 300);
     QCoreApplication::processEvents();
     QVERIFY(fits(1));
+}
+
+// Resizing hands out the room again without measuring the cells anew; a changed value, other rows or another
+// font are measured at the next fit.
+void TstDbGrid::gridMeasuresCellsOnlyWhenTheyChange()
+{
+    Dataset ds(db);
+    ds.setTableName("Adr");
+    ds.setIndexFieldNames("NAME1");
+    ds.Open();
+    DBGrid grid;
+    auto *delegate = new CountingDelegate(&grid);
+    grid.setItemDelegate(delegate);
+    grid.setDataSource(&ds);
+    grid.setColumns({{"NAME1", "Name", 4, {}, 0}, {"KDNR", {}, 0, {}, 0}});
+    grid.resize(600, 300);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    QVERIFY(delegate->measured > 0);
+    const auto fitsName = [&] {
+        const QAbstractItemView *view = &grid;
+        return grid.columnWidth(0) >= view->sizeHintForColumn(0);
+    };
+    QVERIFY(fitsName());
+
+    delegate->measured = 0;
+    for (int w : {580, 620, 700, 640})
+        grid.resize(w, 300);
+    QCOMPARE(delegate->measured, 0);
+
+    // A longer name in a shown row: the next resize gives the column what it now needs.
+    ds.setRecNo(2);
+    ds.Edit();
+    ds.setValue("NAME1", QStringLiteral("Bauer-Schwarzenberger-Hohenlohe, Annemarie-Luise"));
+    ds.Post();
+    QVERIFY(!fitsName());
+    grid.resize(900, 300);
+    QVERIFY(fitsName());
+
+    // Fewer rows: measured again; a bigger font too.
+    delegate->measured = 0;
+    ds.setFilter("KDNR <> 10002");
+    ds.setFiltered(true);
+    QVERIFY(delegate->measured > 0);
+    QFont big = grid.font();
+    big.setPointSize(big.pointSize() * 2);
+    grid.setFont(big);
+    grid.resize(1000, 300);
+    QVERIFY(fitsName());
 }
 
 void TstDbGrid::gridAndDatasetMoveTogether()

@@ -330,6 +330,16 @@ void TstPickers::letterStripOnTheRight()
     QCOMPARE(strip->currentIndex(), 6);
     QCOMPARE(changed.size(), 5);
     QCOMPARE(changed.last().first().toInt(), 6);
+
+    // A wider text added later, then a larger font: every tab takes the new width.
+    const int narrow = strip->tabRect(0).width();
+    strip->addTab(QStringLiteral("Sonstige"));
+    QVERIFY(strip->tabRect(0).width() > narrow);
+    const int wide = strip->tabRect(0).width();
+    QFont big = strip->font();
+    big.setPointSize(big.pointSize() * 2);
+    strip->setFont(big);
+    QVERIFY(strip->tabRect(0).width() > wide);
 }
 
 void TstPickers::customerSearch_data()

@@ -52,7 +52,21 @@ TFinfo::TFinfo(QWidget *parent, bool aboutBox) : QDialog(parent, Qt::FramelessWi
 
 void TFinfo::paintEvent(QPaintEvent *)
 {
-    QPainter p(this);
+    // The start repaints the progress bar at each step, and beneath it the translucent form: the shape,
+    // the texts and the icon are drawn once and then copied.
+    const qreal dpr = devicePixelRatio();
+    if (m_face.isNull() || m_face.deviceIndependentSize().toSize() != size() || m_face.devicePixelRatio() != dpr) {
+        m_face = QPixmap(size() * dpr);
+        m_face.setDevicePixelRatio(dpr);
+        m_face.fill(Qt::transparent);
+        QPainter p(&m_face);
+        paintFace(p);
+    }
+    QPainter(this).drawPixmap(0, 0, m_face);
+}
+
+void TFinfo::paintFace(QPainter &p) const
+{
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
     shape.addRoundedRect(rect().adjusted(0, 0, -1, -1), 12, 12);

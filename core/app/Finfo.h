@@ -4,6 +4,7 @@
 
 #include <QPointer>
 #include <QDialog>
+#include <QPixmap>
 
 namespace lb {
 
@@ -15,6 +16,10 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override;
     void mousePressEvent(QMouseEvent *) override;
+
+private:
+    void paintFace(QPainter &p) const;
+    QPixmap m_face; // what paintFace drew, at the form's size
 };
 
 // The splash while it exists (start-up and compaction), else null.

@@ -75,9 +75,10 @@ QSize TabStrip::cellSize() const
     QFont bold = font();
     bold.setBold(true);
     const QFontMetrics fm(bold);
-    int textWidth = 0;
-    for (const QString &t : m_texts)
-        textWidth = qMax(textWidth, fm.horizontalAdvance(t));
+    // Measured once for the font, then for each added tab alone: a strip of many tabs is built tab by tab.
+    for (; m_measuredTexts < count(); ++m_measuredTexts)
+        m_textWidth = qMax(m_textWidth, fm.horizontalAdvance(m_texts[m_measuredTexts]));
+    const int textWidth = m_textWidth;
     QStyleOptionTab opt;
     opt.initFrom(this);
     opt.shape = QTabBar::RoundedNorth;
@@ -247,6 +248,8 @@ void TabStrip::changeEvent(QEvent *e)
 {
     QWidget::changeEvent(e);
     if (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange) {
+        m_measuredTexts = 0;
+        m_textWidth = 0;
         relayout();
         updateGeometry();
     }

@@ -63,6 +63,9 @@ private:
     int m_lines = 0;
     int m_perLine = 1;
     Position m_position = Top;
+    // The widest tab text in bold, over the first m_measuredTexts tabs (see cellSize).
+    mutable int m_textWidth = 0;
+    mutable int m_measuredTexts = 0;
 };
 
 } // namespace lb
