@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QResizeEvent>
+#include <QSet>
 #include <QStyle>
 #include <QStyledItemDelegate>
 
@@ -503,8 +504,17 @@ int DBGrid::contentWidth(int column) const
     int px = titleWidth(column);
     const int grid = showGrid() ? 1 : 0;
     const int rows = qMin(m_model->rowCount(), kWidthSampleRows);
-    for (int r = 0; r < rows; ++r)
-        px = qMax(px, sizeHintForIndex(m_model->index(r, column)).width() + grid);
+    // Values repeat down a column (names, dates, hours, flags): a cell's size follows from its text and check
+    // state alone (the column's alignment and font are the same for all), so each is measured once.
+    QSet<std::pair<QString, int>> measured;
+    for (int r = 0; r < rows; ++r) {
+        const QModelIndex index = m_model->index(r, column);
+        const std::pair<QString, int> cell{index.data(Qt::DisplayRole).toString(), index.data(Qt::CheckStateRole).toInt()};
+        if (measured.contains(cell))
+            continue;
+        measured.insert(cell);
+        px = qMax(px, sizeHintForIndex(index).width() + grid);
+    }
     return px;
 }
 
