@@ -1,5 +1,5 @@
 // Program entry: splash, user database, main data module, article data module, main window (logon,
-// rights), time dialog, then the message loop.
+// rights), then the message loop.
 #include "core/app/Application.h"
 #include "core/data/Data.h"
 #include "core/data/DbError.h"
@@ -84,7 +84,8 @@ int main(int argc, char **argv)
         // Another copy runs, or the logon was cancelled or refused (its message is shown).
         if (lb::Fmain->Halted || lb::Fmain->TerminateRequested)
             return lb::SLogon && lb::SLogon->Failed ? 1 : 0;
-        lb::Fgettime = new lb::TFgettime;
+        // The time dialog is built when the work-record window first asks for it (bttimeClick): nothing
+        // of it shows before.
     } catch (const std::exception &e) {
         lb::ShowError(e);
         return 1;

@@ -18,7 +18,7 @@ public:
     void accept() override;
 };
 
-// Created at start-up and kept for the whole run; a caller that finds it unset creates it.
+// Created at its first use and kept for the whole run.
 extern QPointer<TFgettime> Fgettime;
 
 } // namespace lb
