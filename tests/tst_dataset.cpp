@@ -6,6 +6,7 @@
 #include <QtTest>
 
 #include <functional>
+#include <optional>
 
 using namespace lb;
 
@@ -27,6 +28,9 @@ struct Statements {
         return n;
     }
 };
+
+// What a caller does after a read failed.
+enum { Alone, StatementInTransaction, CommitAtOnce };
 
 void addCustomer(QSqlDatabase db, int kdnr, const QString &name, int deaktiviert = 0)
 {
@@ -74,6 +78,9 @@ private slots:
     void readOnFirstUse();
     void catalogueReadOncePerConnection();
     void keyListBlocks();
+    void longStatementReadWhole();
+    void statementFailingPartWay_data();
+    void statementFailingPartWay();
 };
 
 void TstDataset::init()
@@ -689,4 +696,114 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     return lbtest::runOnBothEngines<TstDataset>(argc, argv);
 }
+
+// A statement of many rows is read whole, a calculated field that reads the database while the rows are
+// computed included; a failure part way through the rows fails the read and keeps the rows read before.
+void TstDataset::longStatementReadWhole()
+{
+    QString err;
+    QVERIFY2(Db::exec(db, "CREATE TABLE viele (id INTEGER PRIMARY KEY, d INTEGER, t VARCHAR(20))", {}, &err),
+             qPrintable(err));
+    constexpr int Rows = 1500;
+    {
+        WriteTransaction tx(db);
+        for (int i = 1; i <= Rows; ++i)
+            QVERIFY2(Db::exec(db, "INSERT INTO viele (id, d, t) VALUES (?, ?, ?)", {i, i - 1000, QString("Zeile %1").arg(i % 7)},
+                              &err),
+                     qPrintable(err));
+        QVERIFY(tx.commit());
+    }
+    Dataset q(db);
+    // PostgreSQL fails on the division by zero when it reaches that row; SQLite gives NULL there.
+    q.SQL() << "SELECT id, 100000 / d AS q, t FROM viele WHERE d <> 0 OR id > :bis ORDER BY id";
+    q.setParam("bis", Rows);
+    q.addCalcField("mitKunden", FieldKind::Integer);
+    q.OnCalcFields = [this](Dataset &ds) {
+        ds["mitKunden"].SetAsInteger(Db::scalar(db, "SELECT COUNT(*) FROM Adr").toInt() * 10000 + ds["id"].AsInteger());
+    };
+    q.Open();
+    QCOMPARE(q.RecordCount(), Rows - 1);
+    q.Last();
+    QCOMPARE(q["id"].AsInteger(), Rows);
+    QCOMPARE(q["mitKunden"].AsInteger(), 5 * 10000 + Rows);
+    QCOMPARE(q["t"].AsString(), QString("Zeile %1").arg(Rows % 7));
+    QCOMPARE(q.valueAt(998, 1).toInt(), 100000 / -1);
+    q.setParam("bis", 0);
+    if (m_dialect == Dialect::PostgreSQL) {
+        QVERIFY_THROWS_EXCEPTION(DbError, q.Refresh());
+        QCOMPARE(q.RecordCount(), Rows - 1);
+        QCOMPARE(q.valueAt(Rows - 2, 0).toInt(), Rows);
+    } else {
+        q.Refresh();
+        QCOMPARE(q.RecordCount(), Rows);
+        QVERIFY(q.valueAt(999, 1).isNull());
+    }
+}
+
+// A statement that fails after the server has sent thousands of rows fails as a whole, and counts as a failed
+// statement just as one that fails at once: a transaction it ran in stores nothing on PostgreSQL, and a
+// connection it lost is reopened for the next statement.
+void TstDataset::statementFailingPartWay_data()
+{
+    QTest::addColumn<QString>("value"); // fails at row 50,000
+    QTest::addColumn<int>("after");     // what the caller does next
+    QTest::addColumn<bool>("connectionEnds");
+    const bool pg = m_dialect == Dialect::PostgreSQL;
+    // SQLite divides by zero into NULL; the absolute value of its smallest integer fails.
+    const QString wrongValue =
+        pg ? "1 / (50000 - n)" : "CASE WHEN n < 50000 THEN n ELSE abs(49999 - n - 9223372036854775807) END";
+    const QString ended = "CASE WHEN n = 50000 AND pg_terminate_backend(pg_backend_pid()) THEN 0 ELSE n END";
+    const char *afters[] = {"alone", "in a transaction, then a statement", "in a transaction, then its commit"};
+    for (int after : {Alone, StatementInTransaction, CommitAtOnce}) {
+        QTest::addRow("value cannot be computed, %s", afters[after]) << wrongValue << after << false;
+        if (pg)
+            QTest::addRow("connection ended, %s", afters[after]) << ended << after << true;
+    }
+}
+
+void TstDataset::statementFailingPartWay()
+{
+    QFETCH(QString, value);
+    QFETCH(int, after);
+    QFETCH(bool, connectionEnds);
+    const bool pg = m_dialect == Dialect::PostgreSQL;
+    const qint64 reconnects = Db::stats().reconnects;
+    std::optional<WriteTransaction> tx;
+    if (after != Alone) {
+        tx.emplace(db);
+        QVERIFY2(tx->ok(), qPrintable(tx->error()));
+        addCustomer(db, 20001, "Neu");
+    }
+    Dataset list(db);
+    list.SQL() << "WITH RECURSIVE s(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM s WHERE n < 100000)"
+               << "SELECT n, " + value + " AS v FROM s";
+    QVERIFY_THROWS_EXCEPTION(DbError, list.Open());
+    QVERIFY(!list.Active());
+    QCOMPARE(list.RecordCount(), 0);
+
+    const QString count = "SELECT COUNT(*) FROM Adr";
+    QString err;
+    if (after == StatementInTransaction) {
+        // PostgreSQL has aborted the transaction, or lost it with the connection.
+        QCOMPARE(Db::exec(db, count, {}, &err), !pg);
+        QCOMPARE(err.isEmpty(), !pg);
+    }
+    if (tx) {
+        QCOMPARE(tx->commit(), !pg); // not a COMMIT that PostgreSQL silently turns into a rollback
+        QCOMPARE(tx->error().isEmpty(), !pg);
+        tx.reset();
+    }
+    err.clear();
+    const QVariant customers = Db::scalar(db, count, {}, &err);
+    QVERIFY2(err.isEmpty(), qPrintable(err));
+    QCOMPARE(customers.toInt(), after != Alone && !pg ? 6 : 5);
+    QCOMPARE(Db::stats().reconnects, reconnects + (connectionEnds ? 1 : 0));
+    // The same statement, its failure left out, reads every row.
+    list.SQL().clear();
+    list.SQL() << "WITH RECURSIVE s(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM s WHERE n < 100000)"
+               << "SELECT n, n AS v FROM s";
+    list.Open();
+    QCOMPARE(list.RecordCount(), 100000);
+}
+
 #include "tst_dataset.moc"

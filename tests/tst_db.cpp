@@ -1,5 +1,6 @@
 #include "core/data/Dataset.h"
 #include "core/data/Db.h"
+#include "core/data/DbInternal.h"
 #include "core/data/DbTestOptions.h"
 #include "core/data/Prompter.h"
 #include "core/data/RowStore.h"
@@ -9,12 +10,14 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QtTest>
 
 #include <cmath>
+#include <functional>
 
 using namespace lb;
 using Db::Column;
@@ -102,6 +105,8 @@ private slots:
     void rowReaderManyRows_data() { addEngines(); }
     void rowReaderManyRows();
     void rowStoreKeepsValues();
+    void streamedReadRefusesOtherStatements_data() { addEngines(); }
+    void streamedReadRefusesOtherStatements();
 };
 
 void TstDb::storedForm_data()
@@ -978,6 +983,71 @@ void TstDb::refusalInGerman()
     QVERIFY2(lines.at(0).contains(says) && !lines.at(0).contains(detail, Qt::CaseInsensitive), qPrintable(lines.at(0)));
     QVERIFY2(lines.at(1).startsWith(QLatin1String("Meldung der Datenbank: ")) && lines.at(1).contains(detail, Qt::CaseInsensitive),
              qPrintable(prompts.last()));
+}
+
+// While a read takes its rows from the server, another statement on its connection would end it early on
+// PostgreSQL: every way to run one through Db is refused with an error, the read goes on to its last row,
+// and the connection is free again once the read ended, or went without ending.
+void TstDb::streamedReadRefusesOtherStatements()
+{
+    ENGINE_FOLDER(tf);
+    QSqlDatabase db = tf.openWork("st"), other = tf.openWork("st2");
+    QString err;
+    QVERIFY2(Db::exec(db, "CREATE TABLE st (id INTEGER PRIMARY KEY, t VARCHAR(20))", {}, &err), qPrintable(err));
+    {
+        WriteTransaction tx(db);
+        for (int i = 1; i <= 3000; ++i)
+            QVERIFY2(Db::exec(db, "INSERT INTO st (id, t) VALUES (?, ?)", {i, QString("Zeile %1").arg(i)}, &err),
+                     qPrintable(err));
+        QVERIFY(tx.commit());
+    }
+    Db::setStreamGuardAsserts(false);
+    const auto asserting = qScopeGuard([] { Db::setStreamGuardAsserts(true); });
+    const QString sql = "SELECT id, t FROM st WHERE id > ? ORDER BY id";
+    for (const bool described : {true, false}) {
+        QSqlQuery q(db);
+        dbi::StreamedRead stream(db);
+        QVERIFY2(stream.run(q, sql, {0}, described, &err), qPrintable(err));
+        RowReader rows(q);
+        int n = 0;
+        while (n < 10 && rows.next())
+            QCOMPARE(rows.value(0).toInt(), ++n);
+        const QList<std::function<bool(QString *)>> meanwhile{
+            [&](QString *e) { return Db::exec(db, "SELECT 1", {}, e); },
+            [&](QString *e) { return Db::exec(db, "SELECT id FROM st WHERE id = ?", {5}, e); },
+            [&](QString *e) {
+                QSqlQuery r(db);
+                return Db::runRows(db, r, "SELECT t FROM st WHERE id = ?", {5}, e);
+            },
+            [&](QString *e) { return Db::selectIntegers(db, "SELECT id FROM st", {}, [](qint64) {}, e); },
+            [&](QString *e) {
+                QSqlQuery r(db);
+                dbi::StreamedRead second(db);
+                return second.run(r, sql, {0}, true, e);
+            },
+        };
+        for (const auto &statement : meanwhile) {
+            QString refused;
+            QVERIFY(!statement(&refused));
+            QVERIFY(!refused.isEmpty());
+        }
+        QCOMPARE(Db::scalar(other, "SELECT COUNT(*) FROM st").toInt(), 3000); // another connection is free
+        while (rows.next())
+            QCOMPARE(rows.value(0).toInt(), ++n);
+        QVERIFY2(rows.error().isEmpty(), qPrintable(rows.error()));
+        QCOMPARE(n, 3000);
+        stream.end(rows);
+        QCOMPARE(Db::scalar(db, "SELECT COUNT(*) FROM st").toInt(), 3000);
+    }
+    {
+        // Given up after a few rows (a failure while they were kept): the connection is free, the rest dropped.
+        QSqlQuery q(db);
+        dbi::StreamedRead stream(db);
+        QVERIFY2(stream.run(q, sql, {0}, true, &err), qPrintable(err));
+        RowReader rows(q);
+        QVERIFY(rows.next());
+    }
+    QCOMPARE(Db::scalar(db, "SELECT t FROM st WHERE id = ?", {2999}).toString(), QString("Zeile 2999"));
 }
 
 #include "tst_db.moc"

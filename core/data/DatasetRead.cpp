@@ -3,6 +3,7 @@
 
 #include "core/data/Db.h"
 #include "core/data/DatasetInternal.h"
+#include "core/data/DbInternal.h"
 #include "core/data/SchemaCheck.h"
 
 #include <QRegularExpression>
@@ -359,7 +360,9 @@ void Dataset::readStatement()
     QString err;
     // The columns are described once; later reads take the rows alone.
     const QString ready = prepared(sql);
-    const bool ok = m_defsLoaded ? Db::runRows(m_db, q, ready, params, &err) : Db::run(m_db, q, ready, params, &err);
+    // Nothing runs on the connection until every row is read: calculated fields are computed after.
+    dbi::StreamedRead stream(m_db);
+    const bool ok = stream.run(q, ready, params, !m_defsLoaded, &err);
     if (!ok)
         throw DbError(QStringLiteral("%1\n%2").arg(err, sql.left(500)));
     if (!m_defsLoaded) {
@@ -401,6 +404,7 @@ void Dataset::readStatement()
         for (int i = 0; i < columnCount; ++i)
             values.storeValue(i, rows, r);
     }
+    stream.end(values);
     rows.finish();
     throwIfUnread(values, sql.left(500));
     Db::recycle(m_db, std::move(q));

@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <functional>
+#include <utility>
 
 namespace lb::dbi {
 
@@ -143,5 +144,35 @@ extern std::atomic<bool> g_observed;
 void noteChange(const QSqlDatabase &db, const QString &table);
 bool isRead(const QString &sql);
 void afterStatement(const QSqlDatabase &db, const QString &sql, const QSqlQuery &q, const QElapsedTimer &timer);
+
+// A read whose rows are all taken at once, before anything else runs on the connection: on PostgreSQL
+// they then come from the server while they are read, instead of whole (a whole result holds about 2.5
+// times its values until it is let go). The driver would end such a read without a word when another
+// statement ran on the connection meanwhile, so while it is open Db refuses any other statement there.
+class StreamedRead {
+public:
+    explicit StreamedRead(QSqlDatabase db) : m_db(std::move(db)) {}
+    ~StreamedRead() { release(); }
+    StreamedRead(const StreamedRead &) = delete;
+    StreamedRead &operator=(const StreamedRead &) = delete;
+    // Db::run() (described: the columns are asked for next) or Db::runRows() on `q`; on success the read is
+    // open until end().
+    bool run(QSqlQuery &q, const QString &sql, const QVariantList &params, bool described, QString *error);
+    // After `rows` (made on the query of run()) gave its last row: a failure part way through counts as the
+    // statement's, as if it had failed at once (a PostgreSQL transaction is aborted, a broken connection is
+    // found). The connection is free again, as it is when the read goes without end().
+    void end(const RowReader &rows);
+
+private:
+    void release();
+    QSqlDatabase m_db;
+    QSqlQuery *m_q = nullptr;
+};
+
+// Whether StreamedRead's refusal of another statement stops a debug build (Db::setStreamGuardAsserts).
+extern std::atomic<bool> g_streamGuardAsserts;
+
+// Notes a statement's failure in the connection's state; true when the connection was found broken.
+bool noteFailure(const QSqlDatabase &db, const QSqlError &e);
 
 } // namespace lb::dbi

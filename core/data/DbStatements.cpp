@@ -1,6 +1,7 @@
 // Running statements: the cache of prepared ones, reconnecting a lost session, scripts, key reads.
 #include "core/data/Db.h"
 #include "core/data/DbInternal.h"
+#include "core/data/DbTestOptions.h"
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
@@ -11,6 +12,7 @@
 #include <QStringTokenizer>
 
 #include <cstdlib>
+#include <utility>
 #include <list>
 #include <memory>
 #include <sqlite3.h>
@@ -257,23 +259,120 @@ bool Db::selectIntegers(QSqlDatabase db, const QString &sql, const QVariantList 
     return false;
 }
 
-bool Db::run(QSqlDatabase db, QSqlQuery &q, const QString &sql, const std::function<void(QSqlQuery &)> &bind,
-             QString *error)
+namespace {
+// The connections of this thread with a streamed read open (a connection is used on one thread only).
+thread_local QStringList t_streaming;
+
+// Another statement while a streamed read is open would end that read early on PostgreSQL: a
+// programming mistake, refused before it reaches the driver.
+bool refusedWhileStreaming(const QSqlDatabase &db, QString *error)
+{
+    if (t_streaming.isEmpty() || !t_streaming.contains(db.connectionName()))
+        return false;
+    // Stops a debug build at the mistake, unless a test of this refusal turned that off.
+    Q_ASSERT_X(!g_streamGuardAsserts.load(), "Db", "a statement ran while a streamed read was open on its connection");
+    qWarning("Db: a statement was refused: a read is still taking its rows on connection %s",
+             qPrintable(db.connectionName()));
+    if (error)
+        *error = QStringLiteral("Interner Fehler: Während eine Liste noch gelesen wurde, sollte auf derselben "
+                                "Datenbankverbindung eine weitere Abfrage laufen; sie wurde nicht ausgeführt.");
+    return true;
+}
+
+// Binds `params` in order; none: the statement runs unprepared. Lives no longer than `params`.
+std::function<void(QSqlQuery &)> binding(const QVariantList &params)
+{
+    if (params.isEmpty())
+        return {};
+    return [&params](QSqlQuery &query) {
+        for (int i = 0; i < params.size(); ++i)
+            query.bindValue(i, Db::bindable(params.at(i)));
+    };
+}
+
+bool runStatement(QSqlDatabase db, QSqlQuery &q, const QString &sql, const std::function<void(QSqlQuery &)> &bind,
+                  QString *error, bool streamed);
+bool runRowsOn(QSqlDatabase db, QSqlQuery &q, const QString &sql, const QVariantList &params, QString *error,
+               bool streamed);
+} // namespace
+
+std::atomic<bool> dbi::g_streamGuardAsserts{true};
+
+void Db::setStreamGuardAsserts(bool on)
+{
+    g_streamGuardAsserts = on;
+}
+
+bool dbi::noteFailure(const QSqlDatabase &db, const QSqlError &e)
+{
+    const bool pg = Db::dialect(db) == Dialect::PostgreSQL;
+    const bool lost = pg && Db::isConnectionLost(db, e);
+    updateState(db, [&](ConnState &s) {
+        s.lastCode = e.nativeErrorCode();
+        s.lastLost = lost;
+        if (pg && s.txActive)
+            s.txFailed = true;
+    });
+    return lost;
+}
+
+bool StreamedRead::run(QSqlQuery &q, const QString &sql, const QVariantList &params, bool described, QString *error)
+{
+    release();
+    q.setForwardOnly(true);
+    const bool ok = described ? runStatement(m_db, q, sql, binding(params), error, true)
+                              : runRowsOn(m_db, q, sql, params, error, true);
+    if (ok) {
+        m_q = &q;
+        t_streaming << m_db.connectionName();
+    }
+    return ok;
+}
+
+void StreamedRead::end(const RowReader &rows)
+{
+    if (!m_q)
+        return;
+    const QSqlError driverError = m_q->lastError();
+    release();
+    if (rows.error().isEmpty())
+        return;
+    // The server may have sent thousands of rows before the failure: the statement failed all the same. A
+    // session that ended is reopened at once, as after a statement that found it so (an open transaction
+    // is then known lost).
+    if (noteFailure(m_db, driverError.isValid() ? driverError : QSqlError(rows.error(), {}, QSqlError::StatementError)))
+        Db::reconnect(m_db);
+}
+
+void StreamedRead::release()
+{
+    if (!m_q)
+        return;
+    m_q = nullptr;
+    t_streaming.removeOne(m_db.connectionName());
+}
+
+namespace {
+bool runStatement(QSqlDatabase db, QSqlQuery &q, const QString &sql, const std::function<void(QSqlQuery &)> &bind,
+                  QString *error, bool streamed)
 {
     auto fail = [&](const QString &msg) {
         if (error)
             *error = msg;
         return false;
     };
-    const bool pg = dialect(db) == Dialect::PostgreSQL;
-    if (pg && !ensureOpen(db))
+    const bool pg = Db::dialect(db) == Dialect::PostgreSQL;
+    if (refusedWhileStreaming(db, error))
+        return false;
+    if (pg && !Db::ensureOpen(db))
         return fail(QStringLiteral("Die Verbindung zur Datenbank ist unterbrochen; der Datenbankserver antwortet nicht."));
     const ConnState before = stateOf(db);
     if (before.txActive && before.txEpoch != before.epoch)
         return fail(transactionLostText()); // nothing may land in autocommit on the new session
     // PostgreSQL's driver streams a forward-only result row by row and drops the rest when another
-    // statement runs on the connection meanwhile (a look-up while a list is read): take it whole.
-    const bool forwardOnly = !pg && q.isForwardOnly();
+    // statement runs on the connection meanwhile (a look-up while a list is read): take it whole, unless
+    // the caller reads every row at once (runStreamed).
+    const bool forwardOnly = (!pg || streamed) && q.isForwardOnly();
     q.setForwardOnly(forwardOnly);
     // SQLite keeps the schema's version there too.
     StatementCache *cache = StatementCache::of(db, bind || !pg);
@@ -338,19 +437,13 @@ bool Db::run(QSqlDatabase db, QSqlQuery &q, const QString &sql, const std::funct
                 continue;
             }
         }
-        const bool lost = pg && isConnectionLost(db, e);
         const bool inTx = stateOf(db).txActive;
-        updateState(db, [&](ConnState &s) {
-            s.lastCode = e.nativeErrorCode();
-            s.lastLost = lost;
-            if (pg && s.txActive)
-                s.txFailed = true;
-        });
+        const bool lost = noteFailure(db, e);
         if (!lost || attempt > 0)
             return fail(describe(e));
         q = QSqlQuery(); // the statement belongs to the old session
         QString why;
-        const bool back = reconnect(db, &why);
+        const bool back = Db::reconnect(db, &why);
         q = QSqlQuery(db);
         q.setForwardOnly(forwardOnly);
         if (inTx)
@@ -371,28 +464,18 @@ bool Db::run(QSqlDatabase db, QSqlQuery &q, const QString &sql, const std::funct
     }
 }
 
-bool Db::run(QSqlDatabase db, QSqlQuery &q, const QString &sql, const QVariantList &params, QString *error)
-{
-    if (params.isEmpty())
-        return run(db, q, sql, std::function<void(QSqlQuery &)>(), error);
-    return run(
-        db, q, sql,
-        [&params](QSqlQuery &query) {
-            for (int i = 0; i < params.size(); ++i)
-                query.bindValue(i, bindable(params.at(i)));
-        },
-        error);
-}
-
-bool Db::runRows(QSqlDatabase db, QSqlQuery &q, const QString &sql, const QVariantList &params, QString *error)
+bool runRowsOn(QSqlDatabase db, QSqlQuery &q, const QString &sql, const QVariantList &params, QString *error,
+               bool streamed)
 {
     const QSqlDriver *driver = db.driver();
-    StatementCache *cache = params.isEmpty() || dialect(db) != Dialect::SQLite || !isRead(sql) || !driver
+    StatementCache *cache = params.isEmpty() || Db::dialect(db) != Dialect::SQLite || !isRead(sql) || !driver
                                     || !sqliteStep(driver).runsWithValues()
                                 ? nullptr
                                 : StatementCache::of(db, true);
     if (!cache)
-        return run(db, q, sql, params, error);
+        return runStatement(db, q, sql, binding(params), error, streamed);
+    if (refusedWhileStreaming(db, error))
+        return false;
     cache->forget(q);
     QElapsedTimer timer;
     timer.start();
@@ -409,14 +492,14 @@ bool Db::runRows(QSqlDatabase db, QSqlQuery &q, const QString &sql, const QVaria
     if (!stmt || q.isActive()) {
         q = QSqlQuery(db);
         q.setForwardOnly(true);
-        return run(db, q, sql, params, error);
+        return runStatement(db, q, sql, binding(params), error, streamed);
     }
     const SqliteStep &f = sqliteStep(driver);
     f.reset(stmt);
     f.clearBindings(stmt);
     int rc = 0;
     for (int i = 0; i < params.size() && rc == 0; ++i)
-        rc = bindDirect(f, stmt, i + 1, bindable(params.at(i)));
+        rc = bindDirect(f, stmt, i + 1, Db::bindable(params.at(i)));
     if (rc == 0)
         rc = f.step(stmt);
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
@@ -434,6 +517,24 @@ bool Db::runRows(QSqlDatabase db, QSqlQuery &q, const QString &sql, const QVaria
     if (g_observed.load(std::memory_order_relaxed) && statementObserver())
         statementObserver()(sql, params, timer.nsecsElapsed());
     return true;
+}
+
+} // namespace
+
+bool Db::run(QSqlDatabase db, QSqlQuery &q, const QString &sql, const std::function<void(QSqlQuery &)> &bind,
+             QString *error)
+{
+    return runStatement(db, q, sql, bind, error, false);
+}
+
+bool Db::run(QSqlDatabase db, QSqlQuery &q, const QString &sql, const QVariantList &params, QString *error)
+{
+    return runStatement(db, q, sql, binding(params), error, false);
+}
+
+bool Db::runRows(QSqlDatabase db, QSqlQuery &q, const QString &sql, const QVariantList &params, QString *error)
+{
+    return runRowsOn(db, q, sql, params, error, false);
 }
 
 bool Db::exec(QSqlDatabase db, const QString &sql, const QVariantList &params, QString *error, QSqlQuery *out)

@@ -7,4 +7,9 @@ namespace lb::Db {
 // they write survives the process, not the machine. For throwaway test databases; off by default.
 void setUnsyncedWrites(bool on);
 
+// A statement on a connection while a read there still takes its rows from the server is refused with an
+// error, and stops a debug build at once as the programming mistake it is; a test of the refusal turns
+// the stop off. On by default.
+void setStreamGuardAsserts(bool on);
+
 } // namespace lb::Db
