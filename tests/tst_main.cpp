@@ -90,6 +90,7 @@ private slots:
     void besideMaximisedWindow();
     void closingReturnsToPreviousWindow();
     void aboutBox();
+    void splashPaintsEachStepOnce();
     void menuCaptions();
     void failedCommandStopsAtItsMessage_data();
     void failedCommandStopsAtItsMessage();
@@ -561,6 +562,35 @@ void TstMain::aboutBox()
     QVERIFY2(version.contains(QRegularExpression(QStringLiteral("^Version \\d+\\.\\d+ vom \\d\\d\\.\\d\\d\\.\\d{4}"))),
              qPrintable(version));
     QVERIFY(versionFits);
+}
+
+// The data module's steps show on the splash at once, without the event loop, each painted once.
+void TstMain::splashPaintsEachStepOnce()
+{
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            paints += e->type() == QEvent::Paint;
+            return false;
+        }
+    } counter;
+    Finfo = new TFinfo(nullptr);
+    Finfo->show();
+    QVERIFY(QTest::qWaitForWindowExposed(Finfo));
+    Finfo->Progress->installEventFilter(&counter);
+    SplashProgress(1);
+    QCOMPARE(counter.paints, 1);
+    SplashProgress(2, 16); // a new maximum with the step
+    QVERIFY(counter.paints > 1);
+    QCOMPARE(Finfo->Progress->maximum(), 16);
+    const int painted = counter.paints;
+    SplashProgress(3);
+    QCOMPARE(counter.paints, painted + 1);
+    SplashProgress(3, 32); // a new maximum alone
+    QCOMPARE(counter.paints, painted + 2);
+    QCOMPARE(Finfo->Progress->value(), 3);
+    delete Finfo;
 }
 
 void TstMain::menuCaptions()

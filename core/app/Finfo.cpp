@@ -16,10 +16,15 @@ void SplashProgress(int position, int maximum)
 {
     if (!Finfo)
         return;
+    QProgressBar *bar = Finfo->Progress;
+    const int before = bar->value();
+    const bool rescaled = maximum >= 0 && maximum != bar->maximum();
     if (maximum >= 0)
-        Finfo->Progress->setMaximum(maximum);
-    Finfo->Progress->setValue(position);
-    Finfo->Progress->repaint();
+        bar->setMaximum(maximum);
+    bar->setValue(position);
+    // A new value repaints the bar at once by itself; only a new maximum alone would wait for the event loop.
+    if (rescaled || bar->value() == before)
+        bar->repaint();
 }
 
 TFinfo::TFinfo(QWidget *parent, bool aboutBox) : QDialog(parent, Qt::FramelessWindowHint | Qt::Dialog)
