@@ -381,8 +381,10 @@ bool Builder::run(QString *error)
         else
             Db::exec(m_db, QStringLiteral("ROLLBACK"));
     }
+    // PostgreSQL: a live database's autovacuum marks the loaded pages all-visible, so its index-only
+    // scans (the project manager's sums) skip the table; a fresh load has to be vacuumed for that.
     if (ok)
-        ok = exec(QStringLiteral("ANALYZE"));
+        ok = exec(Db::dialect(m_db) == Dialect::PostgreSQL ? QStringLiteral("VACUUM ANALYZE") : QStringLiteral("ANALYZE"));
     restoreMode();
     if (ok)
         report(100);
