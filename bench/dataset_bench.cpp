@@ -1,7 +1,7 @@
-// A dataset on the work-record table of a large database: opening it on all keys and locating one
-// record (a scan of the key set) against the bare ordered key scan; moving through 1,000 rows and opening
-// it filtered on one id against the same statements run bare; the memory the key set takes, as the peak of
-// a process of its own beside 8 bytes a key.
+// A dataset on the work-record table of a large database: opening it and locating one record (a window
+// of keys around it), moving through 1,000 rows and opening it filtered on one id, each against the same
+// statements run bare; counting its rows (every key read) against the bare ordered key scan; the memory the
+// whole key set takes, as the peak of a process of its own beside 8 bytes a key.
 //   dataset_bench DATABASE [--rounds N]
 // DATABASE: a ProgramIni file, a PostgreSQL path (postgresql://...) or a SQLite file made by lbgenerate.
 #include "bench/BenchSupport.h"
@@ -43,26 +43,31 @@ int main(int argc, char **argv)
         Dataset keep(db);
         keep.setTableName(QStringLiteral("Std"));
         keep.Open();
+        (void)keep.RecordCount(); // every key, as a grid numbering the rows reads them
         const long peak = memory.peakKb();
         reportMemory(out, peak, rows * 8);
         return 0;
     }
     const ChildMemory keys = memoryInChild(QStringLiteral("keys"), out);
 
-    Figures open, openBare, move, moveBare, one, oneBare;
+    Figures open, openBare, move, moveBare, one, oneBare, count, countBare;
     for (int r = 0; r <= rounds; ++r) {
-        openBare.addRound(r, bare.run(keyScan));
         QElapsedTimer t;
-        t.start();
-        Dataset ds(db);
-        ds.setTableName(QStringLiteral("Std"));
-        ds.Open();
-        if (!ds.Locate(QStringLiteral("id"), target))
-            out << "record " << target << " not found\n";
-        (void)ds.FieldByName(QStringLiteral("Inhalt")).AsString();
-        open.addRound(r, elapsedMs(t));
-
         QList<Statement> statements;
+        Dataset ds(db);
+        {
+            StatementRecorder recorder;
+            t.start();
+            ds.setTableName(QStringLiteral("Std"));
+            ds.Open();
+            if (!ds.Locate(QStringLiteral("id"), target))
+                out << "record " << target << " not found\n";
+            (void)ds.FieldByName(QStringLiteral("Inhalt")).AsString();
+            open.addRound(r, elapsedMs(t));
+            statements = recorder.statements();
+        }
+        openBare.addRound(r, bare.run(statements));
+
         {
             StatementRecorder recorder;
             t.restart();
@@ -90,14 +95,21 @@ int main(int argc, char **argv)
             statements = recorder.statements();
         }
         oneBare.addRound(r, bare.run(QStringLiteral("SELECT * FROM Std WHERE id = ?"), {target + r}));
+
+        countBare.addRound(r, bare.run(keyScan));
+        t.restart();
+        if (ds.RecordCount() != rows)
+            out << "counted " << ds.RecordCount() << " rows\n";
+        count.addRound(r, elapsedMs(t));
     }
 
     out << "database: " << path << "\nrows in Std: " << rows << "; bare failures: " << bare.failures() << '\n';
     if (bare.failures())
         out << "  last: " << bare.lastFailure() << '\n';
-    printFigure(out, QStringLiteral("open + locate over all keys vs key scan"), open, openBare);
+    printFigure(out, QStringLiteral("open + locate vs replay"), open, openBare);
     printFigure(out, QStringLiteral("move through 1,000 rows vs replay"), move, moveBare);
     printFigure(out, QStringLiteral("open filtered on one id vs one row"), one, oneBare);
+    printFigure(out, QStringLiteral("count after moving (every key) vs key scan"), count, countBare);
     printMemory(out, QStringLiteral("the open dataset (%1 keys)").arg(rows), keys);
     return 0;
 }

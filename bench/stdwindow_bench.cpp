@@ -4,8 +4,9 @@
 //    what it shows (the record, its customer, employee and project, its customer's hour types);
 //  - moving to the next record with every control following: the time until Next() returns (the
 //    controls take their values in it) and the layout passes it leaves; no repaint is forced;
-//  - the window over the whole table: time against the bare ordered key scan, its first run apart; its
-//    memory as the peak of a process of its own.
+//  - the window over the whole table opened on one record, as the customer's list opens it, and opened on
+//    its first record: each against its statements run bare, the first run apart; its memory as the peak
+//    of a process of its own.
 //   stdwindow_bench DATABASE [--rounds N] [--moves N]    (QT_QPA_PLATFORM=offscreen without a display)
 // DATABASE: a ProgramIni file, a PostgreSQL path (postgresql://...) or a SQLite file made by lbgenerate.
 #include "bench/BenchSupport.h"
@@ -229,22 +230,33 @@ int main(int argc, char **argv)
     const Moves inProject = proj ? moveNext(proj, moves) : Moves();
     delete proj;
 
-    // The whole table, the file's pages read once before (both sides alike); its memory measured in a
-    // process of its own.
-    Figures whole, wholeBare;
+    // The whole table, the file's pages read once before (both sides alike): opened on a record as the
+    // customer's list opens it, and on its first record; its memory measured in a process of its own.
+    Figures whole, wholeBare, onRecord, onRecordBare;
     bare.run(QStringLiteral("SELECT id FROM Std ORDER BY id"));
     QCoreApplication::processEvents();
     Tfstd *all = nullptr;
-    for (int r = 0; r <= 3; ++r) {
+    const auto openWhole = [&](int recordId, int round, Figures &into, Figures &replay) {
         delete all;
-        QElapsedTimer t;
-        t.start();
-        all = new Tfstd;
-        all->show();
-        QCoreApplication::processEvents();
-        whole.addRound(r, elapsedMs(t));
-        wholeBare.addRound(r, bare.run(QStringLiteral("SELECT id FROM Std ORDER BY id")));
-    }
+        QList<Statement> statements;
+        {
+            StatementRecorder recorder;
+            QElapsedTimer t;
+            t.start();
+            all = new Tfstd(nullptr, {}, false, recordId);
+            all->show();
+            QCoreApplication::processEvents();
+            into.addRound(round, elapsedMs(t));
+            statements = recorder.statements();
+        }
+        if (recordId > 0 && all->std->currentKey().toInt() != recordId)
+            out << "record " << recordId << " not shown\n";
+        replay.addRound(round, bare.run(statements));
+    };
+    for (int r = 0; r <= 3; ++r)
+        openWhole(recordOf(r + 3 * rounds).id, r, onRecord, onRecordBare);
+    for (int r = 0; r <= 3; ++r)
+        openWhole(0, r, whole, wholeBare);
     all->std->Locate(QStringLiteral("id"), maxId / 2);
     const Moves inTable = moveNext(all, moves);
     const int allRows = all->std->RecordCount();
@@ -279,7 +291,9 @@ int main(int argc, char **argv)
                .arg(inTable.statements.size())
                .arg(inTable.moves)
                .arg(perMoveBare, 0, 'f', 3);
-    printFigure(out, QStringLiteral("window over the whole table (%1 rows)").arg(allRows), whole, wholeBare);
+    printFigure(out, QStringLiteral("window over the whole table (%1 rows) on one record vs replay").arg(allRows), onRecord,
+                onRecordBare);
+    printFigure(out, QStringLiteral("window over the whole table on its first record vs replay"), whole, wholeBare);
     printMemory(out, QStringLiteral("  memory of the window over the whole table (8 bytes a key as raw)"),
                 memoryInChild(QStringLiteral("whole"), out));
 

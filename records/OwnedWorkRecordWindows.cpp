@@ -14,11 +14,12 @@ namespace lb {
 
 namespace {
 
-// A new window on the whole table, shown, closed with `owner`; null when the table is empty (it closed
-// itself then), unless it is made for a new record: that one stays open on an empty table.
-Tfstd *ownedWindow(QWidget *owner, bool forNewRecord = false)
+// A new window on the whole table (opened on `recordId` when set), shown, closed with `owner`; null when the
+// table is empty (it closed itself then), unless it is made for a new record: that one stays open on an
+// empty table.
+Tfstd *ownedWindow(QWidget *owner, bool forNewRecord = false, int recordId = 0)
 {
-    auto *w = new Tfstd(nullptr, {}, forNewRecord);
+    auto *w = new Tfstd(nullptr, {}, forNewRecord, recordId);
     if (w->isClosing())
         return nullptr;
     if (owner) {
@@ -36,11 +37,10 @@ Tfstd *ownedWindow(QWidget *owner, bool forNewRecord = false)
 
 QWidget *records::OpenOwnedWorkRecord(int id, QWidget *owner)
 {
-    Tfstd *w = ownedWindow(owner);
+    Tfstd *w = ownedWindow(owner, false, id);
     if (!w)
         return nullptr;
-    w->std->setFilter(QStringLiteral("id = %1").arg(id));
-    if (!w->std->FindFirst())
+    if (w->std->currentKey() != QVariant(qint64(id))) // gone: it shows the first record
         prompter().plain(QStringLiteral("not found!"));
     return w;
 }

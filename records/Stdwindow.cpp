@@ -63,7 +63,8 @@ bool alignLeft(QLayout *layout, QWidget *w)
 
 // --- construction ---------------------------------------------------------------------------------
 
-Tfstd::Tfstd(QWidget *parent, const QString &filter, bool keepWhenEmpty) : QWidget(parent), m_keepWhenEmpty(keepWhenEmpty)
+Tfstd::Tfstd(QWidget *parent, const QString &filter, bool keepWhenEmpty, int recordId)
+    : QWidget(parent), m_keepWhenEmpty(keepWhenEmpty)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     QSqlDatabase db = Data->LBconnection();
@@ -102,7 +103,7 @@ Tfstd::Tfstd(QWidget *parent, const QString &filter, bool keepWhenEmpty) : QWidg
     const ControlsHeld held(*std);
     bindFields();
     connectHandlers();
-    FormCreate(filter);
+    FormCreate(filter, recordId);
 }
 
 void Tfstd::setupForm()
@@ -190,7 +191,12 @@ void Tfstd::bindFields()
         announceGeometry(label);
     }
 
-    DBGrid1->setDataSource(std);
+    // The overview grid follows the table once its page is first shown: it counts the rows and numbers
+    // them, which reads every key of the table.
+    connect(PageControl1, &QTabWidget::currentChanged, this, [this] {
+        if (PageControl1->currentWidget() == TabUebersicht && !DBGrid1->dataSource())
+            DBGrid1->setDataSource(std);
+    });
     // The date column shows date and time (with seconds, as dates without a mask show) whole; 8 pixels are the
     // cell's margins, as for every column.
     const int dateWidth = DBGrid1->fontMetrics().horizontalAdvance(QStringLiteral("88.88.8888 88:88:88")) + 8;
@@ -271,7 +277,7 @@ void Tfstd::connectHandlers()
     });
 }
 
-void Tfstd::FormCreate(const QString &filter)
+void Tfstd::FormCreate(const QString &filter, int recordId)
 {
     stundennavi->hide();
     uProjekt->Open();
@@ -286,7 +292,17 @@ void Tfstd::FormCreate(const QString &filter)
         // The controls take the record once, after the record-change handler has read its customer's
         // hour types: the type then comes from that list, not from a statement of its own.
         const ControlsHeld held(*std);
-        std->Open();
+        if (recordId > 0) {
+            // Straight on the record: nothing of the first record is read and thrown away.
+            std->setReadOnFirstUse(true);
+            std->Open();
+            std->setReadOnFirstUse(false);
+            std->setFilter(QStringLiteral("id = %1").arg(recordId));
+            if (!std->FindFirst())
+                std->First();
+        } else {
+            std->Open();
+        }
     }
 
     const bool del17 = session().hasRight(Right::DeleteAnyWorkRecord);

@@ -23,7 +23,9 @@ public:
     // project), so a large table is not read as a whole first.
     // keepWhenEmpty: the window is opened to create a record and stays open on an empty table (the
     // first record of a new database); else it closes itself when nothing matches.
-    explicit Tfstd(QWidget *parent = nullptr, const QString &filter = {}, bool keepWhenEmpty = false);
+    // recordId set: it opens on that record (filter text "id = recordId", not switched on), on the first one
+    // when that is gone.
+    explicit Tfstd(QWidget *parent = nullptr, const QString &filter = {}, bool keepWhenEmpty = false, int recordId = 0);
 
     // Openers of other windows. ShowRecord/ShowProject create the shared window when there is none (or
     // reuse it), filter on "id = %d" / "projektid = %d", show the navigator when asked, and show it.
@@ -43,7 +45,7 @@ public:
     // --- components ----------------------------------------------------------------------------
 
     // --- handlers --------------------------------------------------------------------------------
-    void FormCreate(const QString &filter);
+    void FormCreate(const QString &filter, int recordId = 0);
     void internChange();
     void neuClick();
     void neu1Click();

@@ -81,6 +81,11 @@ private slots:
     void longStatementReadWhole();
     void statementFailingPartWay_data();
     void statementFailingPartWay();
+    void keyWindowsNavigate_data();
+    void keyWindowsNavigate();
+    void keyWindowsOpenOnOneRow();
+    void keyWindowsSeeOtherWriters();
+    void keyWindowsOwnInsertAndDelete();
 };
 
 void TstDataset::init()
@@ -689,6 +694,213 @@ void TstDataset::keyListBlocks()
     QCOMPARE(keys[n - 1], 2 * (n - 1));
     QCOMPARE(keys.indexOf(qint64(1) << 40), qsizetype(5));
     QVERIFY(keys.bytes() <= size_t(n) * 8 + 8192 * 8);
+}
+
+namespace {
+// The customers' numbers in the dataset's order, walked from the first row on or from the last back.
+QList<int> walked(Dataset &ds, bool backwards)
+{
+    QList<int> seen;
+    if (backwards) {
+        for (ds.Last(); !ds.Bof(); ds.Prior())
+            seen.prepend(ds["KDNR"].AsInteger());
+    } else {
+        for (ds.First(); !ds.Eof(); ds.Next())
+            seen << ds["KDNR"].AsInteger();
+    }
+    return seen;
+}
+
+// Adr with customers 10001 to 10009 (the fixture's five and four more), read two or three keys at a time.
+void nineCustomers(QSqlDatabase db)
+{
+    for (int k = 10006; k <= 10009; ++k)
+        addCustomer(db, k, QStringLiteral("Kunde %1").arg(k));
+}
+} // namespace
+
+void TstDataset::keyWindowsNavigate_data()
+{
+    QTest::addColumn<int>("window");
+    QTest::addColumn<bool>("filtered"); // a filter that keeps more rows than one read takes
+    QTest::newRow("two keys") << 2 << false;
+    QTest::newRow("three keys") << 3 << false;
+    QTest::newRow("two keys, filtered") << 2 << true;
+}
+
+void TstDataset::keyWindowsNavigate()
+{
+    QFETCH(int, window);
+    QFETCH(bool, filtered);
+    nineCustomers(db);
+    Dataset ds(db);
+    ds.setTableName("Adr");
+    ds.setKeyWindow(window);
+    QString where;
+    if (filtered) {
+        for (int k = 10010; k < 10200; ++k) // more rows than a filtered table reads whole
+            addCustomer(db, k, k % 3 ? QStringLiteral("Kunde") : QStringLiteral("weg"));
+        where = "NAME1 IS NULL OR NAME1 <> 'weg'";
+        ds.setFilter(where);
+        ds.setFiltered(true);
+    }
+    QList<int> all;
+    QString err;
+    QVERIFY2(Db::selectIntegers(db, "SELECT KDNR FROM Adr" + (filtered ? " WHERE " + where : QString()) + " ORDER BY KDNR", {},
+                                [&all](qint64 k) { all << int(k); }, &err),
+             qPrintable(err));
+    const int n = int(all.size());
+    QVERIFY(n > (filtered ? 64 : 8));
+    ds.Open();
+    QCOMPARE(walked(ds, false), all);
+    QVERIFY(ds.Eof());
+    QCOMPARE(walked(ds, true), all);
+    QVERIFY(ds.Bof());
+
+    // Far away and back, across several windows.
+    QVERIFY(ds.Locate("KDNR", all[n - 2]));
+    ds.MoveBy(-(n - 3));
+    QCOMPARE(ds["KDNR"].AsInteger(), all[1]);
+    ds.MoveBy(n - 4);
+    QCOMPARE(ds["KDNR"].AsInteger(), all[n - 3]);
+    ds.MoveBy(-2 * n);
+    QVERIFY(ds.Bof());
+    QCOMPARE(ds["KDNR"].AsInteger(), all[0]);
+    ds.MoveBy(2 * n);
+    QVERIFY(ds.Eof());
+    QCOMPARE(ds["KDNR"].AsInteger(), all[n - 1]);
+    ds.Last();
+    ds.Prior();
+    QCOMPARE(ds["KDNR"].AsInteger(), all[n - 2]);
+
+    // Row numbers count from the first row wherever the window stands.
+    QVERIFY(ds.Locate("KDNR", all[5]));
+    QCOMPARE(ds.RecNo(), 6);
+    QCOMPARE(ds.RecordCount(), n);
+    QCOMPARE(ds["KDNR"].AsInteger(), all[5]);
+    ds.setRecNo(3);
+    QCOMPARE(ds["KDNR"].AsInteger(), all[2]);
+    QCOMPARE(ds.valueAt(7, ds.FieldIndex("KDNR")).toInt(), all[7]);
+    QVERIFY(!ds.Locate("KDNR", 99999));
+    QCOMPARE(ds["KDNR"].AsInteger(), all[2]);
+}
+
+void TstDataset::keyWindowsOpenOnOneRow()
+{
+    // A dataset opened on one record of a large table reads keys around it, never the whole key set;
+    // only a count or a row's number reads every key.
+    nineCustomers(db);
+    Dataset ds(db);
+    ds.setTableName("Adr");
+    ds.setKeyWindow(4);
+    ds.setReadOnFirstUse(true);
+    ds.Open();
+    Statements seen;
+    // Reads of every key: unbounded, or in ranges far larger than a window (PostgreSQL).
+    const auto wholeReads = [&seen] {
+        static const QRegularExpression limit("LIMIT (\\d+)");
+        int n = 0;
+        for (const QString &s : std::as_const(seen.sql)) {
+            const QRegularExpressionMatch m = limit.match(s);
+            n += (s.contains("FROM \"Adr\"", Qt::CaseInsensitive) || s.contains("FROM Adr", Qt::CaseInsensitive)) &&
+                 (m.hasMatch() ? m.captured(1).toInt() > 1000 : !s.contains("WHERE"));
+        }
+        return n;
+    };
+    QVERIFY(ds.Locate("KDNR", 10007));
+    QCOMPARE(ds["NAME1"].AsString(), QString("Kunde 10007"));
+    QVERIFY(!ds.IsEmpty());
+    QVERIFY(ds.Locate("KDNR", 10002)); // beyond the window
+    ds.Next();
+    QCOMPARE(ds["KDNR"].AsInteger(), 10003);
+    ds.Last();
+    QCOMPARE(ds["KDNR"].AsInteger(), 10009);
+    QVERIFY(seen.reading("Adr") > 0);
+    QCOMPARE(wholeReads(), 0);
+    QCOMPARE(ds.RecNo(), 9);
+    QCOMPARE(ds.RecordCount(), 9);
+    QCOMPARE(wholeReads(), 1);
+}
+
+void TstDataset::keyWindowsSeeOtherWriters()
+{
+    // Rows another user adds or removes are seen as the next window is read; the row being shown
+    // gone, the one that followed it takes its place.
+    nineCustomers(db);
+    QSqlDatabase other = tf->openWork("ds2");
+    Dataset ds(db);
+    ds.setTableName("Adr");
+    ds.setKeyWindow(2);
+    ds.Open();
+    ds.First();
+    QCOMPARE(ds["KDNR"].AsInteger(), 10001);
+    QVERIFY(Db::exec(other, "DELETE FROM Adr WHERE KDNR IN (10004, 10008)"));
+    addCustomer(other, 10012, "neu hinten");
+    QList<int> seen;
+    for (; !ds.Eof(); ds.Next())
+        seen << ds["KDNR"].AsInteger();
+    QCOMPARE(seen, QList<int>({10001, 10002, 10003, 10005, 10006, 10007, 10009, 10012}));
+    addCustomer(other, 10000, "neu vorn");
+    ds.Refresh(); // a window read anew around the row shown reaches the new first row
+    QCOMPARE(ds["KDNR"].AsInteger(), 10012);
+    ds.First();
+    QCOMPARE(ds["KDNR"].AsInteger(), 10000);
+
+    QVERIFY(ds.Locate("KDNR", 10006));
+    QVERIFY(Db::exec(other, "DELETE FROM Adr WHERE KDNR = 10006"));
+    ds.Refresh();
+    QCOMPARE(ds["KDNR"].AsInteger(), 10007);
+    QVERIFY(Db::exec(other, "DELETE FROM Adr WHERE KDNR = 10007"));
+    QVERIFY_THROWS_EXCEPTION(DbError, ds.RefreshRecord());
+    QCOMPARE(ds["KDNR"].AsInteger(), 10009);
+    ds.Prior();
+    QCOMPARE(ds["KDNR"].AsInteger(), 10005);
+    QCOMPARE(ds.RecordCount(), 7);
+}
+
+void TstDataset::keyWindowsOwnInsertAndDelete()
+{
+    nineCustomers(db);
+    Dataset ds(db);
+    ds.setTableName("Adr");
+    ds.setKeyWindow(2);
+    ds.Open();
+    QVERIFY(ds.Locate("KDNR", 10004));
+    // A new row goes where it was made and is listed once, though its key lies in a window read later.
+    ds.Insert();
+    ds["KDNR"].SetAsInteger(10020);
+    ds["NAME1"].SetAsString("eingefügt");
+    ds.Post();
+    QCOMPARE(ds["KDNR"].AsInteger(), 10020);
+    ds.Prior();
+    QCOMPARE(ds["KDNR"].AsInteger(), 10003);
+    ds.Next();
+    ds.Next();
+    QCOMPARE(ds["KDNR"].AsInteger(), 10004);
+    QList<int> rest;
+    for (; !ds.Eof(); ds.Next())
+        rest << ds["KDNR"].AsInteger();
+    QCOMPARE(rest, QList<int>({10004, 10005, 10006, 10007, 10008, 10009}));
+
+    // Appending goes to the end; a cancel returns to the row it left.
+    QVERIFY(ds.Locate("KDNR", 10002));
+    ds.Append();
+    QCOMPARE(ds.RecNo(), 11);
+    ds.Cancel();
+    QCOMPARE(ds["KDNR"].AsInteger(), 10002);
+
+    // Deleting the last row of a window moves to the row after it.
+    ds.Close();
+    ds.Open();
+    ds.Next();
+    QCOMPARE(ds["KDNR"].AsInteger(), 10002);
+    ds.Delete();
+    QCOMPARE(ds["KDNR"].AsInteger(), 10003);
+    ds.Last();
+    ds.Delete();
+    QCOMPARE(ds["KDNR"].AsInteger(), 10009);
+    QCOMPARE(walked(ds, false), QList<int>({10001, 10003, 10004, 10005, 10006, 10007, 10008, 10009}));
+    QCOMPARE(Db::scalar(db, "SELECT count(*) FROM Adr").toInt(), 8);
 }
 
 int main(int argc, char **argv)

@@ -362,7 +362,7 @@ bool DbControl::linked() const
 
 bool DbControl::hasRow() const
 {
-    return linked() && (m_ds->RecordCount() > 0 || m_ds->state() == Dataset::State::Insert);
+    return linked() && (!m_ds->IsEmpty() || m_ds->state() == Dataset::State::Insert);
 }
 
 QVariant DbControl::fieldValue() const

@@ -170,9 +170,9 @@ void Dataset::readNow() const
         self->readStatement();
     }
     self->m_unread = false;
-    self->m_pos = RecordCount() > 0 ? 0 : -1;
+    self->m_pos = held() > 0 ? 0 : -1;
     self->m_bof = true;
-    self->m_eof = RecordCount() == 0;
+    self->m_eof = held() == 0;
 }
 
 bool Dataset::readQuietly() const
@@ -195,7 +195,16 @@ int Dataset::RecordCount() const
 {
     if (m_state == State::Inactive || (m_unread && !readQuietly()))
         return 0;
-    return tableMode() ? int(m_keys.size()) : int(m_rows.size());
+    wholeQuietly();
+    return held();
+}
+
+bool Dataset::IsEmpty() const
+{
+    // A window of keys holds at least the current row while the table has any.
+    if (m_state == State::Inactive || (m_unread && !readQuietly()))
+        return true;
+    return held() == 0;
 }
 
 bool Dataset::Eof() const
@@ -216,6 +225,7 @@ int Dataset::RecNo() const
 {
     if (m_unread)
         readQuietly();
+    wholeQuietly();
     return m_pos + 1;
 }
 
@@ -234,6 +244,7 @@ void Dataset::Open()
         if (!tableMode())
             m_defsLoaded = false;
         m_keys.clear();
+        m_headKnown = m_tailKnown = true;
         m_rows.clear();
         m_cache.clear();
         m_valueIndex.clear();
@@ -247,9 +258,9 @@ void Dataset::Open()
     }
     m_state = State::Browse;
     m_modified = false;
-    m_pos = m_unread || RecordCount() == 0 ? -1 : 0;
+    m_pos = m_unread || held() == 0 ? -1 : 0;
     m_bof = true;
-    m_eof = m_unread || RecordCount() == 0;
+    m_eof = m_unread || held() == 0;
     emit opened();
     emit stateChanged();
     emit rowsChanged();
@@ -267,6 +278,8 @@ void Dataset::Close()
     m_state = State::Inactive;
     m_unread = false;
     m_keys.clear();
+    m_headKnown = m_tailKnown = true;
+    m_placed.clear();
     forgetLookups();
     m_valueIndex.clear();
     m_rows.clear();
@@ -301,19 +314,20 @@ void Dataset::Refresh()
     }
     ensureNoPending();
     const QVariant key = currentKey();
-    const int oldPos = m_pos;
+    int oldPos = m_pos, following = -1;
+    int pos = -1;
     if (tableMode())
-        readKeys();
+        pos = readKeys(key, &following);
     else
         readStatement();
-    int pos = -1;
-    if (tableMode() && key.isValid())
-        pos = positionOfKey(key.toLongLong());
+    // A row gone meanwhile: the one that followed it (in a window the row's place is new).
+    if (following >= 0)
+        oldPos = following;
     if (pos < 0)
-        pos = RecordCount() == 0 ? -1 : std::clamp(oldPos, 0, RecordCount() - 1);
+        pos = held() == 0 ? -1 : std::clamp(oldPos, 0, held() - 1);
     m_pos = pos;
-    m_eof = RecordCount() == 0;
-    m_bof = RecordCount() == 0;
+    m_eof = held() == 0;
+    m_bof = held() == 0;
     emit rowsChanged();
     afterScroll();
 }
@@ -328,10 +342,7 @@ void Dataset::RefreshRecord()
     Row r = fetchRowByKey(key); // a failed read keeps the row read before
     if (r.isEmpty()) {
         // Deleted by another user meanwhile.
-        m_cache.remove(key);
-        m_keys.erase(m_pos);
-        if (m_pos >= int(m_keys.size()))
-            m_pos = int(m_keys.size()) - 1;
+        keyGone(m_pos);
         emit rowsChanged();
         emitCurrent();
         throw DbError(QStringLiteral("Der Datensatz wurde inzwischen von einem anderen Benutzer gelöscht."));

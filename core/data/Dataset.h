@@ -2,8 +2,11 @@
 // Datasets: a table or a statement with a current row, states browse/edit/insert, events,
 // filters, master-detail links, look-up and calculated fields. Every window and rule is written on it.
 //
-// Tables are read as a key set: opening reads only the keys in order (8 bytes a key); rows are fetched
+// Tables are read as a key set: opening reads only the keys in order (4 or 8 bytes a key); rows are fetched
 // in pages around the position, so a table of a million rows opens without copying it into memory.
+// A table in the order of its key alone is read in windows of keys along that order, around the row
+// wanted, and further windows as moving reaches a window's end; the whole key set is read only when a
+// row's number or the count is asked for (RecordCount, RecNo, valueAt of a grid).
 // Statements (queries) are read completely; they are lists.
 // A dataset set to read on first use (look-up sources, lists, the shared datasets of the data module)
 // opens without reading: its rows, and a table's description, are read when something first needs them.
@@ -17,11 +20,13 @@
 #include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
+#include <algorithm>
 #include <exception>
 #include <functional>
 #include <limits>
@@ -191,7 +196,7 @@ public:
     void MoveBy(int n);
     bool Eof() const;
     bool Bof() const;
-    bool IsEmpty() const { return RecordCount() == 0; }
+    bool IsEmpty() const; // without counting
     int RecordCount() const;
     int RecNo() const; // 1-based, 0 when empty
     void setRecNo(int recNo);
@@ -200,6 +205,8 @@ public:
     {
         return Locate(field, QVariantList{value}, options);
     }
+    // Keys a table reads at a time when it reads them in windows (small in tests).
+    void setKeyWindow(int keys) { m_keyWindow = std::max(2, keys); }
     // Suspends the change signals bound controls follow (counted).
     void DisableControls();
     void EnableControls();
@@ -265,7 +272,22 @@ private:
     QString baseWhere(QVariantList &params) const;
     QString orderBy() const;
     QString selectColumns() const;
-    void readKeys();
+    // Reads the key set anew: a window around `around` (from the start without it) where the order is the
+    // key alone, else every key. Gives the position of `around`, or -1; `following`: where a gone
+    // `around` stood (-1 when that is not known).
+    int readKeys(const QVariant &around = {}, int *following = nullptr);
+    void readAllKeys(const QString &where, const QVariantList &params);
+    bool keyWindows() const; // the order is the key alone
+    bool keysWhole() const { return m_headKnown && m_tailKnown; }
+    int held() const; // rows in memory: a table's key window, a statement's rows
+    // Up to `limit` keys of the dataset's rows beyond `bound` (excluded unless `inclusive`; from the start or
+    // the end while null), going backwards or forwards, nearest first.
+    std::vector<qint64> keysBeyond(const QVariant &bound, bool backwards, bool inclusive, int limit) const;
+    bool extendKeys(bool forward, int atLeast = 0); // the next window on that side; false: none left
+    void keysAtEnd(bool last);                     // the first or the last window
+    void readWholeKeys();                          // every key, the position kept on its row
+    bool wholeQuietly() const;
+    void keyGone(int pos);                         // a row deleted: its key leaves, the position stays in place
     bool readFewRows(const QString &where, const QVariantList &params); // false: more than a page
     void readStatement();
     // Reads what Open() left unread; const so that counts and Eof can read first.
@@ -300,7 +322,8 @@ private:
     // rowsOnly: the rows are taken through a RowReader alone (see Db::runRows).
     QSqlQuery select(const QString &sql, const QVariantList &params, const QString &context = {}, bool rowsOnly = false) const;
     QString keySelect(const QString &where) const; // the key column in the dataset's order
-    bool moveToFirstListed(QSqlQuery &keys);        // moves to the first of `keys` the dataset holds
+    // Moves to the first key the statement gives that the dataset holds; false when none.
+    bool moveToFirstListed(const QString &sql, const QVariantList &params, const QString &context);
     // Look-up fields: the value for `row` (rowIndex: its index, -1 for the buffer), read by key.
     QVariant lookup(int field, const QVariant &key, int rowIndex);
     int lookupKeyColumn(int field) const { return field < m_lookupKeyIndex.size() ? m_lookupKeyIndex[field] : -1; }
@@ -342,7 +365,11 @@ private:
     State m_state = State::Inactive;
     bool m_readOnFirstUse = false;
     bool m_unread = false;            // open, rows not read yet
-    KeyList m_keys;                   // table mode
+    KeyList m_keys;                   // table mode: the key window
+    bool m_headKnown = true, m_tailKnown = true; // the window begins at the first / ends at the last row
+    qint64 m_lowKey = 0, m_highKey = 0;          // the window's bounds as read (rows added later aside)
+    QSet<qint64> m_placed;                       // keys the program added into a partial window
+    int m_keyWindow = 1024;
     RowStore m_rows;                  // statement mode
     QHash<qint64, Row> m_cache;       // table mode page cache
     int m_pos = -1;
@@ -350,6 +377,7 @@ private:
     Row m_buffer;                     // edit/insert buffer
     bool m_modified = false;
     int m_savedPos = -1;              // position before insert
+    QVariant m_savedKey;              // and its key
     int m_disableCount = 0;
     bool m_scrollPending = false;
     bool m_inCalc = false;

@@ -16,7 +16,7 @@ void Dataset::Edit()
         return;
     if (!tableMode())
         throw DbError(QStringLiteral("Diese Abfrage kann nicht bearbeitet werden."));
-    if (RecordCount() == 0)
+    if (held() == 0)
         throw DbError(QStringLiteral("Es ist kein Datensatz zum Bearbeiten vorhanden."));
     if (BeforeEdit)
         BeforeEdit(*this);
@@ -38,6 +38,9 @@ void Dataset::doInsert(bool append)
         throw DbError(QStringLiteral("In diese Abfrage kann nicht eingefügt werden."));
     if (m_master && (!m_master->Active() || m_master->IsEmpty()))
         throw DbError(QStringLiteral("Es ist kein übergeordneter Datensatz vorhanden."));
+    m_savedKey = currentKey();
+    if (append)
+        keysAtEnd(true); // a new row goes after the last one
     if (BeforeInsert)
         BeforeInsert(*this);
     m_savedPos = m_pos;
@@ -55,7 +58,7 @@ void Dataset::doInsert(bool append)
     m_state = State::Insert;
     m_modified = false;
     if (append)
-        m_pos = RecordCount();
+        m_pos = held();
     else if (m_pos < 0)
         m_pos = 0;
     computeExtras(m_buffer);
@@ -99,6 +102,8 @@ void Dataset::postInsert()
         throw DbError(QStringLiteral("Der gespeicherte Datensatz wurde nicht wiedergefunden."));
     const int pos = std::clamp(m_pos, 0, int(m_keys.size()));
     m_keys.insert(pos, key);
+    if (!keysWhole())
+        m_placed.insert(key); // the next window read must not bring it a second time
     m_cache.insert(key, stored);
     m_valueIndex.clear();
     m_pos = pos;
@@ -175,8 +180,17 @@ void Dataset::Cancel()
     m_state = State::Browse;
     m_buffer.clear();
     m_modified = false;
-    if (wasInsert)
-        m_pos = RecordCount() == 0 ? -1 : std::clamp(m_savedPos, 0, RecordCount() - 1);
+    if (wasInsert) {
+        // Back on the row it stood on, also where an append moved the window to the end.
+        int pos = m_savedKey.isValid() ? positionOfKey(m_savedKey.toLongLong()) : -1;
+        if (pos < 0 && m_savedKey.isValid() && !keysWhole()) {
+            try {
+                pos = readKeys(m_savedKey);
+            } catch (const DbError &) {
+            }
+        }
+        m_pos = pos >= 0 ? pos : held() == 0 ? -1 : std::clamp(m_savedPos, 0, held() - 1);
+    }
     emit stateChanged();
     emitCurrent();
     if (AfterCancel)
@@ -191,7 +205,7 @@ void Dataset::Delete()
         Cancel();
         return;
     }
-    if (RecordCount() == 0)
+    if (held() == 0)
         throw DbError(QStringLiteral("Es ist kein Datensatz zum Löschen vorhanden."));
     if (!tableMode())
         throw DbError(QStringLiteral("Aus dieser Abfrage kann nicht gelöscht werden."));
@@ -208,11 +222,7 @@ void Dataset::Delete()
         m_modified = false;
         emit stateChanged();
     }
-    m_keys.erase(m_pos);
-    m_cache.remove(key);
-    m_valueIndex.clear();
-    if (m_pos >= int(m_keys.size()))
-        m_pos = int(m_keys.size()) - 1;
+    keyGone(m_pos);
     m_eof = m_keys.empty();
     m_bof = m_keys.empty();
     emit rowsChanged();

@@ -316,7 +316,7 @@ QVariant Dataset::bufferValue(int field)
 
 QVariant Dataset::rowValue(int index, int field)
 {
-    if (index < 0 || index >= RecordCount())
+    if (index < 0 || index >= held())
         return {};
     if (field < 0 || field >= m_defs.size() || m_defs[field].origin != FieldOrigin::Lookup)
         return storedValue(index, field);
@@ -348,6 +348,7 @@ void Dataset::setValue(const QString &name, const QVariant &v)
 QVariant Dataset::valueAt(int row, int field)
 {
     readNow();
+    readWholeKeys(); // a row's number counts from the first row
     const bool lookupField = field >= 0 && field < m_defs.size() && m_defs[field].origin == FieldOrigin::Lookup;
     // The insert buffer is not one of the stored rows: value() reads it.
     if (m_state == State::Edit && row == m_pos)

@@ -71,7 +71,7 @@ void Dataset::prefetchLookups(int field, int rowIndex)
     const int ki = m_lookupKeyIndex[field];
     QVariantList keys;
     QSet<QString> seen;
-    const int from = std::max(0, rowIndex - PageSize / 4), to = std::min(RecordCount(), from + PageSize);
+    const int from = std::max(0, rowIndex - PageSize / 4), to = std::min(held(), from + PageSize);
     for (int r = from; r < to; ++r) {
         QVariant key;
         if (!tableMode()) {
@@ -266,6 +266,7 @@ int Dataset::indexOfValue(int field, const QVariant &v)
     if (!Active() || field < 0)
         return -1;
     readNow();
+    readWholeKeys(); // the index gives rows by number
     if (field >= m_defs.size())
         return -1;
     auto it = m_valueIndex.find(field);

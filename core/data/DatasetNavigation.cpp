@@ -10,7 +10,7 @@ using namespace dsi;
 
 void Dataset::setPosition(int pos, bool fireScroll)
 {
-    const int n = RecordCount();
+    const int n = held();
     if (n == 0) {
         m_pos = -1;
         m_eof = m_bof = true;
@@ -41,8 +41,9 @@ void Dataset::First()
     checkActive("First");
     readNow();
     ensureNoPending();
+    keysAtEnd(false);
     m_bof = true;
-    m_eof = RecordCount() == 0;
+    m_eof = held() == 0;
     setPosition(0);
 }
 
@@ -51,9 +52,10 @@ void Dataset::Last()
     checkActive("Last");
     readNow();
     ensureNoPending();
+    keysAtEnd(true);
     m_eof = true;
-    m_bof = RecordCount() == 0;
-    setPosition(RecordCount() - 1);
+    m_bof = held() == 0;
+    setPosition(held() - 1);
 }
 
 void Dataset::Next()
@@ -61,7 +63,7 @@ void Dataset::Next()
     checkActive("Next");
     readNow();
     ensureNoPending();
-    if (m_pos + 1 >= RecordCount()) {
+    if (m_pos + 1 >= held() && !extendKeys(true)) {
         m_eof = true;
         return;
     }
@@ -75,7 +77,7 @@ void Dataset::Prior()
     checkActive("Prior");
     readNow();
     ensureNoPending();
-    if (m_pos <= 0) {
+    if (m_pos <= 0 && !extendKeys(false)) {
         m_bof = true;
         return;
     }
@@ -89,9 +91,13 @@ void Dataset::MoveBy(int n)
     checkActive("MoveBy");
     readNow();
     ensureNoPending();
+    while (m_pos + n >= held() && extendKeys(true, m_pos + n - held() + 1)) {
+    }
+    while (m_pos + n < 0 && extendKeys(false, -(m_pos + n))) {
+    }
     const int target = m_pos + n;
-    m_bof = target < 0 || RecordCount() == 0;
-    m_eof = target >= RecordCount();
+    m_bof = target < 0 || held() == 0;
+    m_eof = target >= held();
     setPosition(target);
 }
 
@@ -99,6 +105,7 @@ void Dataset::setRecNo(int recNo)
 {
     checkActive("RecNo");
     readNow();
+    readWholeKeys();
     if (recNo - 1 == m_pos && m_state == State::Browse)
         return;
     ensureNoPending();
@@ -109,7 +116,7 @@ void Dataset::setRecNo(int recNo)
 bool Dataset::Locate(const QString &fields, const QVariantList &values, int options)
 {
     checkActive("Locate");
-    readNow();
+    needDefs();
     ensureNoPending();
     const QStringList names = splitNames(fields);
     if (names.size() != values.size())
@@ -177,12 +184,11 @@ bool Dataset::Locate(const QString &fields, const QVariantList &values, int opti
             }
         }
         where += (where.isEmpty() ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ")) + conds.join(QStringLiteral(" AND "));
-        QSqlQuery q = select(keySelect(where), params);
-        const bool found = moveToFirstListed(q);
-        Db::recycle(m_db, std::move(q));
-        return found;
+        return moveToFirstListed(keySelect(where), params, {});
     }
-    const int n = RecordCount();
+    readNow();
+    readWholeKeys();
+    const int n = held();
     for (int r = 0; r < n; ++r) {
         bool ok = true;
         for (int k = 0; k < idx.size() && ok; ++k)
@@ -199,11 +205,11 @@ bool Dataset::Locate(const QString &fields, const QVariantList &values, int opti
 bool Dataset::FindFirst()
 {
     checkActive("FindFirst");
-    readNow();
+    needDefs();
     ensureNoPending();
     if (m_filter.trimmed().isEmpty()) {
         First();
-        return RecordCount() > 0;
+        return held() > 0;
     }
     if (!tableMode())
         throw DbError(QStringLiteral("FindFirst ist nur für Tabellen möglich."));
@@ -211,10 +217,7 @@ bool Dataset::FindFirst()
     QString where = baseWhere(params);
     if (!m_filtered)
         where += (where.isEmpty() ? QStringLiteral(" WHERE (") : QStringLiteral(" AND (")) + m_filter + QLatin1Char(')');
-    QSqlQuery q = select(keySelect(where), params, m_filter);
-    const bool found = moveToFirstListed(q);
-    Db::recycle(m_db, std::move(q));
-    return found;
+    return moveToFirstListed(keySelect(where), params, m_filter);
 }
 
 void Dataset::DisableControls()

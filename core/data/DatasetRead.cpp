@@ -280,17 +280,59 @@ QString Dataset::selectColumns() const
     return m_columnList;
 }
 
-void Dataset::readKeys()
+bool Dataset::keyWindows() const
 {
+    return tableMode() && splitNames(m_index).isEmpty();
+}
+
+int Dataset::held() const
+{
+    return tableMode() ? int(m_keys.size()) : int(m_rows.size());
+}
+
+int Dataset::readKeys(const QVariant &around, int *following)
+{
+    if (following)
+        *following = -1;
     QVariantList params;
     const QString where = baseWhere(params);
-    if (!where.isEmpty() && readFewRows(where, params))
-        return;
+    m_placed.clear();
+    if (!where.isEmpty() && readFewRows(where, params)) {
+        m_headKnown = m_tailKnown = true;
+    } else if (!keyWindows()) {
+        readAllKeys(where, params);
+        m_cache.clear();
+    } else {
+        // Half a window before the row wanted, the rest from it on; from the start without one.
+        const int half = around.isValid() ? m_keyWindow / 2 : 0;
+        const std::vector<qint64> before = around.isValid() ? keysBeyond(around, true, false, half) : std::vector<qint64>();
+        const std::vector<qint64> after = keysBeyond(around, false, true, m_keyWindow - half);
+        KeyList keys;
+        for (auto k = before.rbegin(); k != before.rend(); ++k)
+            keys.push_back(*k);
+        for (const qint64 k : after)
+            keys.push_back(k);
+        m_keys.swap(keys);
+        m_headKnown = !around.isValid() || int(before.size()) < half;
+        m_tailKnown = int(after.size()) < m_keyWindow - half;
+        m_lowKey = m_keys.empty() ? 0 : m_keys[0];
+        m_highKey = m_keys.empty() ? 0 : m_keys[m_keys.size() - 1];
+        m_cache.clear();
+        if (following && around.isValid())
+            *following = int(before.size());
+    }
+    m_valueIndex.clear();
+    forgetLookups();
+    return around.isValid() ? positionOfKey(around.toLongLong()) : -1;
+}
+
+void Dataset::readAllKeys(const QString &where, const QVariantList &params)
+{
     KeyList keys;
     QString err;
     // PostgreSQL sends a key set as one text, and its client library keeps a buffer as large as the
     // largest text it ever received: a table in key order is read in ranges of the key instead.
-    const bool inRanges = Db::dialect(m_db) == Dialect::PostgreSQL && splitNames(m_index).isEmpty();
+    const bool inRanges = Db::dialect(m_db) == Dialect::PostgreSQL && keyWindows();
     constexpr qsizetype Range = 250000;
     for (qint64 last = 0;;) {
         QString sql = keySelect(where);
@@ -309,9 +351,136 @@ void Dataset::readKeys()
             break;
     }
     m_keys.swap(keys);
-    m_cache.clear();
+    m_headKnown = m_tailKnown = true;
+    m_placed.clear();
+}
+
+std::vector<qint64> Dataset::keysBeyond(const QVariant &bound, bool backwards, bool inclusive, int limit) const
+{
+    QVariantList params;
+    QString where = baseWhere(params);
+    const QString key = Db::identifier(m_db, m_keyField);
+    if (bound.isValid()) {
+        const QString cmp = backwards ? (inclusive ? QStringLiteral("<=") : QStringLiteral("<"))
+                                      : (inclusive ? QStringLiteral(">=") : QStringLiteral(">"));
+        where += (where.isEmpty() ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ")) + key + QLatin1Char(' ') + cmp +
+                 QStringLiteral(" ?");
+        params << bound;
+    }
+    const QString sql = QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %1%4 LIMIT %5")
+                            .arg(key, Db::identifier(m_db, m_table), where,
+                                 backwards ? QStringLiteral(" DESC") : QString())
+                            .arg(limit);
+    std::vector<qint64> keys;
+    QString err;
+    if (!Db::selectIntegers(m_db, prepared(sql), params, [&](qint64 k) { keys.push_back(k); }, &err))
+        throw DbError(QStringLiteral("%1\n%2").arg(err, m_filtered ? m_filter : sql));
+    return keys;
+}
+
+bool Dataset::extendKeys(bool forward, int atLeast)
+{
+    for (;;) {
+        if (forward ? m_tailKnown : m_headKnown)
+            return false;
+        const int limit = std::max(m_keyWindow, atLeast);
+        const std::vector<qint64> more = keysBeyond(forward ? m_highKey : m_lowKey, !forward, false, limit);
+        if (int(more.size()) < limit)
+            (forward ? m_tailKnown : m_headKnown) = true;
+        if (more.empty())
+            return false;
+        (forward ? m_highKey : m_lowKey) = more.back();
+        int added = 0;
+        if (forward) {
+            for (const qint64 k : more)
+                if (!m_placed.contains(k)) { // added by the program into the window already
+                    m_keys.push_back(k);
+                    ++added;
+                }
+        } else {
+            KeyList keys;
+            for (auto k = more.rbegin(); k != more.rend(); ++k)
+                if (!m_placed.contains(*k)) {
+                    keys.push_back(*k);
+                    ++added;
+                }
+            for (qsizetype i = 0; i < m_keys.size(); ++i)
+                keys.push_back(m_keys[i]);
+            m_keys.swap(keys);
+            m_pos += added;
+            if (m_savedPos >= 0)
+                m_savedPos += added;
+        }
+        if (added > 0)
+            return true;
+    }
+}
+
+void Dataset::keysAtEnd(bool last)
+{
+    if (last ? m_tailKnown : m_headKnown)
+        return;
+    std::vector<qint64> keys = keysBeyond({}, last, false, m_keyWindow);
+    if (last)
+        std::reverse(keys.begin(), keys.end());
+    KeyList window;
+    for (const qint64 k : keys)
+        window.push_back(k);
+    m_keys.swap(window);
+    m_placed.clear();
+    m_headKnown = !last || int(keys.size()) < m_keyWindow;
+    m_tailKnown = last || int(keys.size()) < m_keyWindow;
+    m_lowKey = m_keys.empty() ? 0 : m_keys[0];
+    m_highKey = m_keys.empty() ? 0 : m_keys[m_keys.size() - 1];
+    m_pos = m_keys.empty() ? -1 : 0;
+}
+
+void Dataset::readWholeKeys()
+{
+    if (!tableMode() || keysWhole())
+        return;
+    // The position (and that of a row being inserted) stays on its row; past the end stays past it.
+    const auto keyAt = [this](int pos) { return pos >= 0 && pos < m_keys.size() ? QVariant(m_keys[pos]) : QVariant(); };
+    const QVariant current = keyAt(m_pos), saved = keyAt(m_savedPos);
+    const bool pastEnd = m_pos >= held();
+    QVariantList params;
+    const QString where = baseWhere(params);
+    readAllKeys(where, params);
+    const auto positionOf = [this](const QVariant &key, int fallback) {
+        const int pos = key.isValid() ? positionOfKey(key.toLongLong()) : -1;
+        return pos >= 0 ? pos : std::clamp(fallback, held() == 0 ? -1 : 0, held() - 1);
+    };
+    m_pos = pastEnd ? held() : positionOf(current, m_pos);
+    m_savedPos = positionOf(saved, m_savedPos);
     m_valueIndex.clear();
-    forgetLookups();
+}
+
+bool Dataset::wholeQuietly() const
+{
+    if (!tableMode() || keysWhole())
+        return true;
+    try {
+        const_cast<Dataset *>(this)->readWholeKeys();
+        return true;
+    } catch (const std::exception &) {
+        return false; // shown by the next call that may throw
+    }
+}
+
+void Dataset::keyGone(int pos)
+{
+    const qint64 key = m_keys[pos];
+    m_cache.remove(key);
+    m_placed.remove(key);
+    m_keys.erase(pos);
+    // The row that followed takes its place, also from beyond the window.
+    if (m_pos >= held())
+        extendKeys(true);
+    if (held() == 0)
+        extendKeys(false);
+    if (m_pos >= held())
+        m_pos = held() - 1;
+    m_valueIndex.clear();
 }
 
 bool Dataset::readFewRows(const QString &where, const QVariantList &params)
@@ -431,18 +600,35 @@ QString Dataset::keySelect(const QString &where) const
     return QStringLiteral("SELECT %1 FROM %2%3%4").arg(Db::identifier(m_db, m_keyField), Db::identifier(m_db, m_table), where, orderBy());
 }
 
-bool Dataset::moveToFirstListed(QSqlQuery &q)
+bool Dataset::moveToFirstListed(const QString &sql, const QVariantList &params, const QString &context)
 {
-    // Keys come in the dataset's order: the first one the dataset holds wins.
-    while (q.next()) {
-        const int pos = positionOfKey(q.value(0).toLongLong());
-        if (pos >= 0) {
-            m_bof = m_eof = false;
-            setPosition(pos);
-            return true;
+    // Keys come in the dataset's order: the first one the dataset holds wins. A statement that asks for
+    // the dataset's own rows finds one it holds first; a window of keys is read around it.
+    QSqlQuery q = select(sql, params, context);
+    int pos = -1;
+    QVariant beyond;
+    while (pos < 0 && q.next()) {
+        const qint64 key = q.value(0).toLongLong();
+        pos = m_unread ? -1 : positionOfKey(key);
+        if (pos < 0 && (m_unread || !keysWhole())) {
+            beyond = key;
+            break;
         }
     }
-    return false;
+    Db::recycle(m_db, std::move(q));
+    if (beyond.isValid()) {
+        pos = readKeys(beyond);
+        m_unread = false;
+        if (pos < 0) // gone meanwhile
+            m_pos = held() > 0 ? 0 : -1;
+    }
+    if (pos < 0) {
+        readNow(); // as every other move leaves it
+        return false;
+    }
+    m_bof = m_eof = false;
+    setPosition(pos);
+    return true;
 }
 
 int Dataset::positionOfKey(qint64 key) const
@@ -512,7 +698,7 @@ void Dataset::fetchPage(int index)
 
 const Dataset::Row *Dataset::rowAt(int index)
 {
-    if (index < 0 || index >= RecordCount())
+    if (index < 0 || index >= held())
         return nullptr;
     if (!tableMode())
         return nullptr; // a statement's rows are read through storedValue()
