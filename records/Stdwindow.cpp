@@ -20,6 +20,7 @@
 #include <QCloseEvent>
 #include <QIcon>
 #include <QLayout>
+#include <QScopedValueRollback>
 #include <QStyle>
 
 namespace lb {
@@ -259,7 +260,7 @@ void Tfstd::connectHandlers()
     // The record-change handler runs whenever another id becomes current (a new row receiving its id too),
     // whoever moved the row: the navigator, the grid, an opener.
     auto follow = [this] {
-        if (m_closing || !std->Active())
+        if (m_closing || m_opening || !std->Active())
             return;
         const QVariant id = std->state() == Dataset::State::Insert ? QVariant() : std->currentKey();
         if (std->IsEmpty() && std->state() != Dataset::State::Insert) {
@@ -292,17 +293,22 @@ void Tfstd::FormCreate(const QString &filter, int recordId)
         // The controls take the record once, after the record-change handler has read its customer's
         // hour types: the type then comes from that list, not from a statement of its own.
         const ControlsHeld held(*std);
-        if (recordId > 0) {
-            // Straight on the record: nothing of the first record is read and thrown away.
-            std->setReadOnFirstUse(true);
-            std->Open();
-            std->setReadOnFirstUse(false);
-            std->setFilter(QStringLiteral("id = %1").arg(recordId));
-            if (!std->FindFirst())
-                std->First();
-        } else {
-            std->Open();
+        {
+            // The record is taken once it is placed: opening announces the rows before that.
+            const QScopedValueRollback opening(m_opening, true);
+            if (recordId > 0) {
+                // Straight on the record: nothing of the first record is read and thrown away.
+                std->setReadOnFirstUse(true);
+                std->Open();
+                std->setReadOnFirstUse(false);
+                std->setFilter(QStringLiteral("id = %1").arg(recordId));
+                if (!std->FindFirst())
+                    std->First();
+            } else {
+                std->Open();
+            }
         }
+        internChange();
     }
 
     const bool del17 = session().hasRight(Right::DeleteAnyWorkRecord);

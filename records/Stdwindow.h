@@ -101,6 +101,7 @@ private:
     Lock m_lock = Lock::Open;
     QVariant m_shownId;
     bool m_closing = false;
+    bool m_opening = false; // FormCreate opens and places the table
     bool m_keepWhenEmpty = false;
     int m_typesKdnr = -1; // customer whose hour types uStdTypen holds
 };

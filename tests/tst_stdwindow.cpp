@@ -1,5 +1,6 @@
 #include "core/data/SData.h"
 #include "projects/Projektliste.h"
+#include "records/RecordEntryPoints.h"
 #include "records/Stdneu.h"
 #include "records/Stdwindow.h"
 #include "support/WindowSize.h"
@@ -141,6 +142,8 @@ private slots:
     void fieldsKeepWidthsAcrossLockStates();
     void typedStart_data();
     void typedStart();
+    void listOpensStraightOnRecord_data();
+    void listOpensStraightOnRecord();
 };
 
 void TstStdwindow::lockStates_data()
@@ -760,6 +763,49 @@ void TstStdwindow::typedStart()
     }
     if (w && w->std->state() != Dataset::State::Browse)
         w->std->Cancel();
+}
+
+
+void TstStdwindow::listOpensStraightOnRecord_data()
+{
+    QTest::addColumn<int>("id");
+    QTest::addColumn<int>("shown");
+    QTest::addColumn<bool>("missing");
+    QTest::newRow("record") << 4 << 4 << false;
+    QTest::newRow("gone meanwhile") << 999 << 1 << true;
+}
+
+void TstStdwindow::listOpensStraightOnRecord()
+{
+    // A list opens its record in a window over the whole table: the window reads keys around the record,
+    // not every key, and nothing of the first record (whose customer's hour types are another list).
+    QFETCH(int, id);
+    QFETCH(int, shown);
+    QFETCH(bool, missing);
+    WindowEnv env;
+    QStringList wholeKeys;
+    QList<QVariantList> hourTypes;
+    Db::setStatementObserver([&](const QString &sql, const QVariantList &values, qint64) {
+        if (sql.contains(QLatin1String("U_Std_Typen"), Qt::CaseInsensitive))
+            hourTypes << values;
+        else if (sql.contains(QRegularExpression(QStringLiteral("FROM \"?Std\"? ORDER BY"), QRegularExpression::CaseInsensitiveOption))
+                 && !sql.contains(QLatin1String("LIMIT")))
+            wholeKeys << sql;
+    });
+    QPointer<QWidget> w = records::OpenOwnedWorkRecord(id, nullptr);
+    Db::setStatementObserver({});
+    QVERIFY(w);
+    auto *window = qobject_cast<Tfstd *>(w.data());
+    QCOMPARE(window->std->currentKey().toInt(), shown);
+    QVERIFY2(wholeKeys.isEmpty(), qPrintable(wholeKeys.join('|')));
+    const int kdnr = window->std->FieldByName(QStringLiteral("adrkdnr")).AsInteger();
+    for (const QVariantList &values : std::as_const(hourTypes))
+        QCOMPARE(values, QVariantList({kdnr}));
+    QCOMPARE(env.prompter.shown.size(), missing ? 1 : 0);
+    // The overview page numbers the rows: the grid follows the table once it is shown.
+    window->PageControl1->setCurrentWidget(window->TabUebersicht);
+    QCOMPARE(window->DBGrid1->model()->rowCount(), 4);
+    delete w;
 }
 
 QTEST_MAIN(TstStdwindow)
