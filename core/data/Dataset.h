@@ -285,6 +285,8 @@ private:
     std::vector<qint64> keysBeyond(const QVariant &bound, bool backwards, bool inclusive, int limit) const;
     bool extendKeys(bool forward, int atLeast = 0); // the next window on that side; false: none left
     void keysAtEnd(bool last);                     // the first or the last window
+    // Takes `ascending` as the key window, with whether it reaches the first and the last row.
+    void takeWindow(const std::vector<qint64> &ascending, bool headKnown, bool tailKnown);
     void readWholeKeys();                          // every key, the position kept on its row
     bool wholeQuietly() const;
     void keyGone(int pos);                         // a row deleted: its key leaves, the position stays in place

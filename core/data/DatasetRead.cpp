@@ -307,16 +307,9 @@ int Dataset::readKeys(const QVariant &around, int *following)
         const int half = around.isValid() ? m_keyWindow / 2 : 0;
         const std::vector<qint64> before = around.isValid() ? keysBeyond(around, true, false, half) : std::vector<qint64>();
         const std::vector<qint64> after = keysBeyond(around, false, true, m_keyWindow - half);
-        KeyList keys;
-        for (auto k = before.rbegin(); k != before.rend(); ++k)
-            keys.push_back(*k);
-        for (const qint64 k : after)
-            keys.push_back(k);
-        m_keys.swap(keys);
-        m_headKnown = !around.isValid() || int(before.size()) < half;
-        m_tailKnown = int(after.size()) < m_keyWindow - half;
-        m_lowKey = m_keys.empty() ? 0 : m_keys[0];
-        m_highKey = m_keys.empty() ? 0 : m_keys[m_keys.size() - 1];
+        std::vector<qint64> keys(before.rbegin(), before.rend());
+        keys.insert(keys.end(), after.begin(), after.end());
+        takeWindow(keys, !around.isValid() || int(before.size()) < half, int(after.size()) < m_keyWindow - half);
         m_cache.clear();
         if (following && around.isValid())
             *following = int(before.size());
@@ -423,16 +416,21 @@ void Dataset::keysAtEnd(bool last)
     std::vector<qint64> keys = keysBeyond({}, last, false, m_keyWindow);
     if (last)
         std::reverse(keys.begin(), keys.end());
-    KeyList window;
-    for (const qint64 k : keys)
-        window.push_back(k);
-    m_keys.swap(window);
+    takeWindow(keys, !last || int(keys.size()) < m_keyWindow, last || int(keys.size()) < m_keyWindow);
+    m_pos = m_keys.empty() ? -1 : 0;
+}
+
+void Dataset::takeWindow(const std::vector<qint64> &ascending, bool headKnown, bool tailKnown)
+{
+    KeyList keys;
+    for (const qint64 k : ascending)
+        keys.push_back(k);
+    m_keys.swap(keys);
     m_placed.clear();
-    m_headKnown = !last || int(keys.size()) < m_keyWindow;
-    m_tailKnown = last || int(keys.size()) < m_keyWindow;
+    m_headKnown = headKnown;
+    m_tailKnown = tailKnown;
     m_lowKey = m_keys.empty() ? 0 : m_keys[0];
     m_highKey = m_keys.empty() ? 0 : m_keys[m_keys.size() - 1];
-    m_pos = m_keys.empty() ? -1 : 0;
 }
 
 void Dataset::readWholeKeys()
