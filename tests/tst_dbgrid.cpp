@@ -40,6 +40,17 @@ public:
     }
 };
 
+// Counts the paints a widget gets.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        paints += e->type() == QEvent::Paint;
+        return false;
+    }
+};
+
 } // namespace
 
 class TstDbGrid : public QObject {
@@ -133,6 +144,18 @@ void TstDbGrid::gridColumnsFitTheirValues()
     grid.resize(900, 300);
     grid.show();
     QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    // Resized, the text columns take the new room: the rows are painted once with their new widths, not again
+    // once the view lays the widths out.
+    QTest::qWait(20);
+    PaintCounter counter;
+    grid.viewport()->installEventFilter(&counter);
+    const int nameWidth = grid.columnWidth(0);
+    grid.resize(300, 300);
+    QTest::qWait(50);
+    QVERIFY(grid.columnWidth(0) != nameWidth);
+    QCOMPARE(counter.paints, 1);
+    grid.resize(900, 300);
+    QTest::qWait(20);
     auto *m = grid.datasetModel();
     // As the view measures them: the cells through their delegate, the title through the header.
     const auto fits = [&](int column) {
@@ -166,8 +189,8 @@ void TstDbGrid::gridColumnsFitTheirValues()
     QVERIFY(fits(1));
 }
 
-// Resizing hands out the room again without measuring the cells anew; a changed value, other rows or another
-// font are measured at the next fit.
+// Resizing hands out the room again without measuring the cells anew, as do announcements that change no text;
+// a changed value, other rows or another font are measured at the next fit.
 void TstDbGrid::gridMeasuresCellsOnlyWhenTheyChange()
 {
     Dataset ds(db);
@@ -192,6 +215,19 @@ void TstDbGrid::gridMeasuresCellsOnlyWhenTheyChange()
     delegate->measured = 0;
     for (int w : {580, 620, 700, 640})
         grid.resize(w, 300);
+    QCOMPARE(delegate->measured, 0);
+
+    // Opened again on the same rows: measured at the opening alone, not again for the row announcements that
+    // follow it; a re-read or a move that changes no text measures nothing.
+    delegate->measured = 0;
+    ds.Close();
+    ds.Open();
+    QVERIFY(delegate->measured > 0);
+    delegate->measured = 0;
+    grid.resize(630, 300);
+    ds.Refresh();
+    ds.setRecNo(3);
+    grid.resize(610, 300);
     QCOMPARE(delegate->measured, 0);
 
     // A longer name in a shown row: the next resize gives the column what it now needs.

@@ -498,33 +498,58 @@ int DBGrid::titleWidth(int column) const
     return qMax(0, QTableView::horizontalHeader()->sectionSizeHint(column));
 }
 
-// Pixels a column needs to show its title and the widest of the first rows whole, as the view measures cells.
-int DBGrid::contentWidth(int column) const
+// The first rows' cells of a column, as the view shows them.
+QVector<DBGrid::SampledCell> DBGrid::sampledCells(int column) const
+{
+    const int rows = qMin(m_model->rowCount(), kWidthSampleRows);
+    QVector<SampledCell> cells;
+    cells.reserve(rows);
+    for (int r = 0; r < rows; ++r) {
+        const QModelIndex index = m_model->index(r, column);
+        cells.append({index.data(Qt::DisplayRole).toString(), index.data(Qt::CheckStateRole).toInt()});
+    }
+    return cells;
+}
+
+// Pixels a column needs to show its title and the widest of the sampled cells whole, as the view measures cells.
+int DBGrid::contentWidth(int column, const QVector<SampledCell> &cells) const
 {
     int px = titleWidth(column);
     const int grid = showGrid() ? 1 : 0;
-    const int rows = qMin(m_model->rowCount(), kWidthSampleRows);
     // Values repeat down a column (names, dates, hours, flags): a cell's size follows from its text and check
     // state alone (the column's alignment and font are the same for all), so each is measured once.
-    QSet<std::pair<QString, int>> measured;
-    for (int r = 0; r < rows; ++r) {
-        const QModelIndex index = m_model->index(r, column);
-        const std::pair<QString, int> cell{index.data(Qt::DisplayRole).toString(), index.data(Qt::CheckStateRole).toInt()};
-        if (measured.contains(cell))
+    QSet<SampledCell> measured;
+    for (int r = 0; r < cells.size(); ++r) {
+        if (measured.contains(cells[r]))
             continue;
-        measured.insert(cell);
-        px = qMax(px, sizeHintForIndex(index).width() + grid);
+        measured.insert(cells[r]);
+        px = qMax(px, sizeHintForIndex(m_model->index(r, column)).width() + grid);
     }
     return px;
 }
 
 const QVector<int> &DBGrid::contentWidths()
 {
-    if (m_contentWidths.size() != m_model->columnCount()) {
-        m_contentWidths.resize(m_model->columnCount());
-        for (int c = 0; c < m_contentWidths.size(); ++c)
-            m_contentWidths[c] = contentWidth(c);
+    const int columns = m_model->columnCount();
+    if (m_contentWidths.size() != columns || m_sampled.size() != columns) {
+        m_contentWidths.resize(columns);
+        m_sampled.resize(columns);
+        for (int c = 0; c < columns; ++c) {
+            m_sampled[c] = sampledCells(c);
+            m_contentWidths[c] = contentWidth(c, m_sampled[c]);
+        }
+    } else if (m_sampleChanged) {
+        // A dataset announces its rows changed after every open, move and post; only a column whose shown
+        // texts differ is measured again.
+        for (int c = 0; c < columns; ++c) {
+            QVector<SampledCell> cells = sampledCells(c);
+            if (cells == m_sampled[c])
+                continue;
+            m_contentWidths[c] = contentWidth(c, cells);
+            m_sampled[c] = std::move(cells);
+        }
     }
+    m_sampleChanged = false;
     return m_contentWidths;
 }
 
@@ -532,9 +557,11 @@ void DBGrid::forgetContentWidths(const QModelIndex &from, const QModelIndex &, c
 {
     if (m_contentWidths.isEmpty() || from.row() >= kWidthSampleRows)
         return; // measured from the first rows alone
-    if (roles.isEmpty() || roles.contains(Qt::DisplayRole) || roles.contains(Qt::EditRole) || roles.contains(Qt::FontRole)
-        || roles.contains(Qt::SizeHintRole))
+    if (roles.contains(Qt::FontRole) || roles.contains(Qt::SizeHintRole))
         m_contentWidths.clear();
+    else if (roles.isEmpty() || roles.contains(Qt::DisplayRole) || roles.contains(Qt::EditRole)
+             || roles.contains(Qt::CheckStateRole))
+        m_sampleChanged = true;
 }
 
 void DBGrid::changeEvent(QEvent *e)
@@ -614,8 +641,23 @@ void DBGrid::fitWidths()
             spare -= add;
         }
     }
-    for (int c = 0; c < count; ++c)
-        QTableView::setColumnWidth(c, widths[c]);
+    // The view would lay its columns out again on a zero timer, after the paint that already shows them, and
+    // paint them a second time: it is done here, once.
+    QHeaderView *header = QTableView::horizontalHeader();
+    bool changed = false;
+    {
+        const QSignalBlocker quiet(header);
+        for (int c = 0; c < count; ++c) {
+            if (header->sectionSize(c) == widths[c])
+                continue;
+            QTableView::setColumnWidth(c, widths[c]);
+            changed = true;
+        }
+    }
+    if (changed) {
+        updateGeometries();
+        QTableView::viewport()->update();
+    }
     m_fitting = false;
 }
 

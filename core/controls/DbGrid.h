@@ -143,7 +143,10 @@ protected:
 private:
     static constexpr int kWidthSampleRows = 100;
     int titleWidth(int column) const;
-    int contentWidth(int column) const;
+    // A sampled cell: its text and check state decide its width.
+    using SampledCell = std::pair<QString, int>;
+    QVector<SampledCell> sampledCells(int column) const;
+    int contentWidth(int column, const QVector<SampledCell> &cells) const;
     // The content widths of every column, measured again only after the columns, the sampled rows' texts
     // or the font changed: a window laid out or resized fits them many times over.
     const QVector<int> &contentWidths();
@@ -168,6 +171,8 @@ private:
     QVector<int> m_baseWidths; // the widths the columns ask for, before fitting
     QVector<bool> m_setWidths; // the window set the column's width
     QVector<int> m_contentWidths; // empty: to be measured
+    QVector<QVector<SampledCell>> m_sampled; // per column, the cells the widths were measured from
+    bool m_sampleChanged = false; // cells were announced changed: compare before measuring again
 };
 
 } // namespace lb
