@@ -84,12 +84,12 @@ void StartReport::openCommand()
         action->trigger();
     else if (auto *grid = qobject_cast<DBGrid *>(target))
         emit grid->rowActivated();
-    // What the command left to the event loop (posted events, zero timers), then every window painted.
+    // What the command left to the event loop (posted events, zero timers, the paint of what it changed), then
+    // any paint still pending. Nothing is painted twice: a forced repaint would redraw the whole main window,
+    // which the user never waits for.
     for (int i = 0; i < 3; ++i)
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (w->isVisible())
-            w->repaint();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
     const qint64 took = monotonicNs() - begin;
     Db::setStatementObserver({});
     std::printf("open-ns %lld\n", static_cast<long long>(took));

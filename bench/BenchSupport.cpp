@@ -83,6 +83,16 @@ bool Arguments::parse(const QCoreApplication &app, QTextStream &out)
     return !database.isEmpty();
 }
 
+void readThroughDatabaseFile(const QString &database)
+{
+    if (Db::isPostgresPath(database))
+        return;
+    QFile file(database);
+    if (file.open(QIODevice::ReadOnly))
+        while (!file.read(4 << 20).isEmpty()) {
+        }
+}
+
 std::unique_ptr<BareConnection> connectDataModule(const QString &database, QTextStream &out)
 {
     Data = new TData;
@@ -95,14 +105,7 @@ std::unique_ptr<BareConnection> connectDataModule(const QString &database, QText
     }
     session().Initials = QStringLiteral("BE");
     session().Admin = true; // every right, no user database needed
-    // The system may have let the file's pages go since the last run: whoever read first (the program's first
-    // round) paid the disk for both sides. Read once, the first rounds compare the work alone.
-    if (Db::dialect(Data->LBconnection()) == Dialect::SQLite) {
-        QFile file(Data->LBconnection().databaseName());
-        if (file.open(QIODevice::ReadOnly))
-            while (!file.read(4 << 20).isEmpty()) {
-            }
-    }
+    readThroughDatabaseFile(Data->LBconnection().databaseName());
     auto bare = std::make_unique<BareConnection>(database, Data->LBconnection());
     if (!bare->ready(out))
         return {};

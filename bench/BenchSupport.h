@@ -50,6 +50,10 @@ QString builtProgramFolder();
 // customer or employee.
 int busiestInStd(const QSqlDatabase &db, const QString &column);
 
+// The system may have let a SQLite file's pages go since the last run: whoever read first (the program's first
+// round) paid the disk for both sides. Read through once, the first rounds compare the work alone.
+void readThroughDatabaseFile(const QString &database);
+
 class BareConnection;
 // Connects the program's main data module (lb::Data, made here) to `database`, as a benchmark user with
 // every right, and opens a bare connection beside it; null with the reason written to `out`.

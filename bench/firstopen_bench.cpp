@@ -1,7 +1,8 @@
 // The first open of each window after the program started, as the user has it: the program started (a fresh
 // process each run) and, once its main window is painted, the window's command given (the menu item, or a
 // double click on the current row of the customer window's list), timed from the command until every window
-// is painted; beside it the statements the command ran, through the engine's own library (every value read).
+// is painted; beside it the statements the command ran, through the engine's own library (every value read)
+// in a fresh session that ran the start's statements first, first run / later runs.
 // The customer window shows the customer with most work records; the user is the employee with most. The
 // first run of each window is shown apart from the later ones.
 //   firstopen_bench DATABASE [--rounds N] [--program DIR]
@@ -51,6 +52,7 @@ int main(int argc, char **argv)
         return 1;
     for (const Window &w : windows) {
         program.setStartWindow(QLatin1String(w.startWindow));
+        readThroughDatabaseFile(args.database);
         double first = -1;
         Figures later;
         QString front;
@@ -66,16 +68,20 @@ int main(int argc, char **argv)
             r == 0 ? void(first = ms) : later.add(ms);
             front = run.values.value(QStringLiteral("front"));
             statements = int(run.openStatements.size());
-            const double b = bare->run(run.openStatements);
-            if (r > 0)
-                bareMs.add(b);
+            // As in the program: a session of its own that ran the start's statements first. A new
+            // PostgreSQL session pays for the first touch of each shared page it reads (twice the statement's
+            // warm time for the project manager at 3M), and the program's session is new in every run.
+            bare->reconnect();
+            bare->run(run.statements);
+            bareMs.addRound(r, bare->run(run.openStatements));
         }
-        out << QStringLiteral("%1 first %2 ms   later %3 ms (slowest %4)   its %5 statements bare %6 ms   %7\n")
+        out << QStringLiteral("%1 first %2 ms   later %3 ms (slowest %4)   its %5 statements bare %6 / %7 ms   %8\n")
                    .arg(QLatin1String(w.name), -40)
                    .arg(first, 8, 'f', 1)
                    .arg(later.median(), 8, 'f', 1)
                    .arg(later.max(), 8, 'f', 1)
                    .arg(statements)
+                   .arg(bareMs.first, 0, 'f', 1)
                    .arg(bareMs.median(), 0, 'f', 1)
                    .arg(front)
             << Qt::flush;
