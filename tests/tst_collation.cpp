@@ -48,6 +48,7 @@ private slots:
     void cleanup();
     void namesInGermanOrder_data();
     void namesInGermanOrder();
+    void beyondLatinLetters();
     void markedSortKeys_data();
     void markedSortKeys();
     void searchWithoutLetterCase_data();
@@ -105,6 +106,23 @@ void TstCollation::namesInGermanOrder()
         names = datasetColumn(ds, QStringLiteral("NAME1"));
     }
     QCOMPARE(names, germanOrderedNames());
+}
+
+// Names with characters of three and four bytes in UTF-8 (the euro sign, a letter outside the basic plane)
+// sort by what follows them, as every other name: stored in reverse, they come back in order.
+void TstCollation::beyondLatinLetters()
+{
+    const QStringList names{QStringLiteral("Zoo € Ahorn"), QStringLiteral("Zoo € Birke"),
+                            QStringLiteral("Zoo \U0001D504 Eiche"), QStringLiteral("Zoo \U0001D504 Zeder")};
+    QVERIFY(Db::exec(db, QStringLiteral("DELETE FROM Adr")));
+    for (int i = 0; i < names.size(); ++i)
+        QVERIFY(Db::exec(db, QStringLiteral("INSERT INTO Adr (KDNR, NAME1) VALUES (?, ?)"), {100 - i, names[i]}));
+    QCOMPARE(firstColumn(db, QStringLiteral("SELECT NAME1 FROM Adr WHERE NAME1 LIKE 'Zoo € %' ORDER BY %1, KDNR")
+                                 .arg(Db::germanOrder(db, "NAME1"))),
+             names.mid(0, 2));
+    QCOMPARE(firstColumn(db, QStringLiteral("SELECT NAME1 FROM Adr WHERE NAME1 NOT LIKE 'Zoo € %' ORDER BY %1, KDNR")
+                                 .arg(Db::germanOrder(db, "NAME1"))),
+             names.mid(2));
 }
 
 void TstCollation::markedSortKeys_data()

@@ -6,7 +6,9 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <QSqlDriver>
+#include <QStringDecoder>
 #include <QStringList>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <sqlite3.h>
@@ -64,10 +66,37 @@ const SqliteApi &sqliteApi(const QSqlDriver *driver)
 
 std::atomic<const SqliteApi *> g_sqliteApi{nullptr}; // set before the first function is registered
 
+// SQLite stores text as UTF-8: the collation takes it so and widens it into buffers on the stack. Taken as
+// UTF-16, SQLite converted both texts into new allocations for every comparison, most of a sort's time.
+qsizetype widenUtf8(const void *text, int bytes, char16_t *out)
+{
+    // Letters up to U+07FF (ASCII, umlauts, ß) here; anything else from there on through Qt's decoder.
+    const auto *in = static_cast<const uchar *>(text);
+    qsizetype n = 0;
+    int i = 0;
+    while (i < bytes) {
+        const uchar c = in[i];
+        if (c < 0x80) {
+            out[n++] = c;
+            ++i;
+        } else if (c >= 0xC2 && c < 0xE0 && i + 1 < bytes && (in[i + 1] & 0xC0) == 0x80) {
+            out[n++] = char16_t(((c & 0x1F) << 6) | (in[i + 1] & 0x3F));
+            i += 2;
+        } else {
+            QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+            QChar *start = reinterpret_cast<QChar *>(out + n);
+            return n + (utf8.appendToBuffer(start, QByteArrayView(in + i, bytes - i)) - start);
+        }
+    }
+    return n;
+}
+
 int compareGerman(void *collator, int bytes1, const void *s1, int bytes2, const void *s2)
 {
-    return static_cast<const QCollator *>(collator)->compare(QStringView(static_cast<const QChar *>(s1), bytes1 / 2),
-                                                             QStringView(static_cast<const QChar *>(s2), bytes2 / 2));
+    // UTF-16 never needs more units than UTF-8 has bytes.
+    QVarLengthArray<char16_t, 128> a(bytes1), b(bytes2);
+    return static_cast<const QCollator *>(collator)->compare(QStringView(a.data(), widenUtf8(s1, bytes1, a.data())),
+                                                             QStringView(b.data(), widenUtf8(s2, bytes2, b.data())));
 }
 
 void destroyCollator(void *collator)
@@ -136,7 +165,7 @@ bool registerGermanFunctions(void *handle, const QSqlDriver *driver)
     // meant to be shared between threads.
     auto *collator = new QCollator(QLocale(QLocale::German, QLocale::Germany));
     collator->compare(u"a", u"b"); // sets it up now, not inside a statement
-    const bool collation = api.createCollation(sqlite, kGermanCollation, SQLITE_UTF16, collator, compareGerman,
+    const bool collation = api.createCollation(sqlite, kGermanCollation, SQLITE_UTF8, collator, compareGerman,
                                                destroyCollator) == SQLITE_OK;
     if (!collation)
         delete collator; // not taken over
