@@ -242,36 +242,24 @@ void TFAdr::bindFields()
     DBText2->setDisplayFormat(QStringLiteral("#,##0.00"));
 
     // Contacts and their communication entries.
-    TabPartner->setDataSource(Data->AdrPersonen);
     TabPartner->setColumns({col("FUNKTION", QStringLiteral("Funktion"), 12), col("NAME", QStringLiteral("Name"), 16),
                             col("VORNAME", QStringLiteral("Vorname"), 12)});
+    TabPartner->setDataSource(Data->AdrPersonen);
     DBNavigator3->setVisibleButtons(DBNavigator::Post | DBNavigator::Cancel);
     DBNavigator3->setDataSource(Data->AdrPersonen);
-    TabKomm->setDataSource(Data->AdrKommunikation);
     TabKomm->setColumns({col("TypText", QStringLiteral("Typ"), 10), col("Text", {}, 30)});
+    TabKomm->setDataSource(Data->AdrKommunikation);
     TabKomm->setReadOnly(false);
     DBNavigator4->setVisibleButtons(DBNavigator::Post | DBNavigator::Cancel);
     DBNavigator4->setDataSource(Data->AdrKommunikation);
 
-    // The customer's own hour types.
-    DBGrid2->setDataSource(Data->AdrStunden);
+    // The pages behind "Adresse" bind their details when first shown (bindPage): a detail nobody looks at is
+    // then not read at the window's opening nor again for every customer moved to.
     DBGrid2->setColumns({col("Bezeichnung", {}, 28), col("exakt"), col("Anfahrt"), col("Abrechnen")});
-    const std::pair<DbControl *, const char *> typeFields[] = {
-        {editstdbeschreibung, "Bezeichnung"}, {cbAnfahrt, "Anfahrt"},   {cbAbrechnen, "Abrechnen"},
-        {cbUnterschrift, "Unterschrift"},     {cbExakt, "exakt"},
-    };
-    for (const auto &[control, field] : typeFields)
-        control->setDataSource(Data->AdrStunden, QLatin1String(field));
-
-    // Contingents, surcharge windows, discount tiers.
     DBNavigator5->setVisibleButtons(keep);
-    DBNavigator5->setDataSource(Data->AdrProjektstunden);
-    DBGrid4->setDataSource(Data->AdrProjektstunden);
     DBGrid4->setColumns({col("Anzahl"), col("Verfall", {}, 11)});
     DBGrid4->setReadOnly(false);
     DBNavigator6->setVisibleButtons(keep);
-    DBNavigator6->setDataSource(Data->adrstdaufschlag);
-    DBGrid5->setDataSource(Data->adrstdaufschlag);
     DBGrid5->setColumns({col("Tag", QStringLiteral("Tag"), 11), col("von", {}, 6, QStringLiteral("hh:nn")),
                          col("bis", {}, 6, QStringLiteral("hh:nn")), col("Faktor", {}, 6)});
     DBGrid5->setReadOnly(false);
@@ -280,34 +268,57 @@ void TFAdr::bindFields()
     DBGrid5->setItemDelegateForColumn(1, times);
     DBGrid5->setItemDelegateForColumn(2, times);
     DBNavigator7->setVisibleButtons(keep);
-    DBNavigator7->setDataSource(Data->Adrstdrabatt);
-    DBGrid6->setDataSource(Data->Adrstdrabatt);
     DBGrid6->setColumns({col("bis", QStringLiteral("Kontingent"), 9), col("Faktor", {}, 6)});
     DBGrid6->setReadOnly(false);
-
-    // History.
     DBNavigator2->setVisibleButtons(keep);
-    DBNavigator2->setDataSource(Data->Verlauf);
-    DBGrid3->setDataSource(Data->Verlauf);
     DBGrid3->setColumns({col("Datum", {}, 11, QStringLiteral("dd/mm/yyyy")), col("Typ", {}, 14), col("Text", {}, 40)});
-    DBEdit1->setDataSource(Data->Verlauf, QStringLiteral("Datum"));
     Vtypbox->setEditable(true);
-    Vtypbox->setDataSource(Data->Verlauf, QStringLiteral("Typ"));
-    DBMemo1->setDataSource(Data->Verlauf, QStringLiteral("Text"));
-
-    // The customer list and the price list.
-    DBGrid1->setDataSource(adr);
     DBGrid1->setColumns({col("KDNR", QStringLiteral("Kd-Nr"), 7), col("NAME1", QStringLiteral("Name"), 28),
                          col("VORNAME", QStringLiteral("Vorname"), 14), col("STRASSE", QStringLiteral("Straße"), 22),
                          col("PLZ", {}, 6), col("ORT", QStringLiteral("Ort"), 16),
                          col("TELEFON1", QStringLiteral("Telefon"), 14), col("TELEFAX", QStringLiteral("Telefax"), 14),
                          col("KONTAKT", QStringLiteral("Kontakt"), 10), col("ANGELEGT", QStringLiteral("angelegt"), 10),
                          col("GEAENDERT", QStringLiteral("letzte Änderung"), 14)});
-    DBGrid7->setDataSource(adr);
     DBGrid7->setColumns({col("KDNR", {}, 7), col("NAME1", {}, 28), col("Stdzyklus"), col("Stdnetto"), col("km", {}, 6),
                          col("kmpreis"), col("kmpauschale"), col("deaktiviert")});
     // The number is changed only by the number change, which rewrites the tables that refer to it.
     DBGrid7->setItemDelegateForColumn(0, new ReadOnlyDelegate(DBGrid7));
+    for (QWidget *page : {TabSheet1, TabSheet2, TabSheet4, TabSheet7})
+        page->installEventFilter(this);
+}
+
+void TFAdr::bindPage(QWidget *page)
+{
+    if (m_boundPages.contains(page))
+        return;
+    m_boundPages.insert(page);
+    if (page == TabSheet1) {
+        // The customer's own hour types.
+        DBGrid2->setDataSource(Data->AdrStunden);
+        const std::pair<DbControl *, const char *> typeFields[] = {
+            {editstdbeschreibung, "Bezeichnung"}, {cbAnfahrt, "Anfahrt"},   {cbAbrechnen, "Abrechnen"},
+            {cbUnterschrift, "Unterschrift"},     {cbExakt, "exakt"},
+        };
+        for (const auto &[control, field] : typeFields)
+            control->setDataSource(Data->AdrStunden, QLatin1String(field));
+        // Contingents, surcharge windows, discount tiers.
+        DBNavigator5->setDataSource(Data->AdrProjektstunden);
+        DBGrid4->setDataSource(Data->AdrProjektstunden);
+        DBNavigator6->setDataSource(Data->adrstdaufschlag);
+        DBGrid5->setDataSource(Data->adrstdaufschlag);
+        DBNavigator7->setDataSource(Data->Adrstdrabatt);
+        DBGrid6->setDataSource(Data->Adrstdrabatt);
+    } else if (page == TabSheet2) {
+        DBNavigator2->setDataSource(Data->Verlauf);
+        DBGrid3->setDataSource(Data->Verlauf);
+        DBEdit1->setDataSource(Data->Verlauf, QStringLiteral("Datum"));
+        Vtypbox->setDataSource(Data->Verlauf, QStringLiteral("Typ"));
+        DBMemo1->setDataSource(Data->Verlauf, QStringLiteral("Text"));
+    } else if (page == TabSheet4) {
+        DBGrid1->setDataSource(Data->Adr);
+    } else if (page == TabSheet7) {
+        DBGrid7->setDataSource(Data->Adr);
+    }
 }
 
 void TFAdr::connectHandlers()
@@ -617,6 +628,7 @@ void TFAdr::adrdelClick()
 
 void TFAdr::STneuClick()
 {
+    bindPage(TabSheet1); // the new type is typed into the page's fields
     Data->AdrStunden->Insert();
     EingabeTyp->show();
     editstdbeschreibung->setFocus();
@@ -759,6 +771,8 @@ void TFAdr::closeEvent(QCloseEvent *event)
 
 bool TFAdr::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::Show && watched->isWidgetType())
+        RunGuarded([this, watched] { bindPage(static_cast<QWidget *>(watched)); });
     // The header is disabled in view mode: then the double click does nothing.
     if (watched == DBText1 && event->type() == QEvent::MouseButtonDblClick && DBText1->isEnabled()) {
         RunGuarded([this] { DBText1DblClick(); });

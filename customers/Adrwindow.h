@@ -10,6 +10,7 @@
 #include "ui_Adrwindow.h"
 
 #include <QPointer>
+#include <QSet>
 #include <QWidget>
 
 class QAction;
@@ -114,6 +115,9 @@ private:
     void setupForm();
     void locateStartCustomer();
     void bindFields();
+    // Binds the controls of a page behind "Adresse" to their datasets, once.
+    void bindPage(QWidget *page);
+    QSet<QWidget *> m_boundPages;
     void connectHandlers();
     void connectContactHandlers(); // contacts, communication, history, new customer, number change
     void sortBy(QAction *item, const QString &field);

@@ -41,6 +41,9 @@ QString filterOf(const QString (&filters)[N], const QComboBox *box)
 
 bool listEmpty(Dataset *list)
 {
+    // A list not read yet is read here: one that fails to read says so rather than pass for empty.
+    if (list->Active() && !list->rowsRead())
+        list->First();
     return !list->Active() || list->IsEmpty();
 }
 
@@ -57,11 +60,18 @@ void TFAdr::setupProjectPages()
                             col("beginn", QStringLiteral("Beginn"), 10, QStringLiteral("dd/mm/yyyy")),
                             col("abgerechnet", QStringLiteral("Abg."), 5)});
     const QString hours = QStringLiteral("0.00 h");
-    TabSTD->setDataSource(Data->ADRStundenSQL);
     TabSTD->setColumns({col("Nr", {}, 7), col("Datum", {}, 14, QStringLiteral("dd/mm/yyyy hh:nn")),
                         col("DauerAbrechnung", QStringLiteral("Dauer"), 8, hours),
                         col("DauerReal", QStringLiteral("Real"), 8, hours), col("Mitarbeitername", {}, 20),
                         col("RecNr", {}, 10), col("Abgerechnet", {}, 10), col("Ansprechpartner", {}, 20)});
+
+    // The work records, often thousands, are read when their page is first shown (or a command asks for
+    // them), not for a window that opens on the projects.
+    Data->ADRStundenSQL->setReadOnFirstUse(true);
+    SafeConnect(control1, &QTabWidget::currentChanged, this, [this] {
+        if (control1->currentWidget() == TabLeistungsbogen && !TabSTD->dataSource())
+            TabSTD->setDataSource(Data->ADRStundenSQL);
+    });
 
     // Right 13, silently: the button for a new project.
     btProjektneu->setVisible(session().hasRight(Right::NewProject));

@@ -573,6 +573,51 @@ private slots:
         QCOMPARE(Data->AdrKommunikation->RecordCount(), 3);
     }
 
+    // --- pages behind "Adresse" ------------------------------------------------------------------------------
+
+    // A page's details are read once the page is shown, not when the window opens or moves to another customer;
+    // shown, the page lists the shown customer's rows and follows it to the next.
+    void pageReadWhenShown_data()
+    {
+        QTest::addColumn<QString>("grid");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<int>("rowsEins");
+        QTest::addColumn<int>("rowsZwei");
+        QTest::newRow("hour types") << "DBGrid2" << "u_std_typen" << 2 << 0;
+        QTest::newRow("contingents") << "DBGrid4" << "u_adr_projektstunden" << 1 << 0;
+        QTest::newRow("surcharge windows") << "DBGrid5" << "u_adr_stdaufschlag" << 1 << 0;
+        QTest::newRow("discount tiers") << "DBGrid6" << "u_adr_stdrabatt" << 1 << 0;
+        QTest::newRow("history") << "DBGrid3" << "u_adr_verlauf" << 2 << 1;
+    }
+    void pageReadWhenShown()
+    {
+        QFETCH(QString, grid);
+        QFETCH(QString, table);
+        QFETCH(int, rowsEins);
+        QFETCH(int, rowsZwei);
+        WindowEnv env;
+        int reads = 0;
+        const QRegularExpression read(QStringLiteral("FROM \\W?%1\\W? WHERE").arg(table), QRegularExpression::CaseInsensitiveOption);
+        Db::setStatementObserver([&](const QString &sql, const QVariantList &, qint64) { reads += read.match(sql).hasMatch(); });
+        TFAdr *w = env.open(10001);
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QVERIFY(Data->Adr->Locate(QStringLiteral("KDNR"), 10002));
+        QVERIFY(Data->Adr->Locate(QStringLiteral("KDNR"), 10001));
+        const int unshown = reads;
+        auto *g = w->findChild<DBGrid *>(grid);
+        reveal(g);
+        const int shown = reads;
+        const int listedEins = g->model()->rowCount();
+        QVERIFY(Data->Adr->Locate(QStringLiteral("KDNR"), 10002));
+        const int listedZwei = g->model()->rowCount();
+        Db::setStatementObserver({});
+        QCOMPARE(unshown, 0);
+        QVERIFY(shown > 0);
+        QVERIFY(g->isVisible());
+        QCOMPARE(listedEins, rowsEins);
+        QCOMPARE(listedZwei, rowsZwei);
+    }
+
     // --- history and note files ---------------------------------------------------------------------------
 
     // The input group follows the edit mode; "heute" sets today's date without a time.

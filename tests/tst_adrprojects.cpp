@@ -255,8 +255,9 @@ void TstAdrProjects::rebuiltOnActivation()
     QCOMPARE(listed(Data->AdrProjektSQL).first(), 36);
 }
 
-// Opening the window (as the start does) reads the shown customer's two lists once each and never the
-// shared placeholder of all projects; only coming back to the window after leaving it reads them again.
+// Opening the window (as the start does) reads the shown customer's projects once and never the shared
+// placeholder of all projects; the work records are read once their page is shown, and they appear there.
+// Only coming back to the window after leaving it reads the lists again.
 void TstAdrProjects::openingReadsEachListOnce()
 {
     WindowEnv env;
@@ -281,7 +282,13 @@ void TstAdrProjects::openingReadsEachListOnce()
     const int start = int(seen.size());
     QCOMPARE(reads("from\\s+projekt\\s+order\\s+by"), 0);
     QCOMPARE(reads("from\\s+projekt\\s+where\\s+adrkdnr\\s*=\\s*10020"), 1);
-    QCOMPARE(reads("adrkdnr\\s*=\\s*10020\\s+order\\s+by\\s+abgerechnet,\\s*Std\\.Datum"), 1);
+    const char *recordList = "adrkdnr\\s*=\\s*10020\\s+order\\s+by\\s+abgerechnet,\\s*Std\\.Datum";
+    QCOMPARE(reads(recordList), 0);
+    QVERIFY(!Data->ADRStundenSQL->rowsRead());
+    w->control1->setCurrentWidget(w->TabLeistungsbogen);
+    QCOMPARE(reads(recordList), 1);
+    QCOMPARE(w->TabSTD->model()->rowCount(), 3);
+    QCOMPARE(w->TabSTD->model()->index(0, 0).data().toString(), QStringLiteral("2103"));
     QCOMPARE(shown, (QList<int>{30, 34}));
     activate(QEvent::WindowDeactivate);
     activate(QEvent::WindowActivate);
@@ -356,7 +363,8 @@ void TstAdrProjects::workRecordListAlongIndex()
             values = bound;
         }
     });
-    const TFAdr *w = env.open(10020);
+    TFAdr *w = env.open(10020);
+    w->control1->setCurrentWidget(w->TabLeistungsbogen);
     Db::setStatementObserver({});
     QVERIFY(!sql.isEmpty());
     QCOMPARE(w->Stundenbox->currentIndex(), 0); // "offene"

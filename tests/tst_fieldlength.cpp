@@ -174,6 +174,7 @@ void TstFieldLength::controlsTakeTheWidth()
     QVERIFY(w);
     QCOMPARE(w->eStrasse->maxLength(), 45);
     QCOMPARE(w->EditVORNAME->maxLength(), 25);
+    w->PControl->setCurrentWidget(w->TabSheet2); // the history's controls are bound when their page shows
     QCOMPARE(w->Vtypbox->lineEdit()->maxLength(), 15); // u_Adr_Verlauf.Typ
     auto *model = qobject_cast<DatasetModel *>(w->TabPartner->model());
     QVERIFY(model);
