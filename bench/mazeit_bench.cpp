@@ -72,6 +72,7 @@ int main(int argc, char **argv)
     if (!args.parse(app, out))
         return 2;
     SetProgramFolder(QDir(builtProgramFolder()).absolutePath());
+    SetBars3DFolder(QDir(builtProgramFolder()).absolutePath()); // the monthly statistics fill their 3-D bars too
     if (!QFile::exists(SqlFolder + QStringLiteral("lb-matime.txt"))) {
         out << "no query templates in " << SqlFolder << " (build the program folder first)\n";
         return 2;

@@ -11,8 +11,6 @@
 #include "records/MonthNames.h"
 #include "records/TextExport.h"
 
-#include <Q3DBars>
-#include <QBar3DSeries>
 #include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
@@ -84,26 +82,12 @@ TFMonatStatistik::TFMonatStatistik(QWidget *parent) : QWidget(parent)
     delete blank;
     Chart1->setRenderHint(QPainter::Antialiasing);
 
-    Series3D = new QBar3DSeries(this);
-    Series3D->setObjectName(QStringLiteral("Series3D"));
-    Series3D->setMesh(QAbstract3DSeries::MeshBar);
-    Series3D->setRowColors({Worked, Billed});
-    Series3D->setItemLabelFormat(QStringLiteral("@rowLabel @colLabel: @valueLabel h"));
-    if (Can3D()) {
-        // A straight front view at 45 degrees from above, without perspective, hides a lower bar of the row
-        // behind wholly behind the bar in front; turned by 20 degrees, the billed hours show beside the worked.
-        Chart3D = new Q3DBars;
-        Chart3D->setObjectName(QStringLiteral("Chart3D"));
-        Chart3D->setShadowQuality(QAbstract3DGraph::ShadowQualityNone);
-        Chart3D->setOrthoProjection(true);
-        Chart3D->scene()->activeCamera()->setCameraPosition(20, 45, 80); // zoomed out: the walls' labels stay in view
-        Chart3D->setBarThickness(1.5);
-        Chart3D->setBarSpacing(QSizeF(0.6, 1.0));
-        Q3DTheme *theme = Chart3D->activeTheme();
-        theme->setBackgroundColor(Qt::white);
-        theme->setWindowColor(Qt::white);
-        Chart3D->valueAxis()->setLabelFormat(QStringLiteral("%.0f"));
-        Chart3D->addSeries(Series3D);
+    Chart3D = CreateBars3D();
+    if (Chart3D) {
+        Chart3D->setRowColors({Worked, Billed});
+        Chart3D->setLabelFormats(QStringLiteral("%.0f"), QStringLiteral("@rowLabel @colLabel: @valueLabel h"));
+    }
+    if (Chart3D && Can3D()) {
         auto *pane = new QWidget;
         auto *layout = new QVBoxLayout(pane);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -116,7 +100,7 @@ TFMonatStatistik::TFMonatStatistik(QWidget *parent) : QWidget(parent)
         pal.setColor(QPalette::Window, Qt::white);
         m_title3D->setPalette(pal);
         layout->addWidget(m_title3D);
-        layout->addWidget(QWidget::createWindowContainer(Chart3D, pane), 1);
+        layout->addWidget(Chart3D->createView(pane), 1);
         Splitter1->replaceWidget(1, pane);
         Splitter1->setStretchFactor(1, 1); // the stretch went with the replaced widget
         Chart1->setParent(pane); // keeps the title and the axis fit
@@ -200,25 +184,23 @@ void TFMonatStatistik::Button1Click()
 void TFMonatStatistik::ShowSums(const std::array<double, 12> &real, const std::array<double, 12> &billed)
 {
     QList<qreal> flatReal, flatBilled;
-    auto *rows = new QBarDataArray;
-    for (const std::array<double, 12> *sums : {&real, &billed}) {
-        auto *row = new QBarDataRow;
-        for (double v : *sums)
-            row->append(QBarDataItem(float(v)));
-        rows->append(row);
-    }
+    QList<float> rowReal, rowBilled;
     for (int m = 0; m < 12; ++m) {
         flatReal << real[size_t(m)];
         flatBilled << billed[size_t(m)];
+        rowReal << float(real[size_t(m)]);
+        rowBilled << float(billed[size_t(m)]);
     }
     Series1->remove(0, Series1->count());
     Series1->append(flatReal);
     Series2->remove(0, Series2->count());
     Series2->append(flatBilled);
+    if (!Chart3D)
+        return;
     QStringList months;
     for (int m = 1; m <= 12; ++m)
         months << ShortMonthName(m);
-    Series3D->dataProxy()->resetArray(rows, {QStringLiteral("Real"), QStringLiteral("Abrechnung")}, months);
+    Chart3D->setRows({rowReal, rowBilled}, {QStringLiteral("Real"), QStringLiteral("Abrechnung")}, months);
 }
 
 void TFMonatStatistik::fit3D()
@@ -227,13 +209,12 @@ void TFMonatStatistik::fit3D()
     const auto *axis = qobject_cast<QValueAxis *>(m_chart->axes(Qt::Vertical).value(0));
     if (!Chart3D || !axis)
         return;
-    Chart3D->valueAxis()->setRange(float(axis->min()), float(axis->max()));
-    Chart3D->valueAxis()->setSegmentCount(axis->tickCount() - 1);
+    Chart3D->setValueAxis(float(axis->min()), float(axis->max()), axis->tickCount() - 1);
 }
 
 bool TFMonatStatistik::Can3D()
 {
-    static const bool can = [] {
+    static const bool openGL = [] {
         // The 3-D view needs OpenGL; without a context (a headless session) it would not even start.
         const QString platform = QGuiApplication::platformName();
         if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
@@ -249,12 +230,12 @@ bool TFMonatStatistik::Can3D()
         context.doneCurrent();
         return true;
     }();
-    return can;
+    return openGL && Bars3DLoads();
 }
 
 void TFMonatStatistik::DrawChart(QPainter &painter, const QRect &area)
 {
-    if (!Chart3D) {
+    if (!Chart3D || !Chart3D->view()) {
         Chart1->render(&painter, QRectF(area), Chart1->viewport()->rect());
         return;
     }
@@ -270,7 +251,7 @@ void TFMonatStatistik::DrawChart(QPainter &painter, const QRect &area)
     if (pixels.width() > 1600 || pixels.height() > 1600)
         pixels.scale(1600, 1600, Qt::KeepAspectRatio);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(rest, Chart3D->renderToImage(4, pixels));
+    painter.drawImage(rest, Chart3D->render(pixels));
     painter.restore();
 }
 

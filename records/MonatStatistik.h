@@ -1,8 +1,9 @@
 #pragma once
 // "Monatliche Kundenauswertung": the worked and billed hours of one customer's work records per month
 // of one year, as text lines (exported as a file) and as a chart (printed alone): a 3-D bar view with the
-// billed hours in the row behind the worked hours, or, where no OpenGL context can be made, flat bars
-// side by side.
+// billed hours in the row behind the worked hours, or, where no OpenGL context can be made or the 3-D
+// module is missing, flat bars side by side.
+#include "records/Bars3D.h"
 #include "ui_MonatStatistik.h"
 
 #include <QPointer>
@@ -10,8 +11,6 @@
 
 #include <array>
 
-class Q3DBars;
-class QBar3DSeries;
 class QBarSet;
 class QChart;
 class QLabel;
@@ -33,10 +32,10 @@ public:
 
     // The flat chart in the form's Chart1, whose title is the chart's title in either view.
     QBarSet *Series1, *Series2; // flat: worked hours (red), billed hours (green), side by side
-    // The 3-D view, null where no OpenGL context can be made. Its series holds the sums in either case:
-    // row 0 the worked hours (red, in front), row 1 the billed hours (green, behind).
-    Q3DBars *Chart3D = nullptr;
-    QBar3DSeries *Series3D;
+    // The 3-D bars from their module, null where it is missing. They hold the sums whether or not they are
+    // shown (a view only where Can3D): row 0 the worked hours (red, in front), row 1 the billed hours (green,
+    // behind).
+    std::unique_ptr<Bars3D> Chart3D;
 
     void BKundeClick();
     void Button1Click();
@@ -47,7 +46,7 @@ public:
     static QString ExportText(const QString &memo);
     // Paints the chart as shown, title included, into `area`: what printing puts on the page.
     void DrawChart(QPainter &painter, const QRect &area);
-    // Whether this session can draw the 3-D view (an OpenGL context can be made).
+    // Whether this session can draw the 3-D view: an OpenGL context can be made and the module loads.
     static bool Can3D();
 
 private:

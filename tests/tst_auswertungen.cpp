@@ -16,8 +16,6 @@
 #include "support/StatisticsEnv.h"
 
 #include <QApplication>
-#include <QBar3DSeries>
-#include <Q3DBars>
 #include <QBarSeries>
 #include <QBarSet>
 #include <QButtonGroup>
@@ -30,8 +28,10 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <QGraphicsTextItem>
 #include <QValueAxis>
@@ -40,6 +40,17 @@ using namespace lb;
 using lbtest::RecordingOpener;
 
 namespace {
+
+// The built program folder, where the 3-D module lies.
+QString g_programDir;
+// Whether the 3-D library was in the process before any test ran.
+bool g_3dAtStart = true;
+
+bool mapped(const char *library)
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(library);
+}
 
 // The labels a value axis shows, from the bottom, in its label format.
 QStringList axisLabels(const QValueAxis *axis)
@@ -156,6 +167,7 @@ private slots:
         SetModalRunner({});
         setPrompter(nullptr);
         env.reset();
+        SetBars3DFolder(g_programDir);
     }
 
     void openedFromMainWindowOnce()
@@ -205,6 +217,41 @@ private slots:
                 shown << text->toPlainText();
         for (const char *month : {"Jan", "Apr", "Aug", "Sep", "Dez"})
             QVERIFY2(shown.contains(QLatin1String(month)), qPrintable(shown.join(QLatin1Char('|'))));
+    }
+
+    // The 3-D library comes with the statistics window, from its module, not with the program; without the
+    // module the window shows, evaluates and prints the flat chart alone.
+    void threeDModule_data()
+    {
+        QTest::addColumn<bool>("present");
+        QTest::newRow("module present") << true;
+        QTest::newRow("module missing") << false;
+    }
+
+    void threeDModule()
+    {
+        QFETCH(bool, present);
+        QVERIFY2(!g_3dAtStart, "the 3-D library was loaded before any window");
+        QTemporaryDir empty;
+        if (!present)
+            SetBars3DFolder(empty.path());
+        start(seedRecords);
+        TFMonatStatistik *w = TFMonatStatistik::Open();
+        QCOMPARE(bool(w->Chart3D), present);
+        if (present) {
+            QVERIFY(mapped("libQt6DataVisualization"));
+            return;
+        }
+        QVERIFY(!TFMonatStatistik::Can3D());
+        QCOMPARE(w->Splitter1->widget(1), w->Chart1);
+        QVERIFY(!w->Chart1->isHidden());
+        w->CustomerKdNr = 10001;
+        w->sjahr->setValue(2025);
+        w->Button1->click();
+        QCOMPARE(w->Series1->at(0), 5.0);
+        QCOMPARE(w->Series2->at(0), 5.0);
+        pictureShowsBoth(w);
+        QVERIFY(env->prompter.shown.isEmpty());
     }
 
     void valueAxis_data()
@@ -300,20 +347,19 @@ private slots:
     // Both series in the chart, both visible. `real` and `billed` hold the January and December sums.
     void chartShowsBoth(TFMonatStatistik *w, QPair<double, double> real, QPair<double, double> billed)
     {
-        // The 3-D rows: worked hours in front (row 0, red), billed hours behind (row 1, green).
-        const QBarDataProxy *proxy = w->Series3D->dataProxy();
-        QCOMPARE(proxy->rowCount(), 2);
-        QCOMPARE(proxy->rowLabels(), (QStringList{"Real", "Abrechnung"}));
-        QCOMPARE(proxy->columnLabels().size(), 12);
-        QCOMPARE(proxy->itemAt(0, 0)->value(), float(real.first));
-        QCOMPARE(proxy->itemAt(0, 11)->value(), float(real.second));
-        QCOMPARE(proxy->itemAt(1, 0)->value(), float(billed.first));
-        QCOMPARE(proxy->itemAt(1, 11)->value(), float(billed.second));
-        QCOMPARE(w->Series3D->rowColors(), (QList<QColor>{QColor(0xFF0000), QColor(0x008000)}));
-        if (w->Chart3D) {
-            QCOMPARE(w->Chart3D->seriesList(), QList<QBar3DSeries *>{w->Series3D});
-            QVERIFY(w->Chart3D->isOrthoProjection());
-        }
+        // The 3-D rows, held by the module's chart: worked hours in front (row 0, red), billed hours behind
+        // (row 1, green).
+        const Bars3D *bars = w->Chart3D.get();
+        QVERIFY2(bars, "the 3-D module did not load");
+        QCOMPARE(bars->rowCount(), 2);
+        QCOMPARE(bars->rowLabels(), (QStringList{"Real", "Abrechnung"}));
+        QCOMPARE(bars->columnLabels().size(), 12);
+        QCOMPARE(bars->columnLabels().value(11), QStringLiteral("Dez"));
+        QCOMPARE(bars->value(0, 0), float(real.first));
+        QCOMPARE(bars->value(0, 11), float(real.second));
+        QCOMPARE(bars->value(1, 0), float(billed.first));
+        QCOMPARE(bars->value(1, 11), float(billed.second));
+        QCOMPARE(bars->rowColors(), (QList<QColor>{QColor(0xFF0000), QColor(0x008000)}));
         // The flat bars stand side by side in one series, neither covers the other.
         QCOMPARE(w->Series1->at(11), real.second);
         QCOMPARE(w->Series2->at(11), billed.second);
@@ -534,6 +580,9 @@ private slots:
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    g_3dAtStart = mapped("libQt6DataVisualization");
+    g_programDir = qEnvironmentVariable("LB_PROGRAM_DIR");
+    SetBars3DFolder(g_programDir);
     return lbtest::runOnBothEngines<TstAuswertungen>(argc, argv);
 }
 #include "tst_auswertungen.moc"

@@ -44,7 +44,6 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QSqlQuery>
-#include <Q3DBars>
 #include <QLineEdit>
 #include <QIcon>
 #include <QMdiSubWindow>
@@ -339,9 +338,10 @@ int main(int argc, char **argv)
             lb::FMonatStatistik->Button1->click();
             shootChild(lb::FMonatStatistik, QStringLiteral("17b-monatsstatistik-kunde"));
             // The 3-D view is a window of its own that a widget's picture leaves out: drawn on its own.
-            if (QWindow *view = lb::FMonatStatistik->Chart3D) {
+            if (lb::Bars3D *bars = lb::FMonatStatistik->Chart3D.get(); bars && bars->view()) {
                 const QString file = QDir(g_out).filePath(QStringLiteral("17c-monatsstatistik-3d.png"));
-                lb::FMonatStatistik->Chart3D->renderToImage(4, view->size().isEmpty() ? QSize(800, 500) : view->size()).save(file);
+                const QSize size = bars->view()->size();
+                bars->render(size.isEmpty() ? QSize(800, 500) : size).save(file);
                 QTextStream(stdout) << file << Qt::endl;
             }
         }
