@@ -20,6 +20,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmapCache>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
@@ -117,6 +118,7 @@ private slots:
     void closingStoresPlace();
     void letterTabs_data();
     void letterTabs();
+    void letterStripLooks();
     void searchSortFilter();
     void deleteCustomer();
     void deleteCustomerRefused();
@@ -400,6 +402,28 @@ void TstAdrwindow::letterTabs()
     QVERIFY(Data->Adr->Locate(QStringLiteral("KDNR"), 10005));
     strip->setCurrentIndex(index);
     QCOMPARE(shownName(), shown);
+}
+
+// The letter strip draws each look of a tab once and copies it: what it shows is what drawing every tab
+// afresh shows, also after the current tab moved and the looks of both states are at hand.
+void TstAdrwindow::letterStripLooks()
+{
+    TabStrip strip;
+    strip.setPosition(TabStrip::Right);
+    strip.resize(60, 700);
+    for (const QString &t : {QStringLiteral("#"), QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D")})
+        strip.addTab(t);
+    (void)strip.grab();
+    strip.setCurrentIndex(3);
+    const QImage copied = strip.grab().toImage();
+    const int limit = QPixmapCache::cacheLimit();
+    QPixmapCache::clear();
+    QPixmapCache::setCacheLimit(0); // nothing kept: every tab drawn afresh
+    const QImage drawn = strip.grab().toImage();
+    QPixmapCache::setCacheLimit(limit);
+    QCOMPARE(copied, drawn);
+    strip.setCurrentIndex(0);
+    QVERIFY(strip.grab().toImage() != drawn);
 }
 
 void TstAdrwindow::searchSortFilter()

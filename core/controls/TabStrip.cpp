@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QLayout>
 #include <QMouseEvent>
+#include <QPixmapCache>
 #include <QStyleOptionTab>
 #include <QStylePainter>
 #include <QTabBar>
@@ -79,6 +80,9 @@ QSize TabStrip::cellSize() const
     for (; m_measuredTexts < count(); ++m_measuredTexts)
         m_textWidth = qMax(m_textWidth, fm.horizontalAdvance(m_texts[m_measuredTexts]));
     const int textWidth = m_textWidth;
+    // The style's sizes are asked again only when the widest text changed (or the font or style did).
+    if (m_cellForWidth == textWidth && m_cell.isValid())
+        return m_cell;
     QStyleOptionTab opt;
     opt.initFrom(this);
     opt.shape = QTabBar::RoundedNorth;
@@ -87,6 +91,8 @@ QSize TabStrip::cellSize() const
     QSize cell = style()->sizeFromContents(QStyle::CT_TabBarTab, &opt, content, this);
     // Single letters would give slivers: a tab is at least as wide as it is high.
     cell.setWidth(qMax(cell.width(), cell.height()));
+    m_cell = cell;
+    m_cellForWidth = textWidth;
     return cell;
 }
 
@@ -156,6 +162,38 @@ bool TabStrip::event(QEvent *e)
     return QWidget::event(e);
 }
 
+QPixmap TabStrip::tabShape(QStyleOptionTab opt) const
+{
+    // Most tabs of a strip look alike: each look is drawn once and copied (the customer window has 27 tabs).
+    const qreal ratio = devicePixelRatioF();
+    const QString key = QStringLiteral("lb-tabstrip-%1-%2x%3-%4-%5-%6-%7-%8-%9")
+                            .arg(style()->name())
+                            .arg(opt.rect.width())
+                            .arg(opt.rect.height())
+                            .arg(int(opt.shape))
+                            .arg(int(opt.position))
+                            .arg(int(opt.selectedPosition))
+                            .arg(uint(opt.state))
+                            .arg(opt.palette.cacheKey())
+                            .arg(ratio);
+    QPixmap shape;
+    if (QPixmapCache::find(key, &shape))
+        return shape;
+    shape = QPixmap(opt.rect.size() * ratio);
+    shape.setDevicePixelRatio(ratio);
+    shape.fill(Qt::transparent);
+    {
+        // Styles turn the shape of side tabs about the origin: draw each tab at the origin. A current tab
+        // reaches out towards the content, which here may be the next line of tabs: keep it in its place.
+        QPainter p(&shape);
+        p.setClipRect(QRect(QPoint(0, 0), opt.rect.size()));
+        opt.rect.moveTo(0, 0);
+        style()->drawControl(QStyle::CE_TabBarTabShape, &opt, &p, this);
+    }
+    QPixmapCache::insert(key, shape);
+    return shape;
+}
+
 void TabStrip::paintEvent(QPaintEvent *)
 {
     QStylePainter p(this);
@@ -178,14 +216,7 @@ void TabStrip::paintEvent(QPaintEvent *)
         const bool current = i == m_current;
         if (current)
             opt.state |= QStyle::State_Selected;
-        // Styles turn the shape of side tabs about the origin: draw each tab at the origin. A current tab
-        // reaches out towards the content, which here may be the next line of tabs: keep it in its place.
-        p.save();
-        p.setClipRect(opt.rect);
-        p.translate(opt.rect.topLeft());
-        opt.rect.moveTo(0, 0);
-        p.drawControl(QStyle::CE_TabBarTabShape, opt);
-        p.restore();
+        p.drawPixmap(opt.rect.topLeft(), tabShape(opt));
         opt.rect = m_rects[i];
         if (current) {
             // The style's selected look is faint once the tab is not next to the content: a bar in the
@@ -250,6 +281,7 @@ void TabStrip::changeEvent(QEvent *e)
     if (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange) {
         m_measuredTexts = 0;
         m_textWidth = 0;
+        m_cell = QSize();
         relayout();
         updateGeometry();
     }

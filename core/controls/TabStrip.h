@@ -2,7 +2,9 @@
 // A tab strip that shows every tab at once, wrapping them into further rows (tabs on top) or columns (tabs
 // on the right) instead of scrolling. The tabs only select; the strip holds one content area (children laid
 // out by a layout on the strip), which keeps clear of the tabs through the strip's contents margins.
+#include <QPixmap>
 #include <QStringList>
+#include <QStyleOptionTab>
 #include <QVector>
 #include <QWidget>
 
@@ -56,6 +58,8 @@ private:
     // The size of the tab area alone, for `lines` lines.
     QSize bandSize(int lines) const;
     void relayout();
+    // The style's shape of a tab (its text aside), drawn at the origin, from a cache of looks.
+    QPixmap tabShape(QStyleOptionTab opt) const;
 
     QStringList m_texts;
     QVector<QRect> m_rects;
@@ -66,6 +70,9 @@ private:
     // The widest tab text in bold, over the first m_measuredTexts tabs (see cellSize).
     mutable int m_textWidth = 0;
     mutable int m_measuredTexts = 0;
+    // cellSize() as last computed, for the widest text m_cellForWidth.
+    mutable QSize m_cell;
+    mutable int m_cellForWidth = -1;
 };
 
 } // namespace lb
