@@ -52,7 +52,10 @@ int main(int argc, char **argv)
         return 1;
     for (const Window &w : windows) {
         program.setStartWindow(QLatin1String(w.startWindow));
+        // The pages the window reads into the system's and the server's caches once, so that no side's first
+        // run pays the disk for the other (the runs before read other tables); every run is a fresh process.
         readThroughDatabaseFile(args.database);
+        bare->run(program.start(QLatin1String(w.command)).openStatements);
         double first = -1;
         Figures later;
         QString front;
