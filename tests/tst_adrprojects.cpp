@@ -327,6 +327,10 @@ void TstAdrProjects::openingRunsEachStatementOnce()
     const QRegularExpression customerKeys(QStringLiteral("SELECT \\W?KDNR\\W? FROM \\W?Adr\\W? WHERE \\(deaktiviert[^)]*\\) ORDER BY"),
                                           QRegularExpression::CaseInsensitiveOption);
     QCOMPARE(seen.filter(customerKeys).size(), 1);
+    // The list is read by its keys at once, not first tried as one page (its rows sorted by name once more).
+    const QRegularExpression customerPage(QStringLiteral("FROM \\W?Adr\\W? WHERE \\(deaktiviert[^)]*\\) ORDER BY .* LIMIT"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    QCOMPARE(seen.filter(customerPage), QStringList{});
     const QRegularExpression unbounded(QStringLiteral("FROM\\s+\\W?(projekt|std)\\W?\\s+(order|--)"),
                                        QRegularExpression::CaseInsensitiveOption);
     QCOMPARE(seen.filter(unbounded), QStringList{});

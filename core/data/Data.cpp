@@ -57,6 +57,8 @@ void TData::setUpDatasets()
     Adr->setIndexFieldNames(QStringLiteral("Name1"));
     Adr->setFilter(QStringLiteral("deaktiviert=false"));
     Adr->setFiltered(true);
+    // Thousands of active customers: a page tried first would sort them all once more in name order.
+    Adr->setManyRows(true);
     Adr->addCalcField(QStringLiteral("kmgesamtpreis"), FieldKind::Float);
     Adr->AfterInsert = std::bind(&TData::ADOTable1AfterInsert, this, _1);
     Adr->BeforePost = std::bind(&TData::ADOTable1BeforePost, this, _1);

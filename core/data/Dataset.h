@@ -180,6 +180,9 @@ public:
     // addLookupField. A read that fails where no error can be thrown (counts, Eof) leaves the dataset
     // empty until the next try.
     void setReadOnFirstUse(bool on) { m_readOnFirstUse = on; }
+    // A linked or filtered table mostly holds a few rows, read whole by one statement before any key is;
+    // one known to hold many under its filter (the active customers) reads its keys at once instead.
+    void setManyRows(bool on) { m_manyRows = on; }
     bool readOnFirstUse() const { return m_readOnFirstUse; }
     // Whether the rows (a table's key set) are in memory: open and read.
     bool rowsRead() const { return Active() && !m_unread; }
@@ -366,6 +369,7 @@ private:
 
     State m_state = State::Inactive;
     bool m_readOnFirstUse = false;
+    bool m_manyRows = false;
     bool m_unread = false;            // open, rows not read yet
     KeyList m_keys;                   // table mode: the key window
     bool m_headKnown = true, m_tailKnown = true; // the window begins at the first / ends at the last row

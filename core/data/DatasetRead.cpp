@@ -297,7 +297,7 @@ int Dataset::readKeys(const QVariant &around, int *following)
     QVariantList params;
     const QString where = baseWhere(params);
     m_placed.clear();
-    if (!where.isEmpty() && readFewRows(where, params)) {
+    if (!where.isEmpty() && !m_manyRows && readFewRows(where, params)) {
         m_headKnown = m_tailKnown = true;
     } else if (!keyWindows()) {
         readAllKeys(where, params);
