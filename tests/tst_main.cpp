@@ -1,6 +1,7 @@
 #include "core/app/Feiertage.h"
 #include "core/app/Finfo.h"
 #include "core/app/Globals.h"
+#include "core/app/StandardIcon.h"
 #include "core/data/DbError.h"
 #include "core/data/Rights.h"
 #include "tst_main/MainFixture.h"
@@ -11,6 +12,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QProgressBar>
+#include <QPainter>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -91,6 +93,8 @@ private slots:
     void closingReturnsToPreviousWindow();
     void aboutBox();
     void splashPaintsEachStepOnce();
+    void lazyIconLooksAsTheStyles_data();
+    void lazyIconLooksAsTheStyles();
     void menuCaptions();
     void failedCommandStopsAtItsMessage_data();
     void failedCommandStopsAtItsMessage();
@@ -591,6 +595,50 @@ void TstMain::splashPaintsEachStepOnce()
     QCOMPARE(counter.paints, painted + 2);
     QCOMPARE(Finfo->Progress->value(), 3);
     delete Finfo;
+}
+
+void TstMain::lazyIconLooksAsTheStyles_data()
+{
+    QTest::addColumn<int>("which");
+    // The main window's tool bar, and one icon the lazy path leaves to the style.
+    for (const QStyle::StandardPixmap sp :
+         {QStyle::SP_DirHomeIcon, QStyle::SP_FileDialogDetailedView, QStyle::SP_FileIcon, QStyle::SP_FileDialogListView,
+          QStyle::SP_DirIcon, QStyle::SP_DriveHDIcon, QStyle::SP_ComputerIcon, QStyle::SP_FileDialogContentsView,
+          QStyle::SP_TrashIcon})
+        QTest::addRow("%d", int(sp)) << int(sp);
+}
+
+// Every size, mode, state and pixel ratio gives the style's own pixels; the same for the painted icon.
+void TstMain::lazyIconLooksAsTheStyles()
+{
+    QFETCH(int, which);
+    const auto sp = QStyle::StandardPixmap(which);
+    const QStyle *style = QApplication::style();
+    const QIcon lazy = lazyStandardIcon(style, sp), wanted = style->standardIcon(sp);
+    QCOMPARE(lazy.isNull(), wanted.isNull());
+    const QSize sizes[] = {{8, 8}, {16, 16}, {16, 10}, {12, 16}, {17, 17}, {24, 24}, {32, 32}, {48, 20}, {128, 128}, {200, 200}};
+    for (const qreal ratio : {1.0, 1.5, 2.0})
+        for (const QSize &size : sizes)
+            for (const QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled, QIcon::Active, QIcon::Selected})
+                for (const QIcon::State state : {QIcon::Off, QIcon::On}) {
+                    const QString at = QStringLiteral("%1x%2 at %3, mode %4, state %5")
+                                           .arg(size.width()).arg(size.height()).arg(ratio).arg(mode).arg(state);
+                    const QPixmap got = lazy.pixmap(size, ratio, mode, state), want = wanted.pixmap(size, ratio, mode, state);
+                    QVERIFY2(got.toImage() == want.toImage(), qPrintable(at));
+                    QVERIFY2(got.devicePixelRatio() == want.devicePixelRatio(), qPrintable(at));
+                    QVERIFY2(lazy.actualSize(size, mode, state) == wanted.actualSize(size, mode, state), qPrintable(at));
+                    const auto painted = [&](const QIcon &icon) {
+                        QImage image((size + QSize(4, 4)) * ratio, QImage::Format_ARGB32_Premultiplied);
+                        image.setDevicePixelRatio(ratio);
+                        image.fill(Qt::transparent);
+                        QPainter p(&image);
+                        icon.paint(&p, QRect(QPoint(2, 2), size), Qt::AlignCenter, mode, state);
+                        return image;
+                    };
+                    QVERIFY2(painted(lazy) == painted(wanted), qPrintable(at));
+                }
+    for (const QIcon::State state : {QIcon::Off, QIcon::On})
+        QCOMPARE(lazy.availableSizes(QIcon::Normal, state), wanted.availableSizes(QIcon::Normal, state));
 }
 
 void TstMain::menuCaptions()

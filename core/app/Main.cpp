@@ -14,6 +14,7 @@
 #include "core/data/Registry.h"
 #include "core/data/Rights.h"
 #include "core/app/SLogon.h"
+#include "core/app/StandardIcon.h"
 #include "core/app/WindowRegistry.h"
 #include "core/controls/SafeConnect.h"
 #include "core/controls/Shell.h"
@@ -94,8 +95,9 @@ void TFmain::bindForm()
         {btprojekte, QStyle::SP_DirIcon},         {btstdarchiv, QStyle::SP_DriveHDIcon},
         {btMzeit, QStyle::SP_ComputerIcon},       {btStundenuebersicht, QStyle::SP_FileDialogContentsView},
     };
+    // Read when drawn, and at the size drawn: the style's icons would read every size they have at once.
     for (const auto &[button, icon] : icons)
-        button->setIcon(st->standardIcon(icon));
+        button->setIcon(lazyStandardIcon(st, icon));
 
     // Every command may reach the database: a failure is shown and ends that command only.
     const std::pair<QAction *, void (TFmain::*)()> handlers[] = {
