@@ -70,6 +70,8 @@ private slots:
     void gridAndDatasetMoveTogether();
     void gridInsertRowAndEditing();
     void gridOnHiddenPageAttachesWhenShown();
+    void gridRowTitlesAsWideAsTheHeaderMeasuresThem_data();
+    void gridRowTitlesAsWideAsTheHeaderMeasuresThem();
     void gridOnMillionRowsAsksOnlyVisibleRows();
 };
 
@@ -189,8 +191,9 @@ void TstDbGrid::gridColumnsFitTheirValues()
     QVERIFY(fits(1));
 }
 
-// Resizing hands out the room again without measuring the cells anew, as do announcements that change no text;
-// a changed value, other rows or another font are measured at the next fit.
+// Resizing hands out the room again without measuring the cells anew, as do announcements that change no text
+// and new rows whose texts were measured before; a text not measured yet is measured alone at the next fit,
+// another font or another delegate measures every cell again.
 void TstDbGrid::gridMeasuresCellsOnlyWhenTheyChange()
 {
     Dataset ds(db);
@@ -217,37 +220,43 @@ void TstDbGrid::gridMeasuresCellsOnlyWhenTheyChange()
         grid.resize(w, 300);
     QCOMPARE(delegate->measured, 0);
 
-    // Opened again on the same rows: measured at the opening alone, not again for the row announcements that
-    // follow it; a re-read or a move that changes no text measures nothing.
+    // Opened again on the same rows, fewer rows, a re-read or a move: every text was measured before.
     delegate->measured = 0;
     ds.Close();
     ds.Open();
-    QVERIFY(delegate->measured > 0);
-    delegate->measured = 0;
     grid.resize(630, 300);
     ds.Refresh();
     ds.setRecNo(3);
     grid.resize(610, 300);
+    ds.setFilter("KDNR <> 10002");
+    ds.setFiltered(true);
+    ds.setFiltered(false);
     QCOMPARE(delegate->measured, 0);
 
-    // A longer name in a shown row: the next resize gives the column what it now needs.
+    // A longer name in a shown row: the next resize measures that name alone and gives the column what it needs.
     ds.setRecNo(2);
     ds.Edit();
     ds.setValue("NAME1", QStringLiteral("Bauer-Schwarzenberger-Hohenlohe, Annemarie-Luise"));
     ds.Post();
     QVERIFY(!fitsName());
+    delegate->measured = 0;
     grid.resize(900, 300);
+    QCOMPARE(delegate->measured, 1);
     QVERIFY(fitsName());
 
-    // Fewer rows: measured again; a bigger font too.
+    // A bigger font measures every cell again, as does another delegate for a column.
     delegate->measured = 0;
-    ds.setFilter("KDNR <> 10002");
-    ds.setFiltered(true);
-    QVERIFY(delegate->measured > 0);
     QFont big = grid.font();
     big.setPointSize(big.pointSize() * 2);
     grid.setFont(big);
     grid.resize(1000, 300);
+    QVERIFY(delegate->measured >= ds.RecordCount());
+    QVERIFY(fitsName());
+    auto *numbers = new CountingDelegate(&grid);
+    grid.setItemDelegateForColumn(1, numbers);
+    ds.Close();
+    ds.Open();
+    QCOMPARE(numbers->measured, ds.RecordCount());
     QVERIFY(fitsName());
 }
 
@@ -418,6 +427,53 @@ void TstDbGrid::gridInsertRowAndEditing()
     grid.setReadOnly(true);
     QTest::keyClick(&grid, Qt::Key_Insert);
     QCOMPARE(ds.state(), Dataset::State::Browse);
+}
+
+void TstDbGrid::gridRowTitlesAsWideAsTheHeaderMeasuresThem_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("recNo"); // 0: none
+    QTest::addColumn<char>("state");  // b: browse, e: edit, i: insert
+    QTest::newRow("one row") << 1 << 1 << 'b';
+    QTest::newRow("first") << 250 << 1 << 'b';
+    QTest::newRow("second") << 250 << 2 << 'b';
+    QTest::newRow("among the first hundred, edited") << 250 << 100 << 'e';
+    QTest::newRow("in the middle") << 250 << 125 << 'b';
+    QTest::newRow("just before the last hundred") << 250 << 150 << 'b';
+    QTest::newRow("among the last hundred, inserted") << 250 << 200 << 'i';
+    QTest::newRow("last") << 250 << 250 << 'b';
+    QTest::newRow("empty, inserted") << 0 << 0 << 'i';
+}
+
+// The row titles are empty but the current row's mark: the grid's row header is exactly as wide as a header that
+// measures every title it would look at.
+void TstDbGrid::gridRowTitlesAsWideAsTheHeaderMeasuresThem()
+{
+    QFETCH(int, rows);
+    QFETCH(int, recNo);
+    QFETCH(char, state);
+    exec(db, "DELETE FROM Feiertage");
+    exec(db, QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                            "INSERT INTO Feiertage (Tag, Beschreibung) SELECT '2026-01-01 00:00:00', 'Tag ' || i "
+                            "FROM n WHERE %1 > 0")
+                 .arg(rows));
+    Dataset ds(db);
+    ds.setTableName("Feiertage");
+    ds.Open();
+    QCOMPARE(ds.RecordCount(), rows);
+    if (recNo > 0)
+        ds.setRecNo(recNo);
+    if (state == 'e')
+        ds.Edit();
+    else if (state == 'i')
+        ds.Insert();
+    DBGrid grid;
+    grid.setDataSource(&ds);
+    QHeaderView measuring(Qt::Vertical);
+    measuring.setModel(grid.model());
+    QCOMPARE(grid.verticalHeader()->sizeHint(), measuring.sizeHint());
+    if (state != 'b')
+        ds.Cancel();
 }
 
 void TstDbGrid::gridOnMillionRowsAsksOnlyVisibleRows()

@@ -11,7 +11,6 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QResizeEvent>
-#include <QSet>
 #include <QStyle>
 #include <QStyledItemDelegate>
 
@@ -60,6 +59,34 @@ int defaultChars(const FieldDef *d, const GridColumn &c)
     }
     return qMax(chars, int(c.caption.size()) + 1);
 }
+
+// The row titles of a grid: empty but for the current row's mark. The header would measure the titles of its
+// first and last hundred rows for its width each time a title changes, which is at every move of the current row:
+// the two kinds of title among them are measured instead, which gives the same width.
+class RowHeader : public QHeaderView {
+public:
+    RowHeader(QWidget *parent) : QHeaderView(Qt::Vertical, parent)
+    {
+        // As the view's own row header.
+        setSectionsClickable(true);
+        setHighlightSections(true);
+    }
+    QSize sizeHint() const override
+    {
+        const auto *rows = qobject_cast<const DatasetModel *>(model());
+        const int n = count();
+        if (!rows || n == 0 || hiddenSectionCount() > 0)
+            return QHeaderView::sizeHint();
+        constexpr int kMeasured = 100; // as the header counts them at either end
+        const int current = rows->currentRow();
+        QSize hint(0, 0);
+        if (const int plain = current == 0 ? 1 : 0; plain < n)
+            hint = hint.expandedTo(sectionSizeFromContents(plain));
+        if (current >= 0 && current < n && (current < kMeasured || current >= n - kMeasured))
+            hint = hint.expandedTo(sectionSizeFromContents(current));
+        return hint;
+    }
+};
 
 } // namespace
 
@@ -404,6 +431,7 @@ DBGrid::DBGrid(QWidget *parent) : QTableView(parent), m_model(new DatasetModel(t
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setWordWrap(false);
+    QTableView::setVerticalHeader(new RowHeader(this));
     // Fixed row heights: the view never measures rows it does not show.
     QHeaderView *rows = QTableView::verticalHeader();
     rows->setSectionResizeMode(QHeaderView::Fixed);
@@ -492,10 +520,16 @@ void DBGrid::setReadOnly(bool on)
                              QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
 }
 
-// Pixels a column's title needs, as its header measures it.
-int DBGrid::titleWidth(int column) const
+// Pixels a column's title needs, as its header measures it; measured again only when the title changes.
+int DBGrid::titleWidth(int column)
 {
-    return qMax(0, QTableView::horizontalHeader()->sectionSizeHint(column));
+    if (m_titles.size() != m_model->columnCount())
+        m_titles = QVector<std::pair<QString, int>>(m_model->columnCount(), {QString(), -1});
+    const QString title = m_model->headerData(column, Qt::Horizontal).toString();
+    std::pair<QString, int> &known = m_titles[column];
+    if (known.second < 0 || known.first != title)
+        known = {title, qMax(0, QTableView::horizontalHeader()->sectionSizeHint(column))};
+    return known.second;
 }
 
 // The first rows' cells of a column, as the view shows them.
@@ -512,20 +546,37 @@ QVector<DBGrid::SampledCell> DBGrid::sampledCells(int column) const
 }
 
 // Pixels a column needs to show its title and the widest of the sampled cells whole, as the view measures cells.
-int DBGrid::contentWidth(int column, const QVector<SampledCell> &cells) const
+int DBGrid::contentWidth(int column, const QVector<SampledCell> &cells)
 {
     int px = titleWidth(column);
+    if (cells.isEmpty())
+        return px;
     const int grid = showGrid() ? 1 : 0;
-    // Values repeat down a column (names, dates, hours, flags): a cell's size follows from its text and check
-    // state alone (the column's alignment and font are the same for all), so each is measured once.
-    QSet<SampledCell> measured;
+    // A cell's size follows from its text and check state alone (the column's alignment and font are the same
+    // for all), so each is measured once, also over new rows, as long as the same delegate draws the column.
+    if (m_measured.size() != m_model->columnCount())
+        m_measured.resize(m_model->columnCount());
+    MeasuredCells &measured = m_measured[column];
+    QAbstractItemDelegate *delegate = itemDelegateForIndex(m_model->index(0, column));
+    constexpr int kMaxMeasured = 2000; // a long session's worth of texts is not kept for good
+    if (measured.delegate != delegate || measured.widths.size() > kMaxMeasured) {
+        measured.widths.clear();
+        measured.delegate = delegate;
+    }
     for (int r = 0; r < cells.size(); ++r) {
-        if (measured.contains(cells[r]))
-            continue;
-        measured.insert(cells[r]);
-        px = qMax(px, sizeHintForIndex(m_model->index(r, column)).width() + grid);
+        auto known = measured.widths.constFind(cells[r]);
+        if (known == measured.widths.cend())
+            known = measured.widths.insert(cells[r], sizeHintForIndex(m_model->index(r, column)).width());
+        px = qMax(px, *known + grid);
     }
     return px;
+}
+
+void DBGrid::forgetMeasures()
+{
+    m_contentWidths.clear();
+    m_measured.clear();
+    m_titles.clear();
 }
 
 const QVector<int> &DBGrid::contentWidths()
@@ -558,7 +609,7 @@ void DBGrid::forgetContentWidths(const QModelIndex &from, const QModelIndex &, c
     if (m_contentWidths.isEmpty() || from.row() >= kWidthSampleRows)
         return; // measured from the first rows alone
     if (roles.contains(Qt::FontRole) || roles.contains(Qt::SizeHintRole))
-        m_contentWidths.clear();
+        forgetMeasures();
     else if (roles.isEmpty() || roles.contains(Qt::DisplayRole) || roles.contains(Qt::EditRole)
              || roles.contains(Qt::CheckStateRole))
         m_sampleChanged = true;
@@ -567,7 +618,7 @@ void DBGrid::forgetContentWidths(const QModelIndex &from, const QModelIndex &, c
 void DBGrid::changeEvent(QEvent *e)
 {
     if (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange)
-        m_contentWidths.clear();
+        forgetMeasures();
     QTableView::changeEvent(e);
 }
 
@@ -582,7 +633,7 @@ void DBGrid::applyWidths()
     if (!m_attached)
         return; // set when the model attaches
     const int charWidth = fontMetrics().horizontalAdvance(QLatin1Char('0')); // widths in characters count digits
-    m_contentWidths.clear();
+    forgetMeasures();
     m_baseWidths.clear();
     m_setWidths.clear();
     for (int c = 0; c < m_model->columnCount(); ++c) {

@@ -12,6 +12,7 @@
 #include "core/controls/DbControls.h"
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QPointer>
 #include <QTableView>
 
@@ -142,11 +143,13 @@ protected:
 
 private:
     static constexpr int kWidthSampleRows = 100;
-    int titleWidth(int column) const;
+    int titleWidth(int column);
     // A sampled cell: its text and check state decide its width.
     using SampledCell = std::pair<QString, int>;
     QVector<SampledCell> sampledCells(int column) const;
-    int contentWidth(int column, const QVector<SampledCell> &cells) const;
+    int contentWidth(int column, const QVector<SampledCell> &cells);
+    // Forgets every measured width: the columns, the font or the style changed.
+    void forgetMeasures();
     // The content widths of every column, measured again only after the columns, the sampled rows' texts
     // or the font changed: a window laid out or resized fits them many times over.
     const QVector<int> &contentWidths();
@@ -173,6 +176,14 @@ private:
     QVector<int> m_contentWidths; // empty: to be measured
     QVector<QVector<SampledCell>> m_sampled; // per column, the cells the widths were measured from
     bool m_sampleChanged = false; // cells were announced changed: compare before measuring again
+    // Per column, the widths of the cells measured so far, kept over new rows: moving to another customer or
+    // period brings back the same dates, hours, names and flags. Valid for the delegate that measured them.
+    struct MeasuredCells {
+        QPointer<const QAbstractItemDelegate> delegate;
+        QHash<SampledCell, int> widths;
+    };
+    QVector<MeasuredCells> m_measured;
+    QVector<std::pair<QString, int>> m_titles; // per column, the title and the width it was measured at
 };
 
 } // namespace lb
