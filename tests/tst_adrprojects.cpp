@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QMdiSubWindow>
+#include <QScreen>
 #include <QSpinBox>
 #include <QToolButton>
 #include <QtTest>
@@ -152,6 +153,7 @@ private slots:
     void workRecordFilter_data();
     void workRecordFilter();
     void switchingKeepsFilters();
+    void switchShowsWhatAFreshPaintShows();
     void rebuiltOnActivation();
     void openingReadsEachListOnce();
     void openingRunsEachStatementOnce_data();
@@ -239,6 +241,30 @@ void TstAdrProjects::switchingKeepsFilters()
     QCOMPARE(w->Stundenbox->currentIndex(), 3);
     QCOMPARE(listed(Data->AdrProjektSQL), (QList<int>{34, 33}));
     QCOMPARE(listed(Data->ADRStundenSQL), (QList<int>{104, 102}));
+}
+
+// Moving to another customer and turning the page repaints only what changed: once the event loop is idle, the
+// window on the screen is what painting it afresh shows (no field, list or letter tab left with old pixels).
+void TstAdrProjects::switchShowsWhatAFreshPaintShows()
+{
+    WindowEnv env;
+    TFAdr *w = env.open(10020);
+    w->projektbox->setCurrentIndex(3);
+    w->resize(w->sizeHint());
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    const auto shownIsFresh = [w] {
+        QTest::qWait(50);
+        const QImage shown = QGuiApplication::primaryScreen()->grabWindow(w->winId()).toImage();
+        return !shown.isNull() && shown.convertToFormat(QImage::Format_RGB32)
+                                       == w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    QVERIFY(shownIsFresh());
+    for (const auto &[kdnr, page] : {std::pair{10001, 1}, std::pair{10020, 1}, std::pair{10001, 0}, std::pair{10020, 0}}) {
+        QVERIFY(Data->Adr->Locate(QStringLiteral("KDNR"), kdnr));
+        w->control1->setCurrentIndex(page);
+        QVERIFY2(shownIsFresh(), qPrintable(QStringLiteral("customer %1, page %2").arg(kdnr).arg(page)));
+    }
 }
 
 void TstAdrProjects::rebuiltOnActivation()

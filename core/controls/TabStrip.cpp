@@ -194,13 +194,16 @@ QPixmap TabStrip::tabShape(QStyleOptionTab opt) const
     return shape;
 }
 
-void TabStrip::paintEvent(QPaintEvent *)
+void TabStrip::paintEvent(QPaintEvent *e)
 {
     QStylePainter p(this);
     const bool top = m_position == Top;
     QFont normal = font(), bold = font();
     bold.setBold(true);
     for (int i = 0; i < m_rects.size(); ++i) {
+        // The strip holds the pages: a field changed on a page repaints only that part of it.
+        if (!e->region().intersects(m_rects[i]))
+            continue;
         const int slot = i % m_perLine;
         const bool lastInLine = slot == m_perLine - 1 || i == count() - 1;
         QStyleOptionTab opt;
