@@ -1,5 +1,5 @@
 // The customer window's pages "Projekte" and "Leistungsbogen" on a large database: moving to the customer with
-// the most work records rebuilds both lists (read in full) and paints the window; against the statements it
+// the most work records rebuilds both lists (read in full) and paints what changed; against the statements it
 // issued run bare, and against the two list statements alone.
 //   adrprojects_bench DATABASE [--rounds N] [--program DIR]
 // DATABASE: a ProgramIni file, a PostgreSQL path (postgresql://...) or a SQLite file made by lbgenerate.
@@ -22,6 +22,60 @@
 
 using namespace lb;
 using namespace lb::bench;
+
+namespace {
+
+// Runs the event loop until it has nothing left of what came before: posted events, the layout passes a
+// changed size hint starts (each pass posts the next one), zero timers, and the paint of every region they
+// marked. A forced repaint of the whole window would paint what did not change and still leave these out.
+void settle()
+{
+    struct Watch : QObject {
+        int seen = 0;
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            switch (e->type()) {
+            case QEvent::LayoutRequest:
+            case QEvent::UpdateRequest:
+            case QEvent::Paint:
+            case QEvent::Timer:
+            case QEvent::MetaCall:
+            case QEvent::Resize:
+            case QEvent::Move:
+            case QEvent::Show:
+            case QEvent::Hide:
+            case QEvent::PolishRequest:
+                ++seen;
+                break;
+            default:
+                break;
+            }
+            return false;
+        }
+    } watch;
+    QCoreApplication::instance()->installEventFilter(&watch);
+    for (int pass = 0; pass < 100; ++pass) {
+        watch.seen = 0;
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+        if (!watch.seen)
+            break;
+    }
+    QCoreApplication::instance()->removeEventFilter(&watch);
+}
+
+// The measured switch, a function of its own so that a profiler can be pointed at it.
+[[gnu::noinline]] void switchToCustomer(TFAdr *w, int kdnr, int page, int &listedProjects, int &listedRecords)
+{
+    Data->Adr->Locate(QStringLiteral("KDNR"), kdnr);
+    // Both pages' lists read in full, the shown page painted.
+    listedProjects = Data->AdrProjektSQL->RecordCount();
+    listedRecords = Data->ADRStundenSQL->RecordCount();
+    w->control1->setCurrentIndex(page);
+    settle();
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -74,16 +128,10 @@ int main(int argc, char **argv)
             adr->Locate(QStringLiteral("KDNR"), other);
             (void)projectList->RecordCount();
             (void)recordList->RecordCount();
+            settle();
             QList<Statement> statements;
-            const double ms = recordedMs(statements, [&] {
-                adr->Locate(QStringLiteral("KDNR"), busiest);
-                // Both pages' lists read in full, the shown page painted.
-                listedProjects = projectList->RecordCount();
-                listedRecords = recordList->RecordCount();
-                w->control1->setCurrentIndex(r % 2);
-                w->repaint();
-                QCoreApplication::processEvents();
-            });
+            const double ms = recordedMs(
+                statements, [&] { switchToCustomer(w, busiest, r % 2, listedProjects, listedRecords); });
             program.addRound(r, ms);
             replay.addRound(r, bare.run(statements));
             QList<Statement> both;
