@@ -92,7 +92,7 @@ private slots:
     void besideMaximisedWindow();
     void closingReturnsToPreviousWindow();
     void aboutBox();
-    void splashPaintsEachStepOnce();
+    void splashDrawsStepsAFrameApart();
     void lazyIconLooksAsTheStyles_data();
     void lazyIconLooksAsTheStyles();
     void menuCaptions();
@@ -568,8 +568,9 @@ void TstMain::aboutBox()
     QVERIFY(versionFits);
 }
 
-// The data module's steps show on the splash at once, without the event loop, each painted once.
-void TstMain::splashPaintsEachStepOnce()
+// The data module's steps show on the splash without the event loop: a step at once when a frame has passed
+// since the bar was last drawn, and the last step always; steps closer together are drawn with a later one.
+void TstMain::splashDrawsStepsAFrameApart()
 {
     struct PaintCounter : QObject {
         int paints = 0;
@@ -580,20 +581,33 @@ void TstMain::splashPaintsEachStepOnce()
         }
     } counter;
     Finfo = new TFinfo(nullptr);
+    QVERIFY(Finfo->FrameInterval > 0);
     Finfo->show();
     QVERIFY(QTest::qWaitForWindowExposed(Finfo));
     Finfo->Progress->installEventFilter(&counter);
+    // Frames far apart: only the first and the last step are drawn.
+    Finfo->FrameInterval = 60 * 1000;
     SplashProgress(1);
     QCOMPARE(counter.paints, 1);
-    SplashProgress(2, 16); // a new maximum with the step
-    QVERIFY(counter.paints > 1);
+    SplashProgress(2, 16);
+    for (int step = 3; step < 16; ++step)
+        SplashProgress(step);
+    QCOMPARE(counter.paints, 1);
     QCOMPARE(Finfo->Progress->maximum(), 16);
-    const int painted = counter.paints;
-    SplashProgress(3);
-    QCOMPARE(counter.paints, painted + 1);
-    SplashProgress(3, 32); // a new maximum alone
-    QCOMPARE(counter.paints, painted + 2);
-    QCOMPARE(Finfo->Progress->value(), 3);
+    QCOMPARE(Finfo->Progress->value(), 15);
+    SplashProgress(16);
+    QCOMPARE(counter.paints, 2);
+    SplashProgress(16); // nothing new
+    QCOMPARE(counter.paints, 2);
+    // A frame has passed before each step: each is drawn at once, also a new maximum alone.
+    Finfo->FrameInterval = 0;
+    SplashProgress(3, 32);
+    QCOMPARE(counter.paints, 3);
+    SplashProgress(3, 40);
+    QCOMPARE(counter.paints, 4);
+    SplashProgress(4);
+    QCOMPARE(counter.paints, 5);
+    QCOMPARE(Finfo->Progress->value(), 4);
     delete Finfo;
 }
 

@@ -17,14 +17,21 @@ void SplashProgress(int position, int maximum)
     if (!Finfo)
         return;
     QProgressBar *bar = Finfo->Progress;
-    const int before = bar->value();
-    const bool rescaled = maximum >= 0 && maximum != bar->maximum();
+    const int before = bar->value(), top = bar->maximum();
+    // The bar would draw every new value at once by itself. Steps that come faster than the screen shows
+    // frames (the datasets open in microseconds on a local file) are drawn together with a later one.
+    bar->setUpdatesEnabled(false);
     if (maximum >= 0)
         bar->setMaximum(maximum);
     bar->setValue(position);
-    // A new value repaints the bar at once by itself; only a new maximum alone would wait for the event loop.
-    if (rescaled || bar->value() == before)
+    bar->setUpdatesEnabled(true);
+    if (bar->value() == before && bar->maximum() == top)
+        return;
+    QElapsedTimer &drawn = Finfo->ProgressDrawn;
+    if (bar->value() >= bar->maximum() || !drawn.isValid() || drawn.elapsed() >= Finfo->FrameInterval) {
         bar->repaint();
+        drawn.start();
+    }
 }
 
 TFinfo::TFinfo(QWidget *parent, bool aboutBox) : QDialog(parent, Qt::FramelessWindowHint | Qt::Dialog)
@@ -47,6 +54,8 @@ TFinfo::TFinfo(QWidget *parent, bool aboutBox) : QDialog(parent, Qt::FramelessWi
     Progress->setVisible(!aboutBox);
     setAttribute(Qt::WA_DeleteOnClose);
     if (const QScreen *s = QGuiApplication::primaryScreen()) {
+        if (s->refreshRate() > 0)
+            FrameInterval = qRound(1000.0 / s->refreshRate());
         const QRect g = s->availableGeometry();
         if (aboutBox)
             move(g.x() + g.width() / 2, g.y() + g.height() / 2);

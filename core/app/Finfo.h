@@ -4,6 +4,7 @@
 
 #include <QPointer>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QPixmap>
 
 namespace lb {
@@ -12,6 +13,11 @@ class TFinfo : public QDialog, public ::Ui::TFinfo {
     Q_OBJECT
 public:
     explicit TFinfo(QWidget *parent = nullptr, bool aboutBox = false);
+
+    // How far apart the screen shows frames (ms); SplashProgress draws steps no closer together.
+    int FrameInterval = 16;
+    // Since the progress bar was last drawn by SplashProgress; not started before.
+    QElapsedTimer ProgressDrawn;
 
 protected:
     void paintEvent(QPaintEvent *) override;
@@ -24,7 +30,8 @@ private:
 
 // The splash while it exists (start-up and compaction), else null.
 extern QPointer<TFinfo> Finfo;
-// Sets the splash's progress bar when a splash is shown (maximum < 0 keeps it).
+// Sets the splash's progress bar when a splash is shown (maximum < 0 keeps it) and draws it at once, without
+// the event loop, unless it was drawn less than a frame ago; the last step is always drawn.
 void SplashProgress(int position, int maximum = -1);
 
 } // namespace lb
