@@ -88,10 +88,14 @@ Run measure(TFProjektManager &w, BareConnection &bare, int state, int rounds)
     for (int r = 0; r <= rounds; ++r) {
         // What the user waits for: the rebuild, painted; against the statements it ran.
         QList<Statement> statements;
+        // As the program's start report times a command: what the rebuild left to the event loop (posted
+        // events, zero timers, the paint of what it changed), then any paint still pending. A forced repaint
+        // would redraw the whole window, tool bars included, which a rebuild never asks for.
         run.refresh.addRound(r, recordedMs(statements, [&] {
             w.RefreshProjectList();
-            w.repaint();
-            QCoreApplication::processEvents();
+            for (int i = 0; i < 3; ++i)
+                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
         }));
         run.refreshBare.addRound(r, bare.run(statements));
         run.statements = int(statements.size());
