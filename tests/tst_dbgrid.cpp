@@ -67,6 +67,9 @@ private slots:
     void gridShowsRowsAndFormats();
     void gridColumnsFitTheirValues();
     void gridMeasuresCellsOnlyWhenTheyChange();
+    void gridTextColumnTakesItsWidestCell_data();
+    void gridTextColumnTakesItsWidestCell();
+    void gridPaintsReadRowsOnce();
     void gridAndDatasetMoveTogether();
     void gridInsertRowAndEditing();
     void gridOnHiddenPageAttachesWhenShown();
@@ -258,6 +261,77 @@ void TstDbGrid::gridMeasuresCellsOnlyWhenTheyChange()
     ds.Open();
     QCOMPARE(numbers->measured, ds.RecordCount());
     QVERIFY(fitsName());
+}
+
+void TstDbGrid::gridTextColumnTakesItsWidestCell_data()
+{
+    QTest::addColumn<QStringList>("texts");
+    QTest::newRow("more letters, narrower") << QStringList{"iiiiiiiiiiiiiiiiiiiiiiiiiiiiii", "WWWWWWWWWW", "lllll"};
+    QTest::newRow("widest last") << QStringList{"Müller", "Maier", "Schwarzenberger-Hohenlohe"};
+    // Two lines of narrow letters, longer than the widest one-line text when added up.
+    QTest::newRow("a line break: its widest line")
+        << QStringList{"WWWWWWWWWW", "iiiiiiiiiiiiiiiiiiiiiiiii\niiiiiiiiiiiiiiiiiiiiiiiii", "kurz"};
+    QTest::newRow("one value") << QStringList{"Köhler"};
+}
+
+// With room to spare a text column is exactly as wide as the view measures its widest cell.
+void TstDbGrid::gridTextColumnTakesItsWidestCell()
+{
+    QFETCH(QStringList, texts);
+    QStringList selects;
+    for (const QString &t : texts)
+        selects << QStringLiteral("SELECT '%1' AS Text").arg(t);
+    Dataset ds(db);
+    ds.setSql(selects.join(QStringLiteral(" UNION ALL ")));
+    ds.Open();
+    DBGrid grid;
+    grid.setDataSource(&ds);
+    grid.setColumns({{"Text", "T", 0, {}, 10}});
+    grid.resize(1200, 300);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    const QAbstractItemView *view = &grid;
+    QCOMPARE(grid.columnWidth(0), view->sizeHintForColumn(0));
+}
+
+// Rows read anew (a list rebuilt) are painted once, not again when the view lays its rows out afterwards; a
+// move paints the two rows, not the whole view.
+void TstDbGrid::gridPaintsReadRowsOnce()
+{
+    Dataset ds(db);
+    ds.setSql(QStringLiteral("SELECT NAME1, KDNR FROM Adr ORDER BY NAME1"));
+    ds.Open();
+    DBGrid grid;
+    grid.setDataSource(&ds);
+    grid.resize(600, 300);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    QTest::qWait(20);
+    PaintCounter counter;
+    grid.viewport()->installEventFilter(&counter);
+    ds.Close();
+    ds.setSql(QStringLiteral("SELECT NAME1, KDNR FROM Adr WHERE KDNR > 10001 ORDER BY NAME1"));
+    ds.Open();
+    QTest::qWait(50);
+    QCOMPARE(counter.paints, 1);
+    QCOMPARE(grid.verticalHeader()->model()->headerData(0, Qt::Vertical).toString(), QStringLiteral("▶"));
+
+    QRect painted;
+    struct Region : QObject {
+        QRect *into;
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            if (e->type() == QEvent::Paint)
+                *into |= static_cast<QPaintEvent *>(e)->rect();
+            return false;
+        }
+    } region;
+    region.into = &painted;
+    grid.viewport()->installEventFilter(&region);
+    ds.setRecNo(2);
+    QTest::qWait(50);
+    QVERIFY(!painted.isEmpty());
+    QVERIFY2(painted.height() <= 2 * grid.rowHeight(0) + 2, qPrintable(QString::number(painted.height())));
 }
 
 void TstDbGrid::gridAndDatasetMoveTogether()

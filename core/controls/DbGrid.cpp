@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QResizeEvent>
+#include <QSet>
 #include <QStyle>
 #include <QStyledItemDelegate>
 
@@ -463,6 +464,10 @@ DBGrid *DBGrid::attached() const
     if (!m_attached) {
         self->m_attached = true;
         self->QTableView::setModel(m_model);
+        // The view lays every row out again and repaints itself whole for any change of a title, on a zero
+        // timer that fires after the paint that showed the change: the row marks change at every move and read.
+        disconnect(m_model, &QAbstractItemModel::headerDataChanged, self, nullptr);
+        connect(m_model, &QAbstractItemModel::headerDataChanged, self, &DBGrid::headerChanged);
         self->applyWidths();
         self->followDataset(m_model->currentRow());
         if (const QModelIndex current = QTableView::currentIndex(); current.isValid() && m_rowOnTop)
@@ -563,12 +568,40 @@ int DBGrid::contentWidth(int column, const QVector<SampledCell> &cells)
         measured.widths.clear();
         measured.delegate = delegate;
     }
+    const auto measure = [&](int r) {
+        return *measured.widths.insert(cells[r], sizeHintForIndex(m_model->index(r, column)).width());
+    };
+    // The style lays a cell's text out anew for every measure. Our own delegate sizes a one-line cell as its
+    // text's advance plus fixed margins: of the texts not measured before, only the widest of each check state
+    // need the style's measure.
+    const bool byAdvance = dynamic_cast<GridDelegate *>(delegate) != nullptr;
+    const QFontMetrics metrics(font());
+    QVector<int> fresh;       // rows whose text was not measured before, each text once
+    QVector<int> advances;    // their advance; -1 for a text of several lines, measured in full
+    QHash<int, int> widest;   // check state -> greatest advance among them
+    QSet<SampledCell> seen;
     for (int r = 0; r < cells.size(); ++r) {
-        auto known = measured.widths.constFind(cells[r]);
-        if (known == measured.widths.cend())
-            known = measured.widths.insert(cells[r], sizeHintForIndex(m_model->index(r, column)).width());
-        px = qMax(px, *known + grid);
+        if (auto known = measured.widths.constFind(cells[r]); known != measured.widths.cend()) {
+            px = qMax(px, *known + grid);
+            continue;
+        }
+        if (seen.contains(cells[r]))
+            continue;
+        seen.insert(cells[r]);
+        const QString &text = cells[r].first;
+        const int advance = !byAdvance || text.contains(QLatin1Char('\n')) || text.contains(QChar::LineSeparator)
+                                ? -1
+                                : metrics.horizontalAdvance(text);
+        fresh.append(r);
+        advances.append(advance);
+        if (advance >= 0)
+            widest[cells[r].second] = qMax(widest.value(cells[r].second, 0), advance);
     }
+    // Advances round to whole pixels while the layout keeps fractions: the texts within two pixels of the widest
+    // are all measured. A text of several lines is as wide as its widest line, not the sum.
+    for (int i = 0; i < fresh.size(); ++i)
+        if (advances[i] < 0 || advances[i] >= widest.value(cells[fresh[i]].second) - 2)
+            px = qMax(px, measure(fresh[i]) + grid);
     return px;
 }
 
@@ -710,6 +743,30 @@ void DBGrid::fitWidths()
         QTableView::viewport()->update();
     }
     m_fitting = false;
+}
+
+void DBGrid::reset()
+{
+    QTableView::reset();
+    // The view would lay its rows out on a zero timer, after the paint that shows the new rows, and paint them a
+    // second time: it is done now, before the one paint.
+    if (m_attached)
+        executeDelayedItemsLayout();
+}
+
+void DBGrid::headerChanged(Qt::Orientation orientation)
+{
+    if (orientation == Qt::Horizontal) {
+        scheduleDelayedItemsLayout();
+        return;
+    }
+    // The row header repaints its own titles; the view's layout changes only with the header's width.
+    const QHeaderView *rows = QTableView::verticalHeader();
+    if (rows->isHidden())
+        return;
+    const int width = qMin(qMax(rows->minimumWidth(), rows->sizeHint().width()), rows->maximumWidth());
+    if (width != rows->width())
+        updateGeometries();
 }
 
 void DBGrid::resizeEvent(QResizeEvent *e)

@@ -128,6 +128,7 @@ public:
     void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
     // True once the view holds the model.
     bool isAttached() const { return m_attached; }
+    void reset() override;
 
 signals:
     void rowActivated();                      // double click on a row
@@ -160,6 +161,9 @@ private:
     DBGrid *attached() const;
     void followDataset(int row);
     void applyWidths();
+    // A title changed: across the top the view is laid out again; down the side only when the row header's
+    // width changes.
+    void headerChanged(Qt::Orientation orientation);
     void dropEditor();
     bool handleEditKey(QKeyEvent *e);
 
