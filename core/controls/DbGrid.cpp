@@ -575,10 +575,10 @@ int DBGrid::contentWidth(int column, const QVector<SampledCell> &cells)
     // text's advance plus fixed margins: of the texts not measured before, only the widest of each check state
     // need the style's measure.
     const bool byAdvance = dynamic_cast<GridDelegate *>(delegate) != nullptr;
-    const QFontMetrics metrics(font());
-    QVector<int> fresh;       // rows whose text was not measured before, each text once
-    QVector<int> advances;    // their advance; -1 for a text of several lines, measured in full
-    QHash<int, int> widest;   // check state -> greatest advance among them
+    const QFontMetricsF metrics(font());
+    QVector<int> fresh;        // rows whose text was not measured before, each text once
+    QVector<qreal> advances;   // their advance; -1 for a text of several lines, measured in full
+    QHash<int, qreal> widest;  // check state -> greatest advance among them
     QSet<SampledCell> seen;
     for (int r = 0; r < cells.size(); ++r) {
         if (auto known = measured.widths.constFind(cells[r]); known != measured.widths.cend()) {
@@ -589,19 +589,25 @@ int DBGrid::contentWidth(int column, const QVector<SampledCell> &cells)
             continue;
         seen.insert(cells[r]);
         const QString &text = cells[r].first;
-        const int advance = !byAdvance || text.contains(QLatin1Char('\n')) || text.contains(QChar::LineSeparator)
-                                ? -1
-                                : metrics.horizontalAdvance(text);
+        const qreal advance = !byAdvance || text.contains(QLatin1Char('\n')) || text.contains(QChar::LineSeparator)
+                                  ? -1
+                                  : metrics.horizontalAdvance(text);
         fresh.append(r);
         advances.append(advance);
         if (advance >= 0)
             widest[cells[r].second] = qMax(widest.value(cells[r].second, 0), advance);
     }
-    // Advances round to whole pixels while the layout keeps fractions: the texts within two pixels of the widest
-    // are all measured. A text of several lines is as wide as its widest line, not the sum.
-    for (int i = 0; i < fresh.size(); ++i)
-        if (advances[i] < 0 || advances[i] >= widest.value(cells[fresh[i]].second) - 2)
-            px = qMax(px, measure(fresh[i]) + grid);
+    // The texts within a pixel of the widest are measured, each advance once (dates and amounts share theirs).
+    // A text of several lines is as wide as its widest line, not the sum.
+    QSet<std::pair<int, qreal>> done;
+    for (int i = 0; i < fresh.size(); ++i) {
+        const int state = cells[fresh[i]].second;
+        if (advances[i] >= 0 && (advances[i] < widest.value(state) - 1 || done.contains({state, advances[i]})))
+            continue;
+        if (advances[i] >= 0)
+            done.insert({state, advances[i]});
+        px = qMax(px, measure(fresh[i]) + grid);
+    }
     return px;
 }
 
