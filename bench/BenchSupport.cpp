@@ -6,7 +6,9 @@
 #include "core/data/Ptools.h"
 #include "core/data/Session.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
@@ -121,6 +123,42 @@ int busiestInStd(const QSqlDatabase &db, const QString &column)
 double elapsedMs(const QElapsedTimer &t)
 {
     return t.nsecsElapsed() / 1e6;
+}
+
+void settle()
+{
+    struct Watch : QObject {
+        int seen = 0;
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            switch (e->type()) {
+            case QEvent::LayoutRequest:
+            case QEvent::UpdateRequest:
+            case QEvent::Paint:
+            case QEvent::Timer:
+            case QEvent::MetaCall:
+            case QEvent::Resize:
+            case QEvent::Move:
+            case QEvent::Show:
+            case QEvent::Hide:
+            case QEvent::PolishRequest:
+                ++seen;
+                break;
+            default:
+                break;
+            }
+            return false;
+        }
+    } watch;
+    QCoreApplication::instance()->installEventFilter(&watch);
+    for (int pass = 0; pass < 100; ++pass) {
+        watch.seen = 0;
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+        if (!watch.seen)
+            break;
+    }
+    QCoreApplication::instance()->removeEventFilter(&watch);
 }
 
 double Figures::median() const

@@ -61,6 +61,11 @@ std::unique_ptr<BareConnection> connectDataModule(const QString &database, QText
 
 double elapsedMs(const QElapsedTimer &t);
 
+// Runs the event loop until it has nothing left of what came before: posted events, the layout passes a
+// changed size hint starts (each pass posts the next one), zero timers, and the paint of every region they
+// marked. Ends a measured user action where the user sees its result painted.
+void settle();
+
 // Milliseconds of repeated runs of one operation. Taken through addRound(), round 0 (the first run of the
 // action in the process: compiling, caches, the driver warming up) is kept apart as `first`, for the user
 // pays it too; the bare side pays full price every round, so first runs compare with first runs.

@@ -25,45 +25,6 @@ using namespace lb::bench;
 
 namespace {
 
-// Runs the event loop until it has nothing left of what came before: posted events, the layout passes a
-// changed size hint starts (each pass posts the next one), zero timers, and the paint of every region they
-// marked. A forced repaint of the whole window would paint what did not change and still leave these out.
-void settle()
-{
-    struct Watch : QObject {
-        int seen = 0;
-        bool eventFilter(QObject *, QEvent *e) override
-        {
-            switch (e->type()) {
-            case QEvent::LayoutRequest:
-            case QEvent::UpdateRequest:
-            case QEvent::Paint:
-            case QEvent::Timer:
-            case QEvent::MetaCall:
-            case QEvent::Resize:
-            case QEvent::Move:
-            case QEvent::Show:
-            case QEvent::Hide:
-            case QEvent::PolishRequest:
-                ++seen;
-                break;
-            default:
-                break;
-            }
-            return false;
-        }
-    } watch;
-    QCoreApplication::instance()->installEventFilter(&watch);
-    for (int pass = 0; pass < 100; ++pass) {
-        watch.seen = 0;
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
-        if (!watch.seen)
-            break;
-    }
-    QCoreApplication::instance()->removeEventFilter(&watch);
-}
-
 // The measured switch, a function of its own so that a profiler can be pointed at it.
 [[gnu::noinline]] void switchToCustomer(TFAdr *w, int kdnr, int page, int &listedProjects, int &listedRecords)
 {

@@ -41,10 +41,10 @@ void choose(TFeigeneSTD &w, int period, bool allEmployees)
 // The refresh as the user has it: the list read and the window painted.
 double refreshPainted(TFeigeneSTD &w, QList<Statement> &statements)
 {
+    settle();
     return recordedMs(statements, [&] {
         w.RefreshOwnList();
-        w.repaint();
-        QCoreApplication::processEvents();
+        settle();
     });
 }
 

@@ -168,10 +168,10 @@ int main(int argc, char **argv)
     int allRows = 0;
     for (int r = 0; r <= args.rounds; ++r) {
         QList<Statement> statements;
+        settle();
         allShown.addRound(r, recordedMs(statements, [&] {
             w->MagitterCellClick();
-            w->repaint();
-            QCoreApplication::processEvents();
+            settle();
         }));
         allShownBare.addRound(r, bare.run(statements));
         all.addRound(r, recordedMs(statements, [&] { loadRecords(top.id); }));

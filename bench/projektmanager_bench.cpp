@@ -86,16 +86,15 @@ Run measure(TFProjektManager &w, BareConnection &bare, int state, int rounds)
     QVector<Figures> bareFigures(bares.size());
     Run run;
     for (int r = 0; r <= rounds; ++r) {
-        // What the user waits for: the rebuild, painted; against the statements it ran.
+        // What the user waits for: the rebuild, painted; against the statements it ran. What the list read
+        // alone (below) or the other state left to the event loop is done first: the user saw it painted.
+        settle();
         QList<Statement> statements;
-        // As the program's start report times a command: what the rebuild left to the event loop (posted
-        // events, zero timers, the paint of what it changed), then any paint still pending. A forced repaint
-        // would redraw the whole window, tool bars included, which a rebuild never asks for.
+        // The rebuild ends when the event loop has done what it left (layout, timers, the paint of what it
+        // changed). A forced repaint would redraw the whole window, tool bars included, which a rebuild never asks for.
         run.refresh.addRound(r, recordedMs(statements, [&] {
             w.RefreshProjectList();
-            for (int i = 0; i < 3; ++i)
-                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+            settle();
         }));
         run.refreshBare.addRound(r, bare.run(statements));
         run.statements = int(statements.size());
