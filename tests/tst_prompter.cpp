@@ -13,6 +13,7 @@
 #include <QSaveFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QPointer>
 #include <QTimer>
 #include <QTreeView>
 
@@ -21,15 +22,25 @@
 using namespace lb;
 
 namespace {
-// Runs `act` on the modal dialog once it shows; polls so a slow start cannot leave it open.
+// Runs `act` on the modal dialog once it shows; polls so a slow start cannot leave it open. A dialog still open
+// after `act` gets it again: a file chooser whose folder is still being read ignores an accept. When the tries
+// run out, whatever dialog is open is rejected, so the test fails instead of waiting for ever.
 template <typename Dialog>
-void whenShown(QObject *context, std::function<void(Dialog *)> act, int triesLeft = 300)
+void whenShown(QObject *context, std::function<void(Dialog *)> act, int triesLeft = 300, QPointer<Dialog> acted = {})
 {
     QTimer::singleShot(10, context, [=] {
-        if (auto *dlg = qobject_cast<Dialog *>(QApplication::activeModalWidget()))
+        auto *dlg = qobject_cast<Dialog *>(QApplication::activeModalWidget());
+        if (dlg && (!acted || acted == dlg)) {
             act(dlg);
-        else if (triesLeft > 0)
+            if (dlg->isVisible() && triesLeft > 0)
+                whenShown<Dialog>(context, act, triesLeft - 1, QPointer<Dialog>(dlg));
+        } else if (acted) {
+            return; // closed
+        } else if (triesLeft > 0) {
             whenShown<Dialog>(context, act, triesLeft - 1);
+        } else if (auto *open = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+            open->reject();
+        }
     });
 }
 
