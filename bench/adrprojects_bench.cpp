@@ -25,15 +25,18 @@ using namespace lb::bench;
 
 namespace {
 
-// The measured switch, a function of its own so that a profiler can be pointed at it.
-[[gnu::noinline]] void switchToCustomer(TFAdr *w, int kdnr, int page, int &listedProjects, int &listedRecords)
+// The measured switch, a function of its own so that a profiler can be pointed at it. False when the customer
+// is no longer listed: the window would still show the one before, and its figures would be reported as his.
+[[gnu::noinline]] bool switchToCustomer(TFAdr *w, int kdnr, int page, int &listedProjects, int &listedRecords)
 {
-    Data->Adr->Locate(QStringLiteral("KDNR"), kdnr);
+    if (!Data->Adr->Locate(QStringLiteral("KDNR"), kdnr))
+        return false;
     // Both pages' lists read in full, the shown page painted.
     listedProjects = Data->AdrProjektSQL->RecordCount();
     listedRecords = Data->ADRStundenSQL->RecordCount();
     w->control1->setCurrentIndex(page);
     settle();
+    return true;
 }
 
 } // namespace
@@ -86,13 +89,21 @@ int main(int argc, char **argv)
         Figures program, replay, lists;
         int listedProjects = 0, listedRecords = 0;
         for (int r = 0; r <= args.rounds; ++r) {
-            adr->Locate(QStringLiteral("KDNR"), other);
+            if (!adr->Locate(QStringLiteral("KDNR"), other)) {
+                out << "customer " << other << " is no longer listed\n";
+                return 1;
+            }
             (void)projectList->RecordCount();
             (void)recordList->RecordCount();
             settle();
             QList<Statement> statements;
+            bool switched = false;
             const double ms = recordedMs(
-                statements, [&] { switchToCustomer(w, busiest, r % 2, listedProjects, listedRecords); });
+                statements, [&] { switched = switchToCustomer(w, busiest, r % 2, listedProjects, listedRecords); });
+            if (!switched) {
+                out << "customer " << busiest << " is no longer listed\n";
+                return 1;
+            }
             program.addRound(r, ms);
             replay.addRound(r, bare.run(statements));
             QList<Statement> both;
