@@ -23,25 +23,39 @@ using namespace lb;
 
 namespace {
 // Runs `act` on the modal dialog once it shows; polls so a slow start cannot leave it open. A dialog still open
-// after `act` gets it again: a file chooser whose folder is still being read ignores an accept. When the tries
-// run out, whatever dialog is open is rejected, so the test fails instead of waiting for ever.
+// after `act` gets it again. When the tries run out, every dialog still open is rejected, so the test fails
+// instead of waiting for ever.
 template <typename Dialog>
-void whenShown(QObject *context, std::function<void(Dialog *)> act, int triesLeft = 300, QPointer<Dialog> acted = {})
+void whenShown(QObject *context, std::function<void(Dialog *)> act, int triesLeft = 300, bool hasActed = false,
+               QPointer<Dialog> acted = {})
 {
     QTimer::singleShot(10, context, [=] {
+        if (hasActed && (!acted || !acted->isVisible()))
+            return; // answered and closed
+        if (triesLeft <= 0) {
+            const auto windows = QApplication::topLevelWidgets();
+            for (QWidget *w : windows)
+                if (auto *open = qobject_cast<QDialog *>(w); open && open->isVisible())
+                    open->reject();
+            return;
+        }
         auto *dlg = qobject_cast<Dialog *>(QApplication::activeModalWidget());
-        if (dlg && (!acted || acted == dlg)) {
+        if (dlg && (!hasActed || acted == dlg)) {
+            // The next look is set first: `act` may open a dialog of its own and wait in it.
+            whenShown<Dialog>(context, act, triesLeft - 1, true, QPointer<Dialog>(dlg));
             act(dlg);
-            if (dlg->isVisible() && triesLeft > 0)
-                whenShown<Dialog>(context, act, triesLeft - 1, QPointer<Dialog>(dlg));
-        } else if (acted) {
-            return; // closed
-        } else if (triesLeft > 0) {
-            whenShown<Dialog>(context, act, triesLeft - 1);
-        } else if (auto *open = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
-            open->reject();
+        } else {
+            whenShown<Dialog>(context, act, triesLeft - 1, hasActed, acted);
         }
     });
+}
+
+// Types a name into a file chooser's name field as a user does. selectFile() leaves the field alone while it
+// has the focus, which the chooser gives it once it is active.
+void typeFileName(QFileDialog *dlg, const QString &name)
+{
+    if (auto *edit = dlg->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+        edit->setText(name);
 }
 
 // What a file chooser cuts, empty when nothing: the side bar's places and the detail list's columns (title and
@@ -289,7 +303,7 @@ private slots:
         QVERIFY(out.open(QIODevice::WriteOnly));
         QVERIFY(out.commit());
         whenShown<QFileDialog>(this, [&](QFileDialog *dlg) {
-            dlg->selectFile(file);
+            typeFileName(dlg, QStringLiteral("alt.db"));
             static_cast<QDialog *>(dlg)->accept(); // as "Öffnen" does
         }, 3000);
         QString path = dir.path();
@@ -301,8 +315,7 @@ private slots:
         const QString pdf = dir.filePath(QStringLiteral("neu.pdf"));
         path = pdf;
         whenShown<QFileDialog>(this, [&](QFileDialog *dlg) {
-            dlg->selectFile(pdf);
-            static_cast<QDialog *>(dlg)->accept(); // as "Speichern" does
+            static_cast<QDialog *>(dlg)->accept(); // as "Speichern" does, on the name it was given
         }, 3000);
         QVERIFY(prompter().askSaveFile(QStringLiteral("PDF speichern"), QStringLiteral("PDF (*.pdf)"), path));
         QCOMPARE(path, pdf);
