@@ -154,6 +154,7 @@ private slots:
     void workRecordFilter();
     void switchingKeepsFilters();
     void switchShowsWhatAFreshPaintShows();
+    void switchRepaintsOnlyWhatChanged();
     void rebuiltOnActivation();
     void openingReadsEachListOnce();
     void openingRunsEachStatementOnce_data();
@@ -264,6 +265,46 @@ void TstAdrProjects::switchShowsWhatAFreshPaintShows()
         QVERIFY(Data->Adr->Locate(QStringLiteral("KDNR"), kdnr));
         w->control1->setCurrentIndex(page);
         QVERIFY2(shownIsFresh(), qPrintable(QStringLiteral("customer %1, page %2").arg(kdnr).arg(page)));
+    }
+}
+
+// A page turn and another customer's fields change size hints on the pages; the pages stay where they are, so
+// only what changed is painted again: not the captions around, nor the filter of a page that stays shown.
+void TstAdrProjects::switchRepaintsOnlyWhatChanged()
+{
+    WindowEnv env;
+    TFAdr *w = env.open(10020);
+    w->resize(w->sizeHint());
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    // Each page shown once: a page shown for the first time is laid out for the first time.
+    w->control1->setCurrentIndex(1);
+    w->control1->setCurrentIndex(0);
+    QTest::qWait(50);
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            paints += e->type() == QEvent::Paint;
+            return false;
+        }
+    } caption, projectFilter, recordFilter, name;
+    w->capKDNR->installEventFilter(&caption);
+    w->projektbox->installEventFilter(&projectFilter);
+    w->Stundenbox->installEventFilter(&recordFilter);
+    w->EditNAME->installEventFilter(&name);
+    int page = 0;
+    for (const auto &[kdnr, nextPage] : {std::pair{10001, 1}, std::pair{10020, 1}, std::pair{10001, 0}, std::pair{10020, 0}}) {
+        const QString where = QStringLiteral("customer %1, page %2").arg(kdnr).arg(nextPage);
+        caption.paints = projectFilter.paints = recordFilter.paints = name.paints = 0;
+        QVERIFY(Data->Adr->Locate(QStringLiteral("KDNR"), kdnr));
+        w->control1->setCurrentIndex(nextPage);
+        QTest::qWait(50);
+        QVERIFY2(name.paints > 0, qPrintable(where));
+        QVERIFY2(caption.paints == 0, qPrintable(where));
+        if (nextPage == page)
+            QVERIFY2((page == 0 ? projectFilter : recordFilter).paints == 0, qPrintable(where));
+        page = nextPage;
     }
 }
 

@@ -3,6 +3,7 @@
 #include "core/app/WindowRegistry.h"
 #include "core/controls/DbGrid.h"
 #include "core/controls/DbRadioGroup.h"
+#include "core/controls/PageTabWidget.h"
 #include "core/controls/Shell.h"
 #include "core/controls/TabStrip.h"
 #include "core/data/IniFile.h"
@@ -23,7 +24,9 @@
 #include <QPixmapCache>
 #include <QPushButton>
 #include <QTabBar>
+#include <QStackedWidget>
 #include <QTabWidget>
+#include <QVBoxLayout>
 #include <QToolButton>
 #include <QtTest>
 
@@ -119,6 +122,8 @@ private slots:
     void letterTabs_data();
     void letterTabs();
     void letterStripLooks();
+    void pagesPlacedAsQtPlacesThem_data();
+    void pagesPlacedAsQtPlacesThem();
     void searchSortFilter();
     void deleteCustomer();
     void deleteCustomerRefused();
@@ -424,6 +429,57 @@ void TstAdrwindow::letterStripLooks()
     QCOMPARE(copied, drawn);
     strip.setCurrentIndex(0);
     QVERIFY(strip.grab().toImage() != drawn);
+}
+
+// The page tab widget skips laying out only when nothing would move: after each change its tab bar and pages
+// stand where Qt's tab widget puts them, and it looks the same.
+void TstAdrwindow::pagesPlacedAsQtPlacesThem_data()
+{
+    QTest::addColumn<std::function<void(QTabWidget &)>>("change");
+    QTest::newRow("longer text on a page") << std::function<void(QTabWidget &)>([](QTabWidget &t) {
+        t.widget(0)->findChild<QLabel *>()->setText(QStringLiteral("Ein sehr viel laengerer Text als vorher"));
+    });
+    QTest::newRow("tab renamed") << std::function<void(QTabWidget &)>([](QTabWidget &t) {
+        t.setTabText(1, QStringLiteral("Leistungsbogen des ganzen Jahres"));
+    });
+    QTest::newRow("tab added") << std::function<void(QTabWidget &)>([](QTabWidget &t) {
+        t.addTab(new QLabel(QStringLiteral("Neu")), QStringLiteral("Wartung"));
+    });
+    QTest::newRow("resized") << std::function<void(QTabWidget &)>([](QTabWidget &t) { t.resize(t.width() + 70, t.height() - 30); });
+    QTest::newRow("tabs below") << std::function<void(QTabWidget &)>([](QTabWidget &t) { t.setTabPosition(QTabWidget::South); });
+    QTest::newRow("tab bar font") << std::function<void(QTabWidget &)>([](QTabWidget &t) {
+        QFont f = t.tabBar()->font();
+        f.setPointSize(f.pointSize() * 2);
+        t.tabBar()->setFont(f);
+    });
+}
+
+void TstAdrwindow::pagesPlacedAsQtPlacesThem()
+{
+    QFETCH(std::function<void(QTabWidget &)>, change);
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    PageTabWidget pages;
+    QTabWidget plain;
+    for (QTabWidget *t : {static_cast<QTabWidget *>(&pages), &plain}) {
+        for (const char *title : {"Projekte", "Leistung"}) {
+            auto *page = new QWidget;
+            (new QVBoxLayout(page))->addWidget(new QLabel(QStringLiteral("kurz")));
+            t->addTab(page, QString::fromLatin1(title));
+        }
+        layout->addWidget(t);
+    }
+    window.resize(400, 500);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    change(pages);
+    change(plain);
+    QTest::qWait(20);
+    QCOMPARE(pages.size(), plain.size());
+    QCOMPARE(pages.tabBar()->geometry(), plain.tabBar()->geometry());
+    const auto stackOf = [](QTabWidget &t) { return t.findChild<QStackedWidget *>(QString(), Qt::FindDirectChildrenOnly)->geometry(); };
+    QCOMPARE(stackOf(pages), stackOf(plain));
+    QCOMPARE(pages.grab().toImage(), plain.grab().toImage());
 }
 
 void TstAdrwindow::searchSortFilter()
