@@ -386,7 +386,11 @@ QString TFProjektManager::Conditions(int leaderId, int state, const QDate &from,
 
 QStringList TFProjektManager::ListStatement(const QString &conditions, const QString &sort)
 {
-    QStringList lines = TemplateLines(QString::fromLatin1(ListTemplate));
+    return ListStatement(TemplateLines(QString::fromLatin1(ListTemplate)), conditions, sort);
+}
+
+QStringList TFProjektManager::ListStatement(QStringList lines, const QString &conditions, const QString &sort)
+{
     // The conditions are on project columns: they narrow the work records before they are summed.
     qsizetype groupBy = -1;
     for (qsizetype i = lines.size() - 1; i >= 0 && groupBy < 0; --i)
@@ -415,9 +419,46 @@ void TFProjektManager::RefreshProjectList()
         Conditions(leader > 0 && leader < LeaderIds.size() ? LeaderIds.at(leader) : 0, Abox->currentIndex(),
                    von->date(), bis->date(), CustomerFilter, Data->Today());
 
-    projektliste->Close();
-    projektliste->SQL() = ListStatement(conditions, SortExpression);
-    projektliste->Open();
+    // A list that cannot be read is closed (an empty grid) until a rebuild succeeds.
+    const auto closeList = [this] {
+        projektliste->Close();
+        m_listTemplate.clear();
+    };
+    QStringList lines, statement;
+    try {
+        lines = TemplateLines(QString::fromLatin1(ListTemplate));
+        statement = ListStatement(lines, conditions, SortExpression);
+    } catch (...) {
+        closeList();
+        throw;
+    }
+    if (projektliste->state() == Dataset::State::Browse && lines == m_listTemplate) {
+        // The same columns: the rows are read in place. Closed first, the grid would lay itself out
+        // empty and then full again, and repaint its scroll bars and the navigator for nothing.
+        const int rowsBefore = projektliste->RecordCount();
+        try {
+            const ControlsHeld held(*projektliste);
+            projektliste->SQL() = statement;
+            projektliste->Refresh();
+            projektliste->First();
+            if (RememberedProjectId > 0)
+                projektliste->Locate(QStringLiteral("id"), RememberedProjectId);
+        } catch (...) {
+            closeList();
+            throw;
+        }
+        // As many rows as before: the grid was told of new values, not of new rows; their widths are
+        // fitted as after an opening.
+        if (projektliste->RecordCount() == rowsBefore)
+            Gitter->fitColumns();
+    } else {
+        closeList();
+        projektliste->SQL() = statement;
+        projektliste->Open();
+        m_listTemplate = std::move(lines);
+        if (RememberedProjectId > 0)
+            projektliste->Locate(QStringLiteral("id"), RememberedProjectId);
+    }
 
     // The list's rows carry the totals, summed from the same per-project sums: the year's records are added
     // up once. An empty list carries none, though projects it leaves out (no customer or leader) may have
@@ -436,8 +477,6 @@ void TFProjektManager::RefreshProjectList()
         Query2->Close();
     }
 
-    if (RememberedProjectId > 0)
-        projektliste->Locate(QStringLiteral("id"), RememberedProjectId);
     StatusPanels[0]->setText(QStringLiteral("%1 Projekte").arg(projektliste->RecordCount()));
 }
 

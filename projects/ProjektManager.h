@@ -53,6 +53,7 @@ public:
     // GROUP BY clause (where the hours are summed per project), then the order. DbError when the template
     // is missing or has no GROUP BY.
     static QStringList ListStatement(const QString &conditions, const QString &sort);
+    static QStringList ListStatement(QStringList templateLines, const QString &conditions, const QString &sort);
     // The totals' statement over the work records of the projects that meet `conditions`.
     static QString TotalsStatement(const QString &conditions);
 
@@ -142,6 +143,7 @@ private:
     void PrintSurchargeStatementOfListed(int mode);
     void PrintAll(int mode);
 
+    QStringList m_listTemplate; // the template of the rows read; empty while the list is not open
     int m_commands = 0;     // commands running (nested: a batch runs single ones)
     bool m_created = false; // FormCreate ran: the boxes' changes are the user's
     QList<QPointer<TFprojekthardware>> m_hardwareWindows; // closed with the manager

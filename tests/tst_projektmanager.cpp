@@ -40,6 +40,8 @@ private slots:
     void openedFromMainWindow();
     void customerFilter();
     void rememberedProjectAfterRebuild();
+    void rebuildReadsInPlace_data();
+    void rebuildReadsInPlace();
     void settings();
     void manyLeaders();
     void noRebuildWhileCommandRuns();
@@ -491,6 +493,67 @@ void TstProjektManager::rememberedProjectAfterRebuild()
     w->Abox->setCurrentIndex(TFProjektManager::ClosedProjects);
     QCOMPARE(w->projektliste->RecNo(), 1);
     QCOMPARE(w->projektliste->value(QStringLiteral("id")).toInt(), 43);
+}
+
+void TstProjektManager::rebuildReadsInPlace_data()
+{
+    QTest::addColumn<Dialect>("dialect");
+    perEngine([](Dialect d, const QByteArray &engine) { QTest::newRow(engine.constData()) << d; });
+}
+
+// A rebuild of the open list reads its rows in place: the grid never shows an empty list in between, the
+// command states are read once, and with as many rows as before the columns fit the new values as after an
+// opening. A rebuild that fails leaves the list closed until one succeeds.
+void TstProjektManager::rebuildReadsInPlace()
+{
+    QFETCH(Dialect, dialect);
+    LBTEST_NEED_SERVER(dialect);
+    Env env(seed, dialect);
+    TFProjektManager *w = env.open();
+    w->resize(1600, 500);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    const QAbstractItemModel *model = w->Gitter->model();
+    QSignalSpy closed(w->projektliste, &Dataset::closed);
+    QSignalSpy resets(model, &QAbstractItemModel::modelAboutToBeReset);
+    QCOMPARE(w->Gitter->datasetModel()->columnField(0), QStringLiteral("Kunde"));
+    const int kundeWidth = w->Gitter->columnWidth(0);
+
+    // The same projects, one customer's name longer.
+    QSqlDatabase db = Data->LBconnection();
+    QVERIFY(Db::exec(db, QStringLiteral("UPDATE Adr SET NAME1 = 'Gebäudetechnik und Anlagenbau Großhandelsgesellschaft' "
+                                        "WHERE KDNR = 10001")));
+    w->RememberedProjectId = 44;
+    int statements = 0;
+    Db::setStatementObserver([&statements](const QString &, const QVariantList &, qint64) { ++statements; });
+    w->RefreshProjectList();
+    Db::setStatementObserver({});
+    QCOMPARE(closed.count(), 0);
+    QCOMPARE(resets.count(), 0);
+    QCOMPARE(statements, 2); // the list and the selected project's hardware
+    QCOMPARE(w->projektliste->value(QStringLiteral("id")).toInt(), 44);
+    QCOMPARE(w->StatusPanels[0]->text(), QStringLiteral("7 Projekte"));
+    const int fitted = w->Gitter->columnWidth(0);
+    QVERIFY2(fitted > kundeWidth, qPrintable(QStringLiteral("%1 -> %2").arg(kundeWidth).arg(fitted)));
+    w->projektliste->Close();
+    w->RefreshProjectList();
+    QCOMPARE(w->Gitter->columnWidth(0), fitted);
+
+    // Fewer rows: one reset, with the new rows.
+    closed.clear();
+    resets.clear();
+    w->Abox->setCurrentIndex(TFProjektManager::OpenProjects);
+    QCOMPARE(closed.count(), 0);
+    QCOMPARE(resets.count(), 1);
+    QCOMPARE(model->rowCount(), 5);
+
+    QVERIFY(Db::exec(db, QStringLiteral("ALTER TABLE System_MA RENAME COLUMN Vorname TO Vorname2")));
+    QVERIFY_THROWS_EXCEPTION(DbError, w->RefreshProjectList());
+    QVERIFY(!w->projektliste->Active());
+    QCOMPARE(model->rowCount(), 0);
+    QVERIFY(Db::exec(db, QStringLiteral("ALTER TABLE System_MA RENAME COLUMN Vorname2 TO Vorname")));
+    w->RefreshProjectList();
+    QCOMPARE(model->rowCount(), 5);
 }
 
 // The first opening writes the defaults without using them; the second reads them.

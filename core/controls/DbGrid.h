@@ -128,6 +128,9 @@ public:
     void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
     // True once the view holds the model.
     bool isAttached() const { return m_attached; }
+    // Fits the columns to the rows as they are now. A model reset does this itself; rows read anew in place
+    // (as many as before) reach the view as changed values, which keep the widths.
+    void fitColumns() { fitWidths(); }
     void reset() override;
 
 signals:
