@@ -55,10 +55,7 @@ int main(int argc, char **argv)
     Modules modules;
     const std::unique_ptr<lb::StartReport> startReport(lb::StartReport::fromEnvironment());
 
-    lb::Finfo = new lb::TFinfo(nullptr);
-    lb::Finfo->show();
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    lb::Finfo->repaint();
+    lb::ShowStartSplash();
 
     // Any failure up to the shown main window ends the start with its one message; what was built
     // is freed by `modules`.

@@ -93,6 +93,7 @@ private slots:
     void closingReturnsToPreviousWindow();
     void aboutBox();
     void splashDrawsStepsAFrameApart();
+    void startSplashIsDrawnOnce();
     void lazyIconLooksAsTheStyles_data();
     void lazyIconLooksAsTheStyles();
     void menuCaptions();
@@ -608,6 +609,28 @@ void TstMain::splashDrawsStepsAFrameApart()
     SplashProgress(4);
     QCOMPARE(counter.paints, 5);
     QCOMPARE(Finfo->Progress->value(), 4);
+    delete Finfo;
+}
+
+// The start's splash is drawn before the start goes on, and only once: the event loop draws the window shown,
+// nothing draws it again.
+void TstMain::startSplashIsDrawnOnce()
+{
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject *watched, QEvent *e) override
+        {
+            paints += e->type() == QEvent::Paint && qobject_cast<TFinfo *>(watched);
+            return false;
+        }
+    } counter;
+    qApp->installEventFilter(&counter);
+    ShowStartSplash();
+    qApp->removeEventFilter(&counter);
+    QVERIFY(Finfo);
+    QVERIFY(Finfo->isVisible());
+    QVERIFY(Finfo->Painted);
+    QCOMPARE(counter.paints, 1);
     delete Finfo;
 }
 

@@ -34,6 +34,17 @@ void SplashProgress(int position, int maximum)
     }
 }
 
+void ShowStartSplash()
+{
+    Finfo = new TFinfo(nullptr);
+    Finfo->show();
+    // Where the window system reports the new window at once, the event loop draws it; where it reports it later,
+    // it is drawn into its buffer here, ready to be put on the screen.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    if (!Finfo->Painted)
+        Finfo->repaint();
+}
+
 TFinfo::TFinfo(QWidget *parent, bool aboutBox) : QDialog(parent, Qt::FramelessWindowHint | Qt::Dialog)
 {
     setupUi(this);
@@ -77,6 +88,7 @@ void TFinfo::paintEvent(QPaintEvent *)
         paintFace(p);
     }
     QPainter(this).drawPixmap(0, 0, m_face);
+    Painted = true;
 }
 
 void TFinfo::paintFace(QPainter &p) const

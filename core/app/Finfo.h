@@ -18,6 +18,8 @@ public:
     int FrameInterval = 16;
     // Since the progress bar was last drawn by SplashProgress; not started before.
     QElapsedTimer ProgressDrawn;
+    // Whether the form has been drawn since it was made.
+    bool Painted = false;
 
 protected:
     void paintEvent(QPaintEvent *) override;
@@ -30,6 +32,8 @@ private:
 
 // The splash while it exists (start-up and compaction), else null.
 extern QPointer<TFinfo> Finfo;
+// Makes the start's splash (Finfo), shows it and draws it, once, before the start goes on.
+void ShowStartSplash();
 // Sets the splash's progress bar when a splash is shown (maximum < 0 keeps it) and draws it at once, without
 // the event loop, unless it was drawn less than a frame ago; the last step is always drawn.
 void SplashProgress(int position, int maximum = -1);
