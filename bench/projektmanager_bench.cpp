@@ -71,7 +71,7 @@ struct Run {
     double sumsAbr = 0, sumsReal = 0, totalAbr = 0, totalReal = 0;
 };
 
-Run measure(TFProjektManager &w, BareConnection &bare, int state, int rounds)
+Run measure(TFProjektManager &w, BareConnection &bare, const QString &database, int state, int rounds)
 {
     {
         const QSignalBlocker a(w.Abox), b(w.MAbox), c(w.von), d(w.bis);
@@ -84,6 +84,11 @@ Run measure(TFProjektManager &w, BareConnection &bare, int state, int rounds)
     const QString conditions = TFProjektManager::Conditions(0, state, w.von->date(), w.bis->date(), 0, Data->Today());
     const QList<QString> bares = bareStatements(Data->LBconnection(), conditions, w.SortExpression);
     QVector<Figures> bareFigures(bares.size());
+    // The pages of this state's rows into the server's cache once, untimed: the other state's runs (all
+    // projects, read through the whole work-record table) push them out, and whichever side ran first, always
+    // the program, would pay for reading them back. Through a session of its own: a PostgreSQL session pays
+    // for the first touch of each page, and both sides' first runs pay it alike.
+    BareConnection(database, Data->LBconnection()).run(bares.at(0));
     Run run;
     for (int r = 0; r <= rounds; ++r) {
         // What the user waits for: the rebuild, painted; against the statements it ran. What the list read
@@ -159,8 +164,8 @@ int main(int argc, char **argv)
     auto *w = new TFProjektManager;
     w->show();
     QCoreApplication::processEvents();
-    const Run all = measure(*w, bare, TFProjektManager::AllProjects, args.rounds);
-    const Run open = measure(*w, bare, TFProjektManager::OpenProjects, args.rounds);
+    const Run all = measure(*w, bare, args.database, TFProjektManager::AllProjects, args.rounds);
+    const Run open = measure(*w, bare, args.database, TFProjektManager::OpenProjects, args.rounds);
 
     out << "database: " << args.database << "; bare failures: " << bare.failures() << '\n';
     if (bare.failures())
