@@ -299,11 +299,15 @@ void TstAdrProjects::switchRepaintsOnlyWhatChanged()
         caption.paints = projectFilter.paints = recordFilter.paints = name.paints = 0;
         QVERIFY(Data->Adr->Locate(QStringLiteral("KDNR"), kdnr));
         w->control1->setCurrentIndex(nextPage);
+        PaintCounter &shownFilter = nextPage == 0 ? projectFilter : recordFilter;
+        QTRY_VERIFY2(name.paints > 0, qPrintable(where));
+        // A page turned to is painted in a pass after the one that shows the changed name.
+        if (nextPage != page)
+            QTRY_VERIFY2(shownFilter.paints > 0, qPrintable(where));
         QTest::qWait(50);
-        QVERIFY2(name.paints > 0, qPrintable(where));
         QVERIFY2(caption.paints == 0, qPrintable(where));
         if (nextPage == page)
-            QVERIFY2((page == 0 ? projectFilter : recordFilter).paints == 0, qPrintable(where));
+            QVERIFY2(shownFilter.paints == 0, qPrintable(where));
         page = nextPage;
     }
 }
