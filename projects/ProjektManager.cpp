@@ -123,14 +123,23 @@ TFProjektManager::~TFProjektManager()
 
 void TFProjektManager::Open()
 {
-    if (!FProjektManager)
+    const bool created = !FProjektManager;
+    if (created)
         FProjektManager = new TFProjektManager;
     TFProjektManager *w = FProjektManager;
+    // A new window is activated while it is shown in its first size; its list is built once it is
+    // maximised, so the rows are fitted and laid out once, at the size they are shown in.
+    w->m_opening = created;
     ShowChildWindow(w);
     if (auto *sub = qobject_cast<QMdiSubWindow *>(w->parentWidget()))
         sub->showMaximized();
     else
         w->showMaximized();
+    w->m_opening = false;
+    if (w->m_activatedWhileOpening) {
+        w->m_activatedWhileOpening = false;
+        RunGuarded([w] { w->FormActivate(); });
+    }
 }
 
 void TFProjektManager::setupForm()
@@ -482,6 +491,10 @@ void TFProjektManager::RefreshProjectList()
 
 void TFProjektManager::FormActivate()
 {
+    if (m_opening) {
+        m_activatedWhileOpening = true;
+        return;
+    }
     if (!commandRunning())
         RefreshProjectList();
 }

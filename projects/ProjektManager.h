@@ -146,6 +146,7 @@ private:
     QStringList m_listTemplate; // the template of the rows read; empty while the list is not open
     int m_commands = 0;     // commands running (nested: a batch runs single ones)
     bool m_created = false; // FormCreate ran: the boxes' changes are the user's
+    bool m_opening = false, m_activatedWhileOpening = false; // Open() shows a new window: its list waits
     QList<QPointer<TFprojekthardware>> m_hardwareWindows; // closed with the manager
     friend class CommandScope;
 };

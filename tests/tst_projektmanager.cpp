@@ -341,7 +341,7 @@ void TstProjektManager::openingSumsOnce_data()
 }
 
 // Opened from the main window, the manager reads each statement once, and the period's work records are
-// summed by one statement for the list and its totals.
+// summed by one statement for the list and its totals; the list is read once the window is maximised.
 void TstProjektManager::openingSumsOnce()
 {
     QFETCH(Dialect, dialect);
@@ -353,8 +353,13 @@ void TstProjektManager::openingSumsOnce()
     main->resize(1280, 720);
     main->show();
     QStringList seen;
-    Db::setStatementObserver([&seen](const QString &sql, const QVariantList &values, qint64) {
+    QList<bool> listReadMaximised;
+    Db::setStatementObserver([&seen, &listReadMaximised](const QString &sql, const QVariantList &values, qint64) {
         seen << sql + QLatin1String(" -- ") + QVariant(values).toStringList().join(QLatin1Char(','));
+        if (sql.contains(QLatin1String("AS MitarbeiterName"))) {
+            const auto *frame = FProjektManager ? qobject_cast<QMdiSubWindow *>(FProjektManager->parentWidget()) : nullptr;
+            listReadMaximised << (frame && frame->isMaximized());
+        }
     });
     QVERIFY(OpenRegisteredWindow(QLatin1String(WindowName::ProjectManager)));
     QPointer<TFProjektManager> w = FProjektManager.data();
@@ -370,6 +375,7 @@ void TstProjektManager::openingSumsOnce()
     QVERIFY2(repeated.isEmpty(), qPrintable(repeated.join(QLatin1Char('\n'))));
     const QRegularExpression sums(QStringLiteral("Sum\\(\\W?Std\\W?\\.\\W?Dauer"), QRegularExpression::CaseInsensitiveOption);
     QCOMPARE(seen.filter(sums).size(), 1);
+    QCOMPARE(listReadMaximised, QList<bool>{true});
     delete w.data();
     delete main;
     UnregisterWindowOpener(QLatin1String(WindowName::ProjectManager));
