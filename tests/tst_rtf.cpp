@@ -23,6 +23,7 @@
 #include <QElapsedTimer>
 #include <QtTest>
 
+#include <link.h>
 #include <sys/stat.h>
 
 using namespace lb;
@@ -171,8 +172,11 @@ QTextFragment fragmentWith(const QTextDocument &doc, const QString &text, bool e
 } // namespace
 
 class TstRtf : public QObject {
+    bool m_emfConverterAtStart = true;
+
     Q_OBJECT
 private slots:
+    void initTestCase();
     void wordProcessorHeader();
     void paragraphAndCharacterFormats();
     void embeddedPicture();
@@ -183,6 +187,7 @@ private slots:
     void pictures_data();
     void pictures();
     void brokenPictures();
+    void emfConverterLoadedOnFirstUse();
     void pictureLoadedAgainWhenItsFileChanges();
     void plainFolderNames_data();
     void plainFolderNames();
@@ -208,6 +213,32 @@ private slots:
     void designFilesThatAreNoFiles_data();
     void designFilesThatAreNoFiles();
 };
+
+namespace {
+// Whether a library whose file name starts with `name` is loaded into this process.
+bool libraryLoaded(const char *name)
+{
+    struct Search {
+        const char *name;
+        bool found = false;
+    } search{name};
+    dl_iterate_phdr(
+        [](dl_phdr_info *info, size_t, void *data) {
+            auto *s = static_cast<Search *>(data);
+            const QByteArray path(info->dlpi_name);
+            if (path.mid(path.lastIndexOf('/') + 1).startsWith(s->name))
+                s->found = true;
+            return 0;
+        },
+        &search);
+    return search.found;
+}
+} // namespace
+
+void TstRtf::initTestCase()
+{
+    m_emfConverterAtStart = libraryLoaded("libemf2svg");
+}
 
 void TstRtf::wordProcessorHeader()
 {
@@ -409,6 +440,17 @@ void TstRtf::brokenPictures()
     QVERIFY(EmfToSvg(emf.left(60), &error).isEmpty());
     QVERIFY(!error.isEmpty());
     QVERIFY(!ReportPicture::load(QStringLiteral("/nicht/da.png"), &error));
+}
+
+// The EMF converter is not loaded with the program but when the first EMF logo is converted.
+void TstRtf::emfConverterLoadedOnFirstUse()
+{
+    QVERIFY(!m_emfConverterAtStart);
+    QFile f(QStringLiteral(LB_SOURCE_DIR_DEFAULT "/txt/Kolma/logo.emf"));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QString error;
+    QVERIFY2(EmfToSvg(f.readAll(), &error).contains("<svg"), qPrintable(error));
+    QVERIFY(libraryLoaded("libemf2svg"));
 }
 
 // A picture is decoded once while its file stays as it was; a file replaced (another size or time) or

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QImageReader>
+#include <QLibrary>
 #include <QMutex>
 #include <QDateTime>
 #include <QPainter>
@@ -617,6 +618,29 @@ QSizeF EmfSize(const QByteArray &emf)
     return QSizeF(w / HimetricPerPx, h / HimetricPerPx);
 }
 
+namespace {
+using Emf2SvgFunction = decltype(&emf2svg);
+
+// The converter and the library it needs are loaded when the first EMF logo is converted: a start and most
+// reports never need them, and loading them at start cost every start their symbol look-ups.
+Emf2SvgFunction emf2svgFunction(QString *error)
+{
+    static QMutex mutex;
+    static Emf2SvgFunction function = nullptr;
+    static QString failure;
+    const QMutexLocker lock(&mutex);
+    if (!function && failure.isEmpty()) {
+        QLibrary library(QStringLiteral("emf2svg"), 1); // stays loaded: QLibrary unloads only when asked
+        function = reinterpret_cast<Emf2SvgFunction>(library.resolve("emf2svg"));
+        if (!function)
+            failure = library.errorString();
+    }
+    if (!function)
+        setError(error, QStringLiteral("EMF-Umsetzer nicht verfügbar: %1").arg(failure));
+    return function;
+}
+} // namespace
+
 QByteArray EmfToSvg(const QByteArray &emf, QString *error)
 {
     if (!IsEmf(emf)) {
@@ -628,6 +652,9 @@ QByteArray EmfToSvg(const QByteArray &emf, QString *error)
         setError(error, QStringLiteral("EMF-Datei ohne Größe"));
         return {};
     }
+    const Emf2SvgFunction convert = emf2svgFunction(error);
+    if (!convert)
+        return {};
     generatorOptions options{};
     char ns[] = "";
     options.nameSpace = ns;
@@ -638,7 +665,7 @@ QByteArray EmfToSvg(const QByteArray &emf, QString *error)
     QByteArray copy = emf; // the converter takes a non-const buffer
     char *out = nullptr;
     size_t outLength = 0;
-    const int ok = emf2svg(copy.data(), size_t(copy.size()), &out, &outLength, &options);
+    const int ok = convert(copy.data(), size_t(copy.size()), &out, &outLength, &options);
     QByteArray svg;
     if (out) {
         svg = QByteArray(out, qsizetype(outLength));
