@@ -405,6 +405,16 @@ BareConnection::BareConnection(const QString &dbPath, const QSqlDatabase &progra
     open();
 }
 
+bool StartStatementRouter::toUserDatabase(const QString &sql)
+{
+    const bool connection = sql.startsWith(QLatin1String("PRAGMA")) || sql.contains(QLatin1String("sqlite_master"));
+    const bool toUser = sql.contains(QLatin1String("benutzer"), Qt::CaseInsensitive) ||
+                        (connection && (m_postgres || !m_seen.contains(sql)));
+    if (connection)
+        m_seen << sql;
+    return toUser;
+}
+
 BareConnection::~BareConnection()
 {
     close();

@@ -55,6 +55,19 @@ int busiestInStd(const QSqlDatabase &db, const QString &column);
 void readThroughDatabaseFile(const QString &database);
 
 class BareConnection;
+
+// Which of a start's statements, in the order the program ran them, went to the user database: the user
+// tables, and the first run of each connection statement (PRAGMA, the schema check), which the user
+// database's connection ran first; on PostgreSQL every SQLite statement.
+class StartStatementRouter {
+public:
+    explicit StartStatementRouter(bool postgres) : m_postgres(postgres) {}
+    bool toUserDatabase(const QString &sql);
+
+private:
+    bool m_postgres;
+    QList<QString> m_seen;
+};
 // Connects the program's main data module (lb::Data, made here) to `database`, as a benchmark user with
 // every right, and opens a bare connection beside it; null with the reason written to `out`.
 std::unique_ptr<BareConnection> connectDataModule(const QString &database, QTextStream &out);

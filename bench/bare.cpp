@@ -12,7 +12,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSet>
 
 #include <chrono>
 #include <cstdio>
@@ -47,15 +46,9 @@ int main(int argc, char **argv)
     BareConnection work(args[1], workDriver);
     if (!user.ready(err) || !work.ready(err))
         return 1;
-    QSet<QString> seen;
-    for (const Statement &s : std::as_const(statements)) {
-        const bool connection = s.sql.startsWith(QLatin1String("PRAGMA")) || s.sql.contains(QLatin1String("sqlite_master"));
-        const bool toUser = s.sql.contains(QLatin1String("benutzer"), Qt::CaseInsensitive) ||
-                            (connection && (pg || !seen.contains(s.sql)));
-        if (connection)
-            seen.insert(s.sql);
-        (toUser ? user : work).run(QList<Statement>{s});
-    }
+    StartStatementRouter router(pg);
+    for (const Statement &s : std::as_const(statements))
+        (router.toUserDatabase(s.sql) ? user : work).run(QList<Statement>{s});
     const long long done =
         std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
     std::printf("done-ns %lld\nfailures %d\n", done, user.failures() + work.failures());

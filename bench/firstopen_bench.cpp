@@ -15,6 +15,19 @@
 using namespace lb;
 using namespace lb::bench;
 
+namespace {
+// The start's statements that went to the work database; the bare session is one on the work database.
+QList<Statement> workDatabaseStatements(const QString &database, const QList<Statement> &start)
+{
+    StartStatementRouter router(Db::isPostgresPath(database));
+    QList<Statement> work;
+    for (const Statement &s : start)
+        if (!router.toUserDatabase(s.sql))
+            work << s;
+    return work;
+}
+} // namespace
+
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
@@ -75,7 +88,7 @@ int main(int argc, char **argv)
             // PostgreSQL session pays for the first touch of each shared page it reads (twice the statement's
             // warm time for the project manager at 3M), and the program's session is new in every run.
             bare->reconnect();
-            bare->run(run.statements);
+            bare->run(workDatabaseStatements(args.database, run.statements));
             bareMs.addRound(r, bare->run(run.openStatements));
         }
         out << QStringLiteral("%1 first %2 ms   later %3 ms (slowest %4)   its %5 statements bare %6 / %7 ms   %8\n")
