@@ -111,9 +111,18 @@ int main(int argc, char **argv)
                 if (st.sql.contains(QLatin1String("from projekt"), Qt::CaseInsensitive)
                     || st.sql.contains(QLatin1String("FROM Std, System_MA"), Qt::CaseInsensitive))
                     both << st;
-            if (both.size() != 2)
-                out << "  the two list statements not found among " << statements.size() << '\n';
+            if (both.size() != 2) {
+                out << "the two list statements not found among the " << statements.size() << " the switch ran\n";
+                return 1;
+            }
             lists.addRound(r, bare.run(both));
+        }
+        // Empty lists would time a switch that reads nothing: the customer has both, so a list's statement
+        // is missing (its template not found in the program folder, see --program).
+        if (s.projectItem == 3 && (listedProjects != projects || (records > 0 && listedRecords == 0))) {
+            out << s.what << ": " << listedProjects << " of " << projects << " projects, " << listedRecords
+                << " work records listed; are the program's templates found (--program)?\n";
+            return 1;
         }
         out << s.what << ": " << listedProjects << " projects, " << listedRecords << " work records listed\n";
         printFigure(out, QStringLiteral("  switch to the busiest customer vs replay"), program, replay);
