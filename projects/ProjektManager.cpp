@@ -450,8 +450,7 @@ void TFProjektManager::RefreshProjectList()
             projektliste->SQL() = statement;
             projektliste->Refresh();
             projektliste->First();
-            if (RememberedProjectId > 0)
-                projektliste->Locate(QStringLiteral("id"), RememberedProjectId);
+            moveToRememberedProject();
         } catch (...) {
             closeList();
             throw;
@@ -465,8 +464,7 @@ void TFProjektManager::RefreshProjectList()
         projektliste->SQL() = statement;
         projektliste->Open();
         m_listTemplate = std::move(lines);
-        if (RememberedProjectId > 0)
-            projektliste->Locate(QStringLiteral("id"), RememberedProjectId);
+        moveToRememberedProject();
     }
 
     // The list's rows carry the totals, summed from the same per-project sums: the year's records are added
@@ -487,6 +485,13 @@ void TFProjektManager::RefreshProjectList()
     }
 
     StatusPanels[0]->setText(QStringLiteral("%1 Projekte").arg(projektliste->RecordCount()));
+}
+
+void TFProjektManager::moveToRememberedProject()
+{
+    // A project closed or filtered out is gone from the list; Locate then leaves the first row current.
+    if (RememberedProjectId > 0)
+        projektliste->Locate(QStringLiteral("id"), RememberedProjectId);
 }
 
 void TFProjektManager::FormActivate()

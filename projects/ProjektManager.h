@@ -133,6 +133,9 @@ private:
     // Null when the project is not found (nothing shown).
     TFprojekt *ReachProject(int id);
     void closeProjectWindow(TFprojekt *w);
+    // After a rebuild, on the first row: the remembered project's row; the first row stays where it is
+    // no longer listed.
+    void moveToRememberedProject();
 
     // Closes (or archives) the listed project through the project window: right 88; with PDFs first the
     // hardware list (when the selected project has rows) and the statement; with rebuild the list after.

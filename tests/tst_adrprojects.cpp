@@ -9,6 +9,7 @@
 #include "projects/Projekt.h"
 #include "projects/ProjectRules.h"
 #include "records/Stdwindow.h"
+#include "support/PaintCounter.h"
 #include "support/WorkRecordFixture.h"
 
 #include <QApplication>
@@ -281,14 +282,7 @@ void TstAdrProjects::switchRepaintsOnlyWhatChanged()
     w->control1->setCurrentIndex(1);
     w->control1->setCurrentIndex(0);
     QTest::qWait(50);
-    struct PaintCounter : QObject {
-        int paints = 0;
-        bool eventFilter(QObject *, QEvent *e) override
-        {
-            paints += e->type() == QEvent::Paint;
-            return false;
-        }
-    } caption, projectFilter, recordFilter, name;
+    lbtest::PaintCounter caption, projectFilter, recordFilter, name;
     w->capKDNR->installEventFilter(&caption);
     w->projektbox->installEventFilter(&projectFilter);
     w->Stundenbox->installEventFilter(&recordFilter);
@@ -299,7 +293,7 @@ void TstAdrProjects::switchRepaintsOnlyWhatChanged()
         caption.paints = projectFilter.paints = recordFilter.paints = name.paints = 0;
         QVERIFY(Data->Adr->Locate(QStringLiteral("KDNR"), kdnr));
         w->control1->setCurrentIndex(nextPage);
-        PaintCounter &shownFilter = nextPage == 0 ? projectFilter : recordFilter;
+        lbtest::PaintCounter &shownFilter = nextPage == 0 ? projectFilter : recordFilter;
         QTRY_VERIFY2(name.paints > 0, qPrintable(where));
         // A page turned to is painted in a pass after the one that shows the changed name.
         if (nextPage != page)

@@ -1,6 +1,7 @@
 #include "core/controls/DbGrid.h"
 #include "core/data/Db.h"
 #include "core/data/Prompter.h"
+#include "support/PaintCounter.h"
 #include "support/ControlsFixture.h"
 
 #include <QElapsedTimer>
@@ -40,16 +41,7 @@ public:
     }
 };
 
-// Counts the paints a widget gets.
-class PaintCounter : public QObject {
-public:
-    int paints = 0;
-    bool eventFilter(QObject *, QEvent *e) override
-    {
-        paints += e->type() == QEvent::Paint;
-        return false;
-    }
-};
+using lbtest::PaintCounter;
 
 } // namespace
 

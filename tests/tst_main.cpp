@@ -4,6 +4,7 @@
 #include "core/app/StandardIcon.h"
 #include "core/data/DbError.h"
 #include "core/data/Rights.h"
+#include "support/PaintCounter.h"
 #include "tst_main/MainFixture.h"
 
 #include <QCloseEvent>
@@ -573,14 +574,7 @@ void TstMain::aboutBox()
 // since the bar was last drawn, and the last step always; steps closer together are drawn with a later one.
 void TstMain::splashDrawsStepsAFrameApart()
 {
-    struct PaintCounter : QObject {
-        int paints = 0;
-        bool eventFilter(QObject *, QEvent *e) override
-        {
-            paints += e->type() == QEvent::Paint;
-            return false;
-        }
-    } counter;
+    lbtest::PaintCounter counter;
     Finfo = new TFinfo(nullptr);
     QVERIFY(Finfo->FrameInterval > 0);
     Finfo->show();
@@ -616,14 +610,8 @@ void TstMain::splashDrawsStepsAFrameApart()
 // nothing draws it again.
 void TstMain::startSplashIsDrawnOnce()
 {
-    struct PaintCounter : QObject {
-        int paints = 0;
-        bool eventFilter(QObject *watched, QEvent *e) override
-        {
-            paints += e->type() == QEvent::Paint && qobject_cast<TFinfo *>(watched);
-            return false;
-        }
-    } counter;
+    lbtest::PaintCounter counter;
+    counter.counts = [](QObject *watched) { return qobject_cast<TFinfo *>(watched) != nullptr; };
     qApp->installEventFilter(&counter);
     ShowStartSplash();
     qApp->removeEventFilter(&counter);

@@ -336,8 +336,7 @@ void TstProjektManager::totalsOfProjectsOffTheList()
 
 void TstProjektManager::openingSumsOnce_data()
 {
-    QTest::addColumn<Dialect>("dialect");
-    perEngine([](Dialect d, const QByteArray &engine) { QTest::newRow(engine.constData()) << d; });
+    engineRows();
 }
 
 // Opened from the main window, the manager reads each statement once, and the period's work records are
@@ -503,8 +502,7 @@ void TstProjektManager::rememberedProjectAfterRebuild()
 
 void TstProjektManager::rebuildReadsInPlace_data()
 {
-    QTest::addColumn<Dialect>("dialect");
-    perEngine([](Dialect d, const QByteArray &engine) { QTest::newRow(engine.constData()) << d; });
+    engineRows();
 }
 
 // A rebuild of the open list reads its rows in place: the grid never shows an empty list in between, the

@@ -338,8 +338,7 @@ void TstProjektManagerCommands::hoursArchive()
 
 void TstProjektManagerCommands::emptyListIsNoProject_data()
 {
-    QTest::addColumn<Dialect>("dialect");
-    perEngine([](Dialect d, const QByteArray &engine) { QTest::newRow(engine.constData()) << d; });
+    engineRows();
 }
 
 // An empty list has no selected project, not project 0: the records and material lines without a project, of

@@ -150,5 +150,12 @@ inline void perEngine(const std::function<void(Dialect dialect, const QByteArray
         add(d, lbtest::engineName(d));
 }
 
+// The rows of a _data() function with the engine ("dialect") as its only column.
+inline void engineRows()
+{
+    QTest::addColumn<Dialect>("dialect");
+    perEngine([](Dialect d, const QByteArray &engine) { QTest::newRow(engine.constData()) << d; });
+}
+
 } // namespace pmfixture
 
